@@ -1,0 +1,18 @@
+// Geometry helpers that are more than one line.
+#include "m_point.h"
+
+#include <algorithm>
+
+int32_t estimateLength(int32_t x, int32_t y, int32_t z)
+{
+    // 64-bit intermediates: |INT32_MIN| and the sum of the three terms exceed int32.
+    int64_t a = abs32(x), b = abs32(y), c = abs32(z);
+    if (a < b)
+        std::swap(a, b);
+    if (b < c)
+        std::swap(b, c);
+    if (a < b)
+        std::swap(a, b);
+    const int64_t length = a + (b * 11) / 32 + c / 4;
+    return length > INT32_MAX ? INT32_MAX : int32_t(length);
+}
