@@ -27,3 +27,16 @@ using HANDLE = void*;
 // A window of the emulated display; platform/gdi defines it.
 struct HWND__;
 using HWND = HWND__*;
+
+// Pointer types of the kernel calls' parameters.
+using LPSTR = char*;
+using LPCSTR = const char*;
+using LPVOID = void*;
+using LPCVOID = const void*;
+using LPDWORD = DWORD*;
+using PLONG = LONG*;
+// The kernel calls take these but this layer has no use for them: pass null.
+struct SECURITY_ATTRIBUTES;
+using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
+struct OVERLAPPED;
+using LPOVERLAPPED = OVERLAPPED*;

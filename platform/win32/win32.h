@@ -1,0 +1,161 @@
+// The kernel calls the engine makes, with the names and contracts of the original platform,
+// implemented on POSIX: files, the last-error code, the current folder, message boxes,
+// debug break and process exit.
+//
+// Files: handles come from a table of this layer; a closed handle is never reused, so a stale
+// one fails with ERROR_INVALID_HANDLE. Paths take '\' and '/' alike and fall back to a
+// case-insensitive match for existing names (see winpath.h). Reads and writes loop over short
+// counts; only a real failure is a failure.
+//
+// Message boxes go to a host hook; without one the box is written to standard error and
+// answered with a set default. Nothing here ever reads standard input.
+#pragma once
+
+#include "wintypes.h"
+
+// Access rights.
+constexpr DWORD GENERIC_READ = 0x80000000u;
+constexpr DWORD GENERIC_WRITE = 0x40000000u;
+
+// Sharing modes (accepted; this layer does not enforce sharing between handles).
+constexpr DWORD FILE_SHARE_READ = 0x1;
+constexpr DWORD FILE_SHARE_WRITE = 0x2;
+constexpr DWORD FILE_SHARE_DELETE = 0x4;
+
+// Creation dispositions.
+constexpr DWORD CREATE_NEW = 1;        // create; fails with ERROR_FILE_EXISTS when it exists
+constexpr DWORD CREATE_ALWAYS = 2;     // create or truncate to 0 bytes
+constexpr DWORD OPEN_EXISTING = 3;     // open; fails when missing
+constexpr DWORD OPEN_ALWAYS = 4;       // open as it is, or create when missing
+constexpr DWORD TRUNCATE_EXISTING = 5; // open and truncate; fails when missing
+
+// File attributes (accepted, not stored).
+constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x1;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+
+// SetFilePointer move methods and its failure value.
+constexpr DWORD FILE_BEGIN = 0;
+constexpr DWORD FILE_CURRENT = 1;
+constexpr DWORD FILE_END = 2;
+constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFFu;
+constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFFu;
+
+// Last-error codes.
+constexpr DWORD NO_ERROR = 0;
+constexpr DWORD ERROR_SUCCESS = 0;
+constexpr DWORD ERROR_INVALID_FUNCTION = 1;
+constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
+constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
+constexpr DWORD ERROR_TOO_MANY_OPEN_FILES = 4;
+constexpr DWORD ERROR_ACCESS_DENIED = 5;
+constexpr DWORD ERROR_INVALID_HANDLE = 6;
+constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr DWORD ERROR_INVALID_ACCESS = 12;
+constexpr DWORD ERROR_WRITE_PROTECT = 19;
+constexpr DWORD ERROR_GEN_FAILURE = 31;
+constexpr DWORD ERROR_SHARING_VIOLATION = 32;
+constexpr DWORD ERROR_HANDLE_EOF = 38;
+constexpr DWORD ERROR_HANDLE_DISK_FULL = 39;
+constexpr DWORD ERROR_NOT_SUPPORTED = 50;
+constexpr DWORD ERROR_FILE_EXISTS = 80;
+constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+constexpr DWORD ERROR_BROKEN_PIPE = 109;
+constexpr DWORD ERROR_DISK_FULL = 112;
+constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+constexpr DWORD ERROR_INVALID_NAME = 123;
+constexpr DWORD ERROR_NEGATIVE_SEEK = 131;
+constexpr DWORD ERROR_DIR_NOT_EMPTY = 145;
+constexpr DWORD ERROR_BUSY = 170;
+constexpr DWORD ERROR_ALREADY_EXISTS = 183;
+constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
+constexpr DWORD ERROR_FILE_TOO_LARGE = 223;
+constexpr DWORD ERROR_IO_DEVICE = 1117;
+constexpr DWORD ERROR_CANT_RESOLVE_FILENAME = 1921;
+
+// Message box types, icons, modality and answers.
+constexpr UINT MB_OK = 0x0;
+constexpr UINT MB_OKCANCEL = 0x1;
+constexpr UINT MB_ABORTRETRYIGNORE = 0x2;
+constexpr UINT MB_YESNOCANCEL = 0x3;
+constexpr UINT MB_YESNO = 0x4;
+constexpr UINT MB_RETRYCANCEL = 0x5;
+constexpr UINT MB_CANCELTRYCONTINUE = 0x6;
+constexpr UINT MB_TYPEMASK = 0xF;
+constexpr UINT MB_ICONHAND = 0x10;
+constexpr UINT MB_ICONERROR = 0x10;
+constexpr UINT MB_ICONSTOP = 0x10;
+constexpr UINT MB_ICONQUESTION = 0x20;
+constexpr UINT MB_ICONEXCLAMATION = 0x30;
+constexpr UINT MB_ICONWARNING = 0x30;
+constexpr UINT MB_ICONASTERISK = 0x40;
+constexpr UINT MB_ICONINFORMATION = 0x40;
+constexpr UINT MB_ICONMASK = 0xF0;
+constexpr UINT MB_DEFBUTTON1 = 0x000;
+constexpr UINT MB_DEFBUTTON2 = 0x100;
+constexpr UINT MB_DEFBUTTON3 = 0x200;
+constexpr UINT MB_DEFMASK = 0xF00;
+constexpr UINT MB_APPLMODAL = 0x0000;
+constexpr UINT MB_SYSTEMMODAL = 0x1000;
+constexpr UINT MB_TASKMODAL = 0x2000;
+constexpr UINT MB_SETFOREGROUND = 0x10000;
+
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDABORT = 3;
+constexpr int IDRETRY = 4;
+constexpr int IDIGNORE = 5;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+constexpr int IDTRYAGAIN = 10;
+constexpr int IDCONTINUE = 11;
+
+// Opens or creates a file. Returns INVALID_HANDLE_VALUE on failure, with the reason in
+// GetLastError. A folder cannot be opened as a file (ERROR_ACCESS_DENIED).
+HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
+                   DWORD disposition, DWORD attributes, HANDLE templateFile);
+// Reads up to toRead bytes; *read gets the count (0 at end of file). FALSE only on failure.
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED overlapped);
+// Writes all toWrite bytes; *written gets the count. FALSE when not every byte could be
+// written (*written then says how many were).
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written,
+               LPOVERLAPPED overlapped);
+// Moves the file pointer; returns its new low 32 bits, INVALID_SET_FILE_POINTER on failure.
+// With high null the distance is a signed 32-bit offset.
+DWORD SetFilePointer(HANDLE file, LONG distance, PLONG high, DWORD method);
+// Returns the file's size, low 32 bits (high bits into *high when given);
+// INVALID_FILE_SIZE on failure.
+DWORD GetFileSize(HANDLE file, LPDWORD high);
+// Forces written data to the device. FALSE on failure.
+BOOL FlushFileBuffers(HANDLE file);
+// Closes a handle. The handle is given up even when the system's close fails (FALSE then).
+BOOL CloseHandle(HANDLE object);
+
+// The calling thread's last-error code, a Win32 code.
+DWORD GetLastError();
+void SetLastError(DWORD code);
+// The Win32 code for a POSIX errno value.
+DWORD win32ErrorFromErrno(int error);
+
+// Copies the current folder into buffer. Returns its length without the terminator, or, when
+// the buffer is too small, the size needed including the terminator (buffer untouched);
+// 0 on failure.
+DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer);
+
+// The host of message boxes: returns the answer (IDOK, IDCANCEL, ...).
+using MessageBoxHook = int (*)(HWND owner, const char* text, const char* caption, UINT type);
+// Installs the host (null removes it); returns the previous one.
+MessageBoxHook setMessageBoxHook(MessageBoxHook hook);
+// The answer of boxes shown without a host; 0 (the start value) answers as closing the box
+// would: IDCANCEL when the box has it, IDNO for Yes/No, IDABORT for Abort/Retry/Ignore, else IDOK.
+void setMessageBoxDefault(int answer);
+// Shows a box through the host; without one writes it to standard error and gives the default.
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+
+// Stops in the debugger when one is attached; otherwise returns.
+void DebugBreak();
+// Flushes standard output and ends the process at once: no exit handlers run.
+[[noreturn]] void ExitProcess(UINT exitCode);
+
+// The POSIX descriptor behind a file handle, -1 for an invalid handle. For tests and for
+// platform code that needs the descriptor itself.
+int fileDescriptorOf(HANDLE file);
