@@ -1,0 +1,391 @@
+// The emulated display: handles and their counts, DIB sections and blits into framebuffers,
+// the system palette and its realisation, fills, and DIBs drawn from memory.
+#include "gdi.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// A BITMAPINFO with room for a full colour table.
+struct DibInfo
+{
+    BITMAPINFOHEADER header{};
+    RGBQUAD colors[256]{};
+
+    DibInfo(int width, int height, int bitCount = 8)
+    {
+        header.biSize = sizeof(BITMAPINFOHEADER);
+        header.biWidth = width;
+        header.biHeight = height;
+        header.biPlanes = 1;
+        header.biBitCount = static_cast<WORD>(bitCount);
+        header.biCompression = BI_RGB;
+    }
+    const BITMAPINFO* info() const { return reinterpret_cast<const BITMAPINFO*>(this); }
+};
+
+// Colour i of the test tables: a different colour for every index.
+RGBQUAD testQuad(int i) { return RGBQUAD{BYTE(i), BYTE(255 - i), BYTE(i * 7), 0}; }
+std::uint32_t testPixel(int i) { return gdiPixel(BYTE(i * 7), BYTE(255 - i), BYTE(i)); }
+
+struct LogPalette256
+{
+    WORD version = 0x300;
+    WORD count = 256;
+    PALETTEENTRY entries[256]{};
+    const LOGPALETTE* info() const { return reinterpret_cast<const LOGPALETTE*>(this); }
+};
+
+class Gdi : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dcs = gdiLiveDCCount();
+        objects = gdiLiveObjectCount();
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(gdiLiveDCCount(), dcs);
+        EXPECT_EQ(gdiLiveObjectCount(), objects);
+    }
+    int dcs = 0;
+    int objects = 0;
+};
+
+TEST_F(Gdi, WindowFramebufferStartsBlackAndKeepsPixelsOnResize)
+{
+    HWND w = gdiCreateWindow(4, 3);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(gdiWindowWidth(w), 4);
+    EXPECT_EQ(gdiWindowHeight(w), 3);
+    EXPECT_EQ(gdiWindowPixel(w, 3, 2), 0u);
+    gdiWindowPixels(w)[1 * 4 + 2] = 0x123456;
+    ASSERT_TRUE(gdiResizeWindow(w, 6, 2));
+    EXPECT_EQ(gdiWindowPixel(w, 2, 1), 0x123456u);
+    EXPECT_EQ(gdiWindowPixel(w, 5, 1), 0u);
+    EXPECT_FALSE(gdiResizeWindow(w, -1, 2));
+    EXPECT_EQ(gdiCreateWindow(-1, 5), nullptr);
+    EXPECT_TRUE(gdiDestroyWindow(w));
+    EXPECT_FALSE(gdiIsWindow(w));
+}
+
+TEST_F(Gdi, DCsAreCountedAndReleasedByTheirOwnCall)
+{
+    HWND w = gdiCreateWindow(8, 8);
+    HDC wdc = GetDC(w);
+    HDC mdc = CreateCompatibleDC(wdc);
+    ASSERT_NE(wdc, nullptr);
+    ASSERT_NE(mdc, nullptr);
+    EXPECT_EQ(gdiLiveDCCount(), dcs + 2);
+    EXPECT_EQ(WindowFromDC(wdc), w);
+    EXPECT_EQ(WindowFromDC(mdc), nullptr);
+    EXPECT_FALSE(DeleteDC(wdc));
+    EXPECT_EQ(ReleaseDC(w, mdc), 0);
+    EXPECT_TRUE(DeleteDC(mdc));
+    // A window DC outlives its window as a handle and still has to be released.
+    gdiDestroyWindow(w);
+    EXPECT_EQ(ReleaseDC(nullptr, wdc), 1);
+    EXPECT_EQ(ReleaseDC(nullptr, wdc), 0);
+}
+
+TEST_F(Gdi, FailNextCreationFailsOnlyTheChosenKindOnce)
+{
+    gdiFailNextCreation(GdiCreation::bitmap);
+    HDC screen = GetDC(nullptr);
+    ASSERT_NE(screen, nullptr);
+    DibInfo info(4, -4);
+    void* bits = reinterpret_cast<void*>(1);
+    EXPECT_EQ(CreateDIBSection(screen, info.info(), DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+    EXPECT_EQ(bits, nullptr);
+    HBITMAP b = CreateDIBSection(screen, info.info(), DIB_RGB_COLORS, &bits, nullptr, 0);
+    EXPECT_NE(b, nullptr);
+    gdiFailNextCreation();
+    EXPECT_EQ(CreateSolidBrush(RGB(1, 2, 3)), nullptr);
+    EXPECT_TRUE(DeleteObject(b));
+    ReleaseDC(nullptr, screen);
+}
+
+TEST_F(Gdi, CreateDIBSectionRejectsWhatTheDisplayCannotHold)
+{
+    struct Case
+    {
+        const char* what;
+        int width, height, bitCount;
+        DWORD compression;
+    };
+    const Case cases[] = {
+        {"zero width", 0, 4, 8, BI_RGB},       {"zero height", 4, 0, 8, BI_RGB},
+        {"24 bits", 4, 4, 24, BI_RGB},         {"run-length", 4, 4, 8, BI_RLE8},
+        {"too large", 1 << 16, 1 << 16, 8, BI_RGB},
+    };
+    for (const Case& c : cases)
+    {
+        DibInfo info(c.width, c.height, c.bitCount);
+        info.header.biCompression = c.compression;
+        void* bits = nullptr;
+        EXPECT_EQ(CreateDIBSection(nullptr, info.info(), DIB_RGB_COLORS, &bits, nullptr, 0), nullptr)
+            << c.what;
+    }
+}
+
+TEST_F(Gdi, SelectedObjectsCannotBeDeletedAndBitmapsLiveInOneDC)
+{
+    DibInfo info(4, 4);
+    void* bits = nullptr;
+    HBITMAP b = CreateDIBSection(nullptr, info.info(), DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC m1 = CreateCompatibleDC(nullptr);
+    HDC m2 = CreateCompatibleDC(nullptr);
+    HGDIOBJ stock = SelectObject(m1, b);
+    ASSERT_NE(stock, nullptr);
+    EXPECT_EQ(SelectObject(m2, b), nullptr);
+    EXPECT_FALSE(DeleteObject(b));
+    EXPECT_EQ(SelectObject(m1, stock), static_cast<HGDIOBJ>(b));
+    EXPECT_TRUE(DeleteObject(b));
+    EXPECT_FALSE(DeleteObject(b));
+    EXPECT_TRUE(DeleteObject(GetStockObject(WHITE_BRUSH)));
+    DeleteDC(m1);
+    DeleteDC(m2);
+}
+
+// An 8-bit DIB of 3 x 2 pixels, pixel value 10 * row + column, blitted into a window.
+void blitThreeByTwo(int height)
+{
+    HWND w = gdiCreateWindow(5, 4);
+    HDC wdc = GetDC(w);
+    DibInfo info(3, height);
+    for (int i = 0; i < 256; ++i)
+        info.colors[i] = testQuad(i);
+    void* bits = nullptr;
+    HBITMAP b = CreateDIBSection(wdc, info.info(), DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(b, nullptr);
+    auto* p = static_cast<std::uint8_t*>(bits);
+    for (int y = 0; y < 2; ++y) // memory rows; stride 4
+        for (int x = 0; x < 3; ++x)
+            p[y * 4 + x] = static_cast<std::uint8_t>(10 * (height < 0 ? y : 1 - y) + x);
+    HDC mdc = CreateCompatibleDC(wdc);
+    HGDIOBJ old = SelectObject(mdc, b);
+    EXPECT_TRUE(BitBlt(wdc, 1, 1, 3, 2, mdc, 0, 0, SRCCOPY));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(gdiWindowPixel(w, 1 + x, 1 + y), testPixel(10 * y + x)) << x << "," << y;
+    EXPECT_EQ(gdiWindowPixel(w, 0, 0), 0u);
+    EXPECT_EQ(gdiWindowPixel(w, 4, 3), 0u);
+    SelectObject(mdc, old);
+    DeleteDC(mdc);
+    DeleteObject(b);
+    ReleaseDC(w, wdc);
+    gdiDestroyWindow(w);
+}
+
+TEST_F(Gdi, BitBltConvertsTopDownDibThroughItsColourTable) { blitThreeByTwo(-2); }
+TEST_F(Gdi, BitBltConvertsBottomUpDibThroughItsColourTable) { blitThreeByTwo(2); }
+
+TEST_F(Gdi, BitBltClipsToBothRectanglesAndSeesTableChanges)
+{
+    HWND w = gdiCreateWindow(4, 4);
+    HDC wdc = GetDC(w);
+    DibInfo info(4, -4);
+    void* bits = nullptr;
+    HBITMAP b = CreateDIBSection(wdc, info.info(), DIB_RGB_COLORS, &bits, nullptr, 0);
+    std::memset(bits, 7, 16);
+    HDC mdc = CreateCompatibleDC(wdc);
+    HGDIOBJ old = SelectObject(mdc, b);
+    const RGBQUAD seven = {1, 2, 3, 0};
+    EXPECT_EQ(SetDIBColorTable(mdc, 7, 1, &seven), 1u);
+    EXPECT_EQ(SetDIBColorTable(mdc, 255, 4, &seven), 1u);
+    EXPECT_TRUE(BitBlt(wdc, 2, -1, 10, 10, mdc, 0, 0, SRCCOPY));
+    EXPECT_EQ(gdiWindowPixel(w, 1, 0), 0u);
+    EXPECT_EQ(gdiWindowPixel(w, 2, 0), gdiPixel(3, 2, 1));
+    EXPECT_EQ(gdiWindowPixel(w, 3, 3), 0u); // source row 4 does not exist
+    EXPECT_EQ(gdiWindowPixel(w, 3, 2), gdiPixel(3, 2, 1));
+    EXPECT_FALSE(BitBlt(wdc, 0, 0, 4, 4, mdc, 0, 0, 0x00EE0086));
+    SelectObject(mdc, old);
+    DeleteDC(mdc);
+    DeleteObject(b);
+    ReleaseDC(w, wdc);
+    gdiDestroyWindow(w);
+}
+
+TEST_F(Gdi, SystemPaletteHasTheStaticColoursAtBothEnds)
+{
+    HDC screen = GetDC(nullptr);
+    PALETTEENTRY sys[256];
+    ASSERT_EQ(GetSystemPaletteEntries(screen, 0, 256, sys), 256u);
+    EXPECT_EQ(sys[0].peRed + sys[0].peGreen + sys[0].peBlue, 0);
+    EXPECT_EQ(sys[255].peRed & sys[255].peGreen & sys[255].peBlue, 255);
+    EXPECT_EQ(sys[249].peRed, 255);
+    EXPECT_EQ(sys[249].peGreen, 0);
+    EXPECT_EQ(GetSystemPaletteEntries(screen, 250, 10, sys), 6u);
+    EXPECT_EQ(GetSystemPaletteEntries(nullptr, 0, 1, sys), 0u);
+    ReleaseDC(nullptr, screen);
+}
+
+TEST_F(Gdi, RealizeMapsReservedEntriesAndAnimateChangesThemInPlace)
+{
+    LogPalette256 lp;
+    for (int i = 0; i < 256; ++i)
+        lp.entries[i] = PALETTEENTRY{BYTE(i), 1, 2, PC_RESERVED};
+    HPALETTE pal = CreatePalette(lp.info());
+    HDC screen = GetDC(nullptr);
+    HPALETTE old = SelectPalette(screen, pal, FALSE);
+    ASSERT_NE(old, nullptr);
+    EXPECT_EQ(RealizePalette(screen), 236u); // only the free entries 10-245
+    EXPECT_EQ(RealizePalette(screen), 0u);   // the same palette again changes nothing
+    PALETTEENTRY sys[256];
+    GetSystemPaletteEntries(screen, 0, 256, sys);
+    EXPECT_EQ(sys[10].peRed, 0);
+    EXPECT_EQ(sys[245].peRed, 235);
+    const PALETTEENTRY now[2] = {{9, 9, 9, PC_RESERVED}, {8, 8, 8, PC_RESERVED}};
+    EXPECT_TRUE(AnimatePalette(pal, 3, 2, now));
+    GetSystemPaletteEntries(screen, 0, 256, sys);
+    EXPECT_EQ(sys[13].peRed, 9);
+    EXPECT_EQ(sys[14].peBlue, 8);
+    PALETTEENTRY back{};
+    EXPECT_EQ(GetPaletteEntries(pal, 4, 1, &back), 1u);
+    EXPECT_EQ(back.peGreen, 8);
+    EXPECT_FALSE(DeleteObject(pal)); // still selected
+    SelectPalette(screen, old, FALSE);
+    ReleaseDC(nullptr, screen);
+    EXPECT_TRUE(DeleteObject(pal));
+}
+
+TEST_F(Gdi, RealizeSharesEqualColoursAndHonoursExplicitEntries)
+{
+    struct
+    {
+        WORD version = 0x300;
+        WORD count = 3;
+        PALETTEENTRY entries[3] = {{255, 255, 255, 0}, {255, 255, 255, PC_NOCOLLAPSE}, {7, 0, 0, PC_EXPLICIT}};
+    } lp;
+    HPALETTE pal = CreatePalette(reinterpret_cast<const LOGPALETTE*>(&lp));
+    HDC screen = GetDC(nullptr);
+    HPALETTE old = SelectPalette(screen, pal, FALSE);
+    EXPECT_EQ(RealizePalette(screen), 1u); // white shares entry 255; the no-collapse one takes 10
+    HWND w = gdiCreateWindow(3, 1);
+    HDC wdc = GetDC(w);
+    SelectPalette(wdc, pal, FALSE);
+    HBRUSH explicitIndex = CreateSolidBrush(PALETTEINDEX(2));
+    RECT r{0, 0, 3, 1};
+    EXPECT_NE(FillRect(wdc, &r, explicitIndex), 0);
+    EXPECT_EQ(gdiWindowPixel(w, 1, 0), gdiPixel(192, 192, 192)); // system entry 7
+    ReleaseDC(w, wdc);
+    DeleteObject(explicitIndex);
+    SelectPalette(screen, old, FALSE);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(pal);
+    gdiDestroyWindow(w);
+}
+
+TEST_F(Gdi, FillAndFrameClipToTheWindow)
+{
+    HWND w = gdiCreateWindow(4, 4);
+    HDC wdc = GetDC(w);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    RECT all{-5, -5, 50, 50};
+    EXPECT_NE(FillRect(wdc, &all, red), 0);
+    RECT inner{1, 1, 4, 4};
+    EXPECT_NE(FrameRect(wdc, &inner, blue), 0);
+    const char* expected[] = {"RRRR", "RBBB", "RBRB", "RBBB"};
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(gdiWindowPixel(w, x, y),
+                      expected[y][x] == 'R' ? gdiPixel(255, 0, 0) : gdiPixel(0, 0, 255))
+                << x << "," << y;
+    EXPECT_EQ(FillRect(wdc, &all, nullptr), 0);
+    ReleaseDC(w, wdc);
+    DeleteObject(red);
+    DeleteObject(blue);
+    gdiDestroyWindow(w);
+}
+
+TEST_F(Gdi, FillIntoADibTakesTheNearestTableEntry)
+{
+    DibInfo info(4, -1);
+    info.colors[3] = RGBQUAD{0, 0, 250, 0};
+    void* bits = nullptr;
+    HBITMAP b = CreateDIBSection(nullptr, info.info(), DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC mdc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(mdc, b);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    RECT r{1, 0, 3, 1};
+    FillRect(mdc, &r, red);
+    const auto* p = static_cast<const std::uint8_t*>(bits);
+    EXPECT_EQ(p[0], 0);
+    EXPECT_EQ(p[1], 3);
+    EXPECT_EQ(p[2], 3);
+    EXPECT_EQ(p[3], 0);
+    SelectObject(mdc, old);
+    DeleteDC(mdc);
+    DeleteObject(b);
+    DeleteObject(red);
+}
+
+TEST_F(Gdi, SetDIBitsToDeviceCountsBottomUpRowsFromTheBottom)
+{
+    HWND w = gdiCreateWindow(2, 2);
+    HDC wdc = GetDC(w);
+    DibInfo info(2, 3); // bottom-up, memory rows: bottom, middle, top
+    for (int i = 0; i < 256; ++i)
+        info.colors[i] = testQuad(i);
+    const std::uint8_t bits[12] = {1, 2, 0, 0, 3, 4, 0, 0, 5, 6, 0, 0};
+    // The lower two rows of the picture: middle row on top.
+    EXPECT_EQ(SetDIBitsToDevice(wdc, 0, 0, 2, 2, 0, 0, 0, 3, bits, info.info(), DIB_RGB_COLORS), 3);
+    EXPECT_EQ(gdiWindowPixel(w, 0, 0), testPixel(3));
+    EXPECT_EQ(gdiWindowPixel(w, 1, 1), testPixel(2));
+    ReleaseDC(w, wdc);
+    gdiDestroyWindow(w);
+}
+
+TEST_F(Gdi, StretchDIBitsScalesByNearestPixelThroughThePalette)
+{
+    HWND w = gdiCreateWindow(4, 2);
+    HDC wdc = GetDC(w);
+    LogPalette256 lp;
+    for (int i = 0; i < 256; ++i)
+        lp.entries[i] = PALETTEENTRY{BYTE(i), 0, 0, 0};
+    HPALETTE pal = CreatePalette(lp.info());
+    SelectPalette(wdc, pal, FALSE);
+    // A 2 x 1 top-down DIB whose colour table holds palette indices.
+    struct
+    {
+        BITMAPINFOHEADER header{};
+        WORD indices[256]{};
+    } info;
+    info.header = DibInfo(2, -1).header;
+    info.indices[0] = 40;
+    info.indices[1] = 80;
+    const std::uint8_t bits[4] = {1, 0, 0, 0};
+    EXPECT_EQ(StretchDIBits(wdc, 0, 0, 4, 2, 0, 0, 2, 1, bits,
+                            reinterpret_cast<const BITMAPINFO*>(&info), DIB_PAL_COLORS, SRCCOPY),
+              1);
+    const std::uint32_t expected[4] = {gdiPixel(80, 0, 0), gdiPixel(80, 0, 0), gdiPixel(40, 0, 0),
+                                       gdiPixel(40, 0, 0)};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(gdiWindowPixel(w, x, y), expected[x]) << x << "," << y;
+    ReleaseDC(w, wdc);
+    DeleteObject(pal);
+    gdiDestroyWindow(w);
+}
+
+TEST_F(Gdi, DrawIconDrawsAFramedSquare)
+{
+    HWND w = gdiCreateWindow(GDI_ICON_SIZE + 2, GDI_ICON_SIZE + 2);
+    HDC wdc = GetDC(w);
+    HICON icon = gdiCreateIcon(RGB(0, 200, 0));
+    EXPECT_EQ(gdiLiveObjectCount(), objects + 1);
+    EXPECT_TRUE(DrawIcon(wdc, 1, 1, icon));
+    EXPECT_EQ(gdiWindowPixel(w, 1, 1), gdiPixel(0, 0, 0));
+    EXPECT_EQ(gdiWindowPixel(w, 2, 2), gdiPixel(0, 200, 0));
+    EXPECT_EQ(gdiWindowPixel(w, GDI_ICON_SIZE, GDI_ICON_SIZE), gdiPixel(0, 0, 0));
+    EXPECT_TRUE(DestroyIcon(icon));
+    ReleaseDC(w, wdc);
+    gdiDestroyWindow(w);
+}
+
+} // namespace
