@@ -3,6 +3,18 @@
 
 #include <algorithm>
 
+#include "streamio.h"
+
+bool IntPoint2::read(StreamIO& stream)
+{
+    return stream.readInt32(&x) && stream.readInt32(&y);
+}
+
+bool IntPoint2::write(StreamIO& stream) const
+{
+    return stream.writeInt32(x) && stream.writeInt32(y);
+}
+
 int32_t estimateLength(int32_t x, int32_t y, int32_t z)
 {
     // 64-bit intermediates: |INT32_MIN| and the sum of the three terms exceed int32.

@@ -7,6 +7,8 @@
 
 #include "m_int32.h"
 
+class StreamIO;
+
 struct IntPoint2
 {
     int32_t x;
@@ -33,6 +35,10 @@ struct IntPoint2
         y = wrapSub32(y, p.y);
         return *this;
     }
+    // x then y as int32 through the stream; false on a stream failure.
+    [[nodiscard]] bool read(StreamIO& stream);
+    [[nodiscard]] bool write(StreamIO& stream) const;
+
     // Subtracts v from both coordinates.
     IntPoint2& operator-=(int32_t v)
     {

@@ -1,9 +1,12 @@
 // Geometry types: the arithmetic that wraps, the extremes, the length estimate.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <type_traits>
+#include <vector>
 
 #include "m_point.h"
+#include "streamio.h"
 
 static_assert(std::is_trivially_copyable_v<IntPoint3> && sizeof(IntPoint3) == 12);
 static_assert(std::is_trivially_copyable_v<IntRect> && sizeof(IntRect) == 16);
@@ -21,6 +24,71 @@ TEST(IntPoint2, ArithmeticWrapsAtThirtyTwoBits)
     p -= IntPoint2(-1, 5);
     EXPECT_EQ(p.x, INT32_MAX - 1);
     EXPECT_EQ(p.y, -10);
+}
+
+namespace
+{
+
+// Bytes in memory, with the status rules of a file stream: a short read is end of stream,
+// and nothing moves once the status is set.
+class MemoryStream : public StreamIO
+{
+public:
+    explicit MemoryStream(std::vector<uint8_t> in_bytes = {}) : bytes(std::move(in_bytes)) {}
+
+    bool read(int size, void* data) override
+    {
+        if (status != STREAM_OK)
+            return false;
+        const size_t available = bytes.size() - position;
+        const size_t count = std::min(available, size_t(size));
+        std::memcpy(data, bytes.data() + position, count);
+        position += count;
+        if (count < size_t(size))
+            status = STREAM_EOS;
+        return status == STREAM_OK;
+    }
+    bool write(int size, const void* data) override
+    {
+        if (status != STREAM_OK)
+            return false;
+        const uint8_t* p = static_cast<const uint8_t*>(data);
+        bytes.insert(bytes.end(), p, p + size);
+        return true;
+    }
+
+    std::vector<uint8_t> bytes;
+    size_t position = 0;
+};
+
+} // namespace
+
+TEST(IntPoint2, WritesAndReadsXThenYLittleEndian)
+{
+    MemoryStream out;
+    ASSERT_TRUE(IntPoint2(0x12345678, -2).write(out));
+    const std::vector<uint8_t> want = {0x78, 0x56, 0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(out.bytes, want);
+
+    MemoryStream in(want);
+    IntPoint2 p(0, 0);
+    ASSERT_TRUE(p.read(in));
+    EXPECT_EQ(p.x, 0x12345678);
+    EXPECT_EQ(p.y, -2);
+}
+
+TEST(IntPoint2, ReadFailsOnAShortStream)
+{
+    MemoryStream in({1, 0, 0, 0, 2, 0});
+    IntPoint2 p(0, 0);
+    EXPECT_FALSE(p.read(in));
+    EXPECT_EQ(p.x, 1);
+    EXPECT_EQ(in.getStatus(), STREAM_EOS);
+
+    MemoryStream failed;
+    failed.status = STREAM_IO_ERROR;
+    EXPECT_FALSE(IntPoint2(1, 2).write(failed));
+    EXPECT_TRUE(failed.bytes.empty());
 }
 
 TEST(IntPoint3, ShiftNegateAndExtremes)
