@@ -1,0 +1,45 @@
+// Loaders of the class table whose classes are not built yet. Until then each row keeps its
+// type and name and builds nothing, so ClassItem::loadItem skips the item. When a class's own
+// module defines its loader, its line here goes.
+#include "vx_init.h"
+
+ClassItem* loadVXPartList(StreamIO&, int)
+{
+    return nullptr;
+}
+ClassItem* loadVXShape(StreamIO&, int)
+{
+    return nullptr;
+}
+ClassItem* loadVXCellAnimPart(StreamIO&, int)
+{
+    return nullptr;
+}
+ClassItem* loadVXDetailPart(StreamIO&, int)
+{
+    return nullptr;
+}
+ClassItem* loadVXBSPPart(StreamIO&, int)
+{
+    return nullptr;
+}
+ClassItem* loadVXMaterialList(StreamIO&, int)
+{
+    return nullptr;
+}
+ClassItem* loadVXMaterial(StreamIO&, int)
+{
+    return nullptr;
+}
+ClassItem* loadVXMesh(StreamIO&, int)
+{
+    return nullptr;
+}
+ClassItem* loadVXBitmapFramePart(StreamIO&, int)
+{
+    return nullptr;
+}
+ClassItem* loadVXNullPart(StreamIO&, int)
+{
+    return nullptr;
+}
