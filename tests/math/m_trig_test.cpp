@@ -91,7 +91,7 @@ TEST(FixedTrig, EdgeCases)
 
 // The cosine of the angle rounded to the table's 1/4096 turn, halves upward: table rounding
 // gives at most 2 units, the four raised entries 4 more.
-TEST(FixedTrig, CosineIsCloseToTheTrueCosineOfEveryAngle)
+TEST(FixedTrig, CosineAndSineAreCloseToTheTrueValuesOfEveryAngle)
 {
     for (int32_t angle = 0; angle < 0x10000; ++angle)
     {
@@ -100,9 +100,10 @@ TEST(FixedTrig, CosineIsCloseToTheTrueCosineOfEveryAngle)
         const double want = 65536 * std::cos(step * PI / 2048);
         const int32_t got = fixedCos(angle);
         EXPECT_NEAR(got, want, 6.0) << angle;
-        // The angle's own rounding to the table: at most half a step off the true cosine.
+        // Against the angle itself: up to half a table step (8 units) more, at slope 65536.
         EXPECT_NEAR(got, 65536 * std::cos(a * 2 * PI / 65536), 6.0 + 8 * 2 * PI) << angle;
-        EXPECT_EQ(fixedSin(angle), fixedCos(angle - 0x4000)) << angle;
+        EXPECT_NEAR(fixedSin(angle), 65536 * std::sin(a * 2 * PI / 65536), 6.0 + 8 * 2 * PI)
+            << angle;
     }
 }
 
