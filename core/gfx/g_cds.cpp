@@ -61,7 +61,7 @@ bool GFXCDSSurface::create(GFXCDSSurface** out, int isPrimary, int width, int he
         return false;
 
     auto* surface = new (std::nothrow) GFXCDSSurface;
-    if (!surface || !surface->createDIBSection(hwnd))
+    if (!surface || !surface->createDIBSection(hwnd, width, height))
     {
         AssertLog::log(ASSERT_WARNING, __FILE__, __LINE__,
                        "GFXCDSSurface::create: Failed to create a surface.");
@@ -80,15 +80,15 @@ bool GFXCDSSurface::create(GFXCDSSurface** out, int isPrimary, int width, int he
 
 // Makes the page's DIB section: top-down, 8 bits, coloured like the system palette. The
 // window's DC is held only while the section is made.
-bool GFXCDSSurface::createDIBSection(HWND hwnd)
+bool GFXCDSSurface::createDIBSection(HWND hwnd, int width, int height)
 {
     HDC dc = GetDC(hwnd);
     if (!dc)
         return false;
     DIBHeader256 info{};
     info.header.biSize = sizeof(BITMAPINFOHEADER);
-    info.header.biWidth = fWidth;
-    info.header.biHeight = -fHeight; // top-down
+    info.header.biWidth = width;
+    info.header.biHeight = -height; // top-down
     info.header.biPlanes = 1;
     info.header.biBitCount = 8;
     info.header.biCompression = BI_RGB;

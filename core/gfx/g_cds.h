@@ -29,6 +29,7 @@ class GFXCDSSurface : public GFXSurface
     // palette on a full set, gets the display's static colours at 0-9 and 246-255 and
     // PC_RESERVED on 10-245, and goes into the DIB colour tables and the window's palette.
     void setPalette(GFXPalette* palette, int start, int count) override;
+    using GFXSurface::setPalette;
     void lockSurface() override;
     void unlockSurface() override;
     HDC getDC() override { return fhMemDC; }
@@ -49,7 +50,7 @@ class GFXCDSSurface : public GFXSurface
 
   private:
     GFXCDSSurface();
-    [[nodiscard]] bool createDIBSection(HWND hwnd);
+    [[nodiscard]] bool createDIBSection(HWND hwnd, int width, int height);
     GFXCDSSurface* findPrimary();
     void copyColorTables(GFXCDSSurface* primary, int start, int count);
     void setWindowPalette(GFXCDSSurface* primary, int start, int count);
