@@ -1,0 +1,106 @@
+// Trace switch, sink and dump context.
+#include "fwtrace.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+BOOL afxTraceEnabled = FALSE;
+CDumpContext afxDump;
+
+namespace
+{
+
+void writeToStandardError(const char* text)
+{
+    std::fputs(text, stderr);
+}
+
+TraceSink currentSink = nullptr;
+
+} // namespace
+
+void setTraceEnabled(bool on)
+{
+    afxTraceEnabled = on ? TRUE : FALSE;
+}
+
+bool isTraceEnabled()
+{
+    return afxTraceEnabled != FALSE;
+}
+
+TraceSink setTraceSink(TraceSink sink)
+{
+    TraceSink previous = currentSink;
+    currentSink = sink;
+    return previous;
+}
+
+void traceOut(const char* text)
+{
+    if (!afxTraceEnabled || !text)
+        return;
+    (currentSink ? currentSink : writeToStandardError)(text);
+}
+
+void traceFormat(const char* format, ...)
+{
+    if (!afxTraceEnabled)
+        return;
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    if (length >= 0)
+    {
+        std::vector<char> buffer(static_cast<size_t>(length) + 1);
+        std::vsnprintf(buffer.data(), buffer.size(), format, again);
+        traceOut(buffer.data());
+    }
+    va_end(again);
+}
+
+CDumpContext& CDumpContext::operator<<(const char* text)
+{
+    traceOut(text);
+    return *this;
+}
+
+CDumpContext& CDumpContext::operator<<(int value)
+{
+    traceFormat("%d", value);
+    return *this;
+}
+
+CDumpContext& CDumpContext::operator<<(unsigned value)
+{
+    traceFormat("%u", value);
+    return *this;
+}
+
+CDumpContext& CDumpContext::operator<<(long value)
+{
+    traceFormat("%ld", value);
+    return *this;
+}
+
+CDumpContext& CDumpContext::operator<<(unsigned long value)
+{
+    traceFormat("%lu", value);
+    return *this;
+}
+
+CDumpContext& CDumpContext::operator<<(double value)
+{
+    traceFormat("%f", value);
+    return *this;
+}
+
+CDumpContext& CDumpContext::operator<<(const void* pointer)
+{
+    traceFormat("%p", pointer);
+    return *this;
+}
