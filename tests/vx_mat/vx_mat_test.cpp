@@ -437,6 +437,12 @@ TEST_F(MaterialTest, LoadOfOtherFilesGivesNullAndRestoresTheSearchPath)
     EXPECT_STREQ(VXGetSearchPath(), "elsewhere");
     ASSERT_EQ(retriedBoxes().size(), 1u);
     EXPECT_EQ(retriedBoxes()[0], "VXMaterialList::load: error - not a material list.");
+
+    writeFile(fFolder.path() / "lists" / "empty.zml", {});
+    EXPECT_EQ(VXMaterialList::load((fFolder.path() / "lists" / "empty.zml").c_str(), nullptr), nullptr);
+    EXPECT_STREQ(VXGetSearchPath(), "elsewhere");
+    ASSERT_GE(retriedBoxes().size(), 2u);
+    EXPECT_EQ(retriedBoxes().back(), "VXMaterialList::load: error reading stream.");
 }
 
 // ---- draw types --------------------------------------------------------------------------
