@@ -23,14 +23,6 @@ ClassItem* loadVXBSPPart(StreamIO&, int)
 {
     return nullptr;
 }
-ClassItem* loadVXMaterialList(StreamIO&, int)
-{
-    return nullptr;
-}
-ClassItem* loadVXMaterial(StreamIO&, int)
-{
-    return nullptr;
-}
 ClassItem* loadVXMesh(StreamIO&, int)
 {
     return nullptr;

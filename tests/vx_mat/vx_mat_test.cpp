@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -112,18 +111,6 @@ protected:
         VXRegisterClasses();
         AssertLog::setThrowOnFatal(true);
     }
-    // The exit summary must not reach a box hook whose texts are gone by then.
-    void TearDown() override { setMessageBoxHook(nullptr); }
-
-    // Whether the logger wrote text into this test's folder.
-    bool logged(const std::string& text) const
-    {
-        std::ifstream in(fFolder.path() / "assert.log", std::ios::binary);
-        std::stringstream log;
-        log << in.rdbuf();
-        return log.str().find(text) != std::string::npos;
-    }
-
     // A texture of width x height placed at a non-zero origin: a full band of 2 rows
     // above it and a 10-pixel texture to its left.
     const MapDef* placeOffsetTexture(const char* name, int width, int height)
@@ -369,7 +356,7 @@ TEST_F(MaterialTest, BadNamesAreCutToTheField)
         EXPECT_STREQ(material.fName, c.name);
         EXPECT_EQ(material.persistSize(), static_cast<int>(stored(material).size()) - 8 - material.persistSize() % 2);
     }
-    EXPECT_TRUE(logged("VXMaterial::read: Invalid name length."));
+    EXPECT_TRUE(fFolder.logged("VXMaterial::read: Invalid name length."));
 }
 
 TEST_F(MaterialTest, NameOfTwentyBytesWithTerminatorIsWhole)
@@ -505,7 +492,7 @@ TEST_F(MaterialTest, TypeOrLightingOutsideTheTableDrawsNothing)
         m.lock(&palette);
         EXPECT_EQ(m.getDrawType(), VX_DRAW_NONE);
         m.unlock();
-        EXPECT_TRUE(logged(c.warning));
+        EXPECT_TRUE(fFolder.logged(c.warning));
     }
 }
 
