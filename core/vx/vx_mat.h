@@ -63,18 +63,29 @@ class VXMaterial : public ClassItem {
 public:
     static constexpr int NAME_SIZE = 20;  // 19 characters and a terminating zero
 
+    // A Null, Unlit material, unlocked, with every stored field 0 and an empty name.
     VXMaterial();
+    // A fresh unlocked material assigned from other.
     VXMaterial(const VXMaterial& other);
+    // Undoes one lock; a texture still held after that is a fatal assertion.
     ~VXMaterial() override;
     // The target must be unlocked; its lock state is kept, the stored fields are copied.
     VXMaterial& operator=(const VXMaterial& other);
 
+    // Locks nest; the first one clears the flags of non-textures, matches an RGB colour in
+    // palette (or, when null, the locked render interface's palette), takes a Texture
+    // material's texture and fixes the draw type.
     void lock(GFXPalette* palette);
+    // The last unlock gives back the texture held; unlocking an unlocked material is fatal.
     void unlock();
+    // The draw type from type, Perspective and lighting; 0 and a warning outside the table.
     void setDrawType();
+    // Valid while locked (fatal otherwise).
     int getDrawType() const;
 
+    // Takes the texture named fName from the texture manager (fatal when it cannot).
     void loadTexture();
+    // Gives the held texture back (fatal when none is held).
     void unload();
     // out = uv mapped into the texture's page; uv unchanged when no texture is held.
     void transformTexture(FloatPoint2 uv, FloatPoint2* out) const;
@@ -123,13 +134,17 @@ private:
 
 class VXMaterialList : public ClassItem {
 public:
+    // No materials, one detail level.
     VXMaterialList();
+    // count (above 0) default materials on each of detailCount (0 or more) levels.
     VXMaterialList(int count, int detailCount);
+    // The same counts, every slot assigned from other's; level 0 selected.
     VXMaterialList(const VXMaterialList& other);
     VXMaterialList& operator=(const VXMaterialList&) = delete;
     ~VXMaterialList() override;
 
-    // Material i of the current detail level.
+    // Material i of the current detail level; null after a fatal assertion when the list
+    // has no materials or i is out of range.
     VXMaterial* GetMaterial(int i) const;
     VXMaterial* operator[](int i) const { return GetMaterial(i); }
     void SetDetailLevel(int level);
@@ -137,6 +152,7 @@ public:
     int GetDetailCount() const { return fnDetails; }
     int GetDetailLevel() const { return fDetailLevel; }
 
+    // Each of these acts on every material of every level, in slot order.
     void lock(GFXPalette* palette);
     void unlock();
     void convertRGBToPalette(VXRenderInterface& ri);
@@ -161,15 +177,14 @@ public:
     void write(StreamIO& stream, int flags) const override;
     void dump(int detail, int indent) const override;
 
-    int32_t fnMaterials;  // materials per detail level
-    int32_t fnDetails;    // detail levels
-
 private:
     bool readCounts(StreamIO& stream);
     bool readMaterials(StreamIO& stream);
     bool readMaterial(StreamIO& stream);
     void keepWholeLevels();
 
+    int32_t fnMaterials;  // materials per detail level
+    int32_t fnDetails;    // detail levels
     // Owned, level-major: material i of level l is at l * fnMaterials + i.
     std::vector<std::unique_ptr<VXMaterial>> fpMaterials;
     int32_t fDetailLevel;
