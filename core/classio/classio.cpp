@@ -3,6 +3,7 @@
 #include "classio.h"
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "assertlog.h"
@@ -106,6 +107,9 @@ bool recogniseExternal(StreamIO& stream, const std::uint8_t (&bytes)[ITEM_HEADER
         sfaExternalHeader[i] = bytes[i];
     if (sfLargestHeader > ITEM_HEADER_SIZE)
     {
+        // What a short stream leaves unread reads as 0, not as an earlier item's bytes.
+        std::memset(sfaExternalHeader + ITEM_HEADER_SIZE, 0,
+                    EXTERNAL_HEADER_MAX - ITEM_HEADER_SIZE);
         (void)stream.read(sfLargestHeader - ITEM_HEADER_SIZE, sfaExternalHeader + ITEM_HEADER_SIZE);
     }
     for (int t = 0; t < sfnExternalTables; ++t)
@@ -246,7 +250,7 @@ void ClassItem::closeWriteItem(StreamIO& stream)
         record->end = static_cast<std::int32_t>(end);
         std::uint8_t sizeBytes[4];
         putLE32(sizeBytes, static_cast<std::uint32_t>(length)); // the body without the pad
-        if (stream.setPosition(record->start + 4))
+        if (stream.setPosition(static_cast<int>(static_cast<std::int64_t>(record->start) + 4)))
         {
             (void)stream.write(4, sizeBytes);
             (void)stream.setPosition(record->end);
@@ -382,16 +386,11 @@ bool ClassItem::peekItemHeader(StreamIO& stream, ItemHeader* header)
     const std::int32_t start = stream.getPosition();
     std::uint8_t bytes[ITEM_HEADER_SIZE];
     const bool whole = readHeader(stream, bytes, header);
-    bool sound = whole;
     if (whole && findClassType(header->classType) == nullptr && sfnExternalTables > 0)
-    {
         (void)recogniseExternal(stream, bytes, header);
-    }
-    if (whole && header->size < 0)
-        sound = false;
     if (stream.getStatus() != STREAM_EOS)
         (void)stream.setPosition(start);
-    return sound && stream.getStatus() == STREAM_OK;
+    return whole && header->size >= 0 && stream.getStatus() == STREAM_OK;
 }
 
 bool ClassItem::skipItem(StreamIO& stream)

@@ -39,8 +39,10 @@ constexpr int classTypeNumber(ClassType type)
 
 class ClassItem;
 
-// Builds an object of its class from the body at the stream's position. The caller owns the
-// result (delete it); null when nothing was built. A read failure shows only in the stream status.
+// Builds an object of its class from the body at the stream's position: new of the class itself
+// (objects are larger here than the sizes the stored formats were made with), then its read. The
+// caller owns the result (delete it); null when nothing was built. A read failure still returns
+// the object and shows only in the stream's status.
 using ClassLoader = ClassItem* (*)(StreamIO& stream, int flags);
 
 // One row of a class table.

@@ -101,6 +101,8 @@ VXStreamProvider* VXGetStreamProvider()
 
 StreamIO* VXOpenReadStream(const char* name)
 {
+    if (name == nullptr)
+        return nullptr;
     if (sfpStreamProvider != nullptr)
         return sfpStreamProvider->open(name) ? sfpStreamProvider : nullptr;
     char path[VX_FOUND_PATH_SIZE];
