@@ -3,35 +3,13 @@
 // module defines its loader, its line here goes.
 #include "vx_init.h"
 
-ClassItem* loadVXPartList(StreamIO&, int)
-{
-    return nullptr;
-}
-ClassItem* loadVXShape(StreamIO&, int)
-{
-    return nullptr;
-}
-ClassItem* loadVXCellAnimPart(StreamIO&, int)
-{
-    return nullptr;
-}
-ClassItem* loadVXDetailPart(StreamIO&, int)
-{
-    return nullptr;
-}
-ClassItem* loadVXBSPPart(StreamIO&, int)
-{
-    return nullptr;
-}
-ClassItem* loadVXMesh(StreamIO&, int)
-{
-    return nullptr;
-}
-ClassItem* loadVXBitmapFramePart(StreamIO&, int)
-{
-    return nullptr;
-}
-ClassItem* loadVXNullPart(StreamIO&, int)
-{
-    return nullptr;
-}
+// clang-format off
+ClassItem* loadVXPartList(StreamIO&, int) { return nullptr; }
+ClassItem* loadVXShape(StreamIO&, int) { return nullptr; }
+ClassItem* loadVXCellAnimPart(StreamIO&, int) { return nullptr; }
+ClassItem* loadVXDetailPart(StreamIO&, int) { return nullptr; }
+ClassItem* loadVXBSPPart(StreamIO&, int) { return nullptr; }
+ClassItem* loadVXMesh(StreamIO&, int) { return nullptr; }
+ClassItem* loadVXBitmapFramePart(StreamIO&, int) { return nullptr; }
+ClassItem* loadVXNullPart(StreamIO&, int) { return nullptr; }
+// clang-format on
