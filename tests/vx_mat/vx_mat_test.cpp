@@ -503,10 +503,7 @@ TEST_F(MaterialTest, NestedLocksKeepTheTextureUntilTheLastUnlock)
     const MapDef* map = registerBitmap("wall.bmp", 8, 8);
     ASSERT_NE(map, nullptr);
     VXMaterial m;
-    m.fType = VX_MAT_TEXTURE;
-    std::strcpy(m.fName, "wall.bmp");
-
-    m.lock(nullptr);
+    lockTexture(m, "wall.bmp", 0);
     m.lock(nullptr);
     EXPECT_EQ(m.fLockCount, 2);
     EXPECT_EQ(m.fpTexture, map);
@@ -526,9 +523,7 @@ TEST_F(MaterialTest, UnlockReleasesTheTextureWhateverTheTypeIsByThen)
 {
     registerBitmap("wall.bmp", 8, 8);
     VXMaterial m;
-    m.fType = VX_MAT_TEXTURE;
-    std::strcpy(m.fName, "wall.bmp");
-    m.lock(nullptr);
+    lockTexture(m, "wall.bmp", 0);
     ASSERT_NE(m.fpTexture, nullptr);
     m.fType = VX_MAT_PALETTE;
     m.unlock();
@@ -580,10 +575,7 @@ TEST_F(MaterialTest, TextureThatDidNotLoadAnswersNullAndIsNotTransformed)
 {
     retryFatals();
     VXMaterial m;
-    m.fType = VX_MAT_TEXTURE;
-    m.fFlags = VX_TEX_ROTATE;
-    std::strcpy(m.fName, "missing.bmp");
-    m.lock(nullptr);
+    lockTexture(m, "missing.bmp", VX_TEX_ROTATE);
     ASSERT_EQ(retriedBoxes().size(), 1u);
     EXPECT_EQ(retriedBoxes()[0], "VXMaterial::loadTexture: didn't work!");
     EXPECT_EQ(m.getTextureBitmap(), nullptr);
@@ -648,10 +640,7 @@ TEST_F(MaterialTest, EightTransformsOnANonSquareTextureAwayFromTheOrigin)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
         VXMaterial m;
-        m.fType = VX_MAT_TEXTURE;
-        m.fFlags = c.flags;
-        std::strcpy(m.fName, "offset.bmp");
-        m.lock(nullptr);
+        lockTexture(m, "offset.bmp", c.flags);
         FloatPoint2 out;
         m.transformTexture(FloatPoint2(0.25f, 0.625f), &out);
         EXPECT_EQ(out.x, ox + c.x);
@@ -663,10 +652,7 @@ TEST_F(MaterialTest, EightTransformsOnANonSquareTextureAwayFromTheOrigin)
     }
 
     VXMaterial rotated;
-    rotated.fType = VX_MAT_TEXTURE;
-    rotated.fFlags = VX_TEX_ROTATE;
-    std::strcpy(rotated.fName, "offset.bmp");
-    rotated.lock(nullptr);
+    lockTexture(rotated, "offset.bmp", VX_TEX_ROTATE);
     FloatPoint2 corner;
     rotated.transformTexture(FloatPoint2(0, 0), &corner);
     EXPECT_EQ(corner.x, ox);
@@ -752,9 +738,7 @@ TEST_F(MaterialTest, DeletingAMaterialLockedOnceReleasesItsTexture)
 {
     registerBitmap("wall.bmp", 8, 8);
     auto* m = new VXMaterial;
-    m->fType = VX_MAT_TEXTURE;
-    std::strcpy(m->fName, "wall.bmp");
-    m->lock(nullptr);
+    lockTexture(*m, "wall.bmp", 0);
     delete m;
     EXPECT_TRUE(VXTextureManager::getSheetList()->isEmpty());
 }
@@ -764,9 +748,7 @@ TEST_F(MaterialTest, DeletingAMaterialLockedTwiceWithATextureIsFatal)
     const MapDef* map = registerBitmap("wall.bmp", 8, 8);
     retryFatals();
     auto* m = new VXMaterial;
-    m->fType = VX_MAT_TEXTURE;
-    std::strcpy(m->fName, "wall.bmp");
-    m->lock(nullptr);
+    lockTexture(*m, "wall.bmp", 0);
     m->lock(nullptr);
     delete m;
     ASSERT_EQ(retriedBoxes().size(), 1u);
