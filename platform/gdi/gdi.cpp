@@ -116,6 +116,7 @@ HDC newDC(bool memory, HWND__* window)
     Display& d = display();
     dc->memory = memory;
     dc->window = window;
+    dc->gotFrom = window;
     if (memory)
         select(dc->bitmap, &d.stockBitmap);
     select(dc->brush, &d.stockBrushes[WHITE_BRUSH]);
@@ -336,7 +337,7 @@ HDC GetDC(HWND hwnd)
 
 int ReleaseDC(HWND hwnd, HDC hdc)
 {
-    if (!isLiveDC(hdc) || hdc->memory || (hwnd && hdc->window != hwnd))
+    if (!isLiveDC(hdc) || hdc->memory || (hwnd && hdc->gotFrom != hwnd))
         return 0;
     freeDC(hdc);
     return 1;
@@ -633,7 +634,8 @@ BOOL AnimatePalette(HPALETTE palette, UINT start, UINT count, const PALETTEENTRY
         PALETTEENTRY& e = p->entries[start + n];
         if (!(e.peFlags & PC_RESERVED))
             continue;
-        e = entries[n];
+        // The entry stays reserved, so that it can be animated again.
+        e = PALETTEENTRY{entries[n].peRed, entries[n].peGreen, entries[n].peBlue, e.peFlags};
         const int k = p->systemIndex[start + n];
         if (k >= 0 && sys.owner[k] == p)
             sys.entries[k] = PALETTEENTRY{e.peRed, e.peGreen, e.peBlue, 0};

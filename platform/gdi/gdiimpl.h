@@ -63,6 +63,7 @@ struct HDC__
 {
     bool memory = false;
     HWND__* window = nullptr; // window DCs; null for the screen and once the window is gone
+    const HWND__* gotFrom = nullptr; // the window GetDC was given; only compared, never used
     gdi::Bitmap* bitmap = nullptr; // memory DCs: the selected bitmap
     gdi::Brush* brush = nullptr;
     gdi::Palette* palette = nullptr;

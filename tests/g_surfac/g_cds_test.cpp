@@ -277,6 +277,17 @@ TEST_F(CDSSurface, AFailedCreationGivesBackItsDCAndWarns)
               std::string::npos);
 }
 
+TEST_F(CDSSurface, SurfaceThatOutlivesItsWindowStillGivesBackItsDCs)
+{
+    GFXCDSSurface* s = make(8, 8);
+    GFXPalette p;
+    s->setPalette(&p);
+    gdiDestroyWindow(fWindow);
+    fWindow = nullptr;
+    s->update(0); // draws nowhere
+    delete s;
+}
+
 // ---- Pages that are not shown ----------------------------------------------------------------
 
 TEST_F(CDSSurface, WindowOperationsOnANonPrimaryPageAreFatal)

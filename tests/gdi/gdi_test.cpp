@@ -88,7 +88,7 @@ TEST_F(Gdi, DCsAreCountedAndReleasedByTheirOwnCall)
     EXPECT_TRUE(DeleteDC(mdc));
     // A window DC outlives its window as a handle and still has to be released.
     gdiDestroyWindow(w);
-    EXPECT_EQ(ReleaseDC(nullptr, wdc), 1);
+    EXPECT_EQ(ReleaseDC(w, wdc), 1);
     EXPECT_EQ(ReleaseDC(nullptr, wdc), 0);
 }
 
@@ -239,7 +239,7 @@ TEST_F(Gdi, RealizeMapsReservedEntriesAndAnimateChangesThemInPlace)
     GetSystemPaletteEntries(screen, 0, 256, sys);
     EXPECT_EQ(sys[10].peRed, 0);
     EXPECT_EQ(sys[245].peRed, 235);
-    const PALETTEENTRY now[2] = {{9, 9, 9, PC_RESERVED}, {8, 8, 8, PC_RESERVED}};
+    const PALETTEENTRY now[2] = {{9, 9, 9, 0}, {8, 8, 8, 0}};
     EXPECT_TRUE(AnimatePalette(pal, 3, 2, now));
     GetSystemPaletteEntries(screen, 0, 256, sys);
     EXPECT_EQ(sys[13].peRed, 9);
@@ -247,6 +247,7 @@ TEST_F(Gdi, RealizeMapsReservedEntriesAndAnimateChangesThemInPlace)
     PALETTEENTRY back{};
     EXPECT_EQ(GetPaletteEntries(pal, 4, 1, &back), 1u);
     EXPECT_EQ(back.peGreen, 8);
+    EXPECT_EQ(back.peFlags, PC_RESERVED);
     EXPECT_FALSE(DeleteObject(pal)); // still selected
     SelectPalette(screen, old, FALSE);
     ReleaseDC(nullptr, screen);
