@@ -26,7 +26,7 @@ class GFXSurface
     GFXSurface(const GFXSurface&) = delete;
     GFXSurface& operator=(const GFXSurface&) = delete;
 
-    // ---- Operations of each kind of surface (in the order of the original's table) ----
+    // ---- Operations of each kind of surface, in virtual-table slot order ----
     // Sets colours start to start + count - 1 from palette; see GFXCDSSurface.
     virtual void setPalette(GFXPalette* palette, int start, int count) = 0;
     // Make the pixels addressable and take the address away again; lock and unlock call them.
