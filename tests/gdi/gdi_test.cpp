@@ -390,3 +390,70 @@ TEST_F(Gdi, DrawIconDrawsAFramedSquare)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Gdi, BackgroundPaletteTakesOnlyEntriesNoPaletteHolds)
+{
+    LogPalette256 fore;
+    for (int i = 0; i < 256; ++i)
+        fore.entries[i] = PALETTEENTRY{BYTE(i), 50, 60, PC_NOCOLLAPSE};
+    struct
+    {
+        WORD version = 0x300;
+        WORD count = 1;
+        PALETTEENTRY entries[1] = {{1, 2, 3, PC_NOCOLLAPSE}};
+    } back;
+    HPALETTE f = CreatePalette(fore.info());
+    HPALETTE b = CreatePalette(reinterpret_cast<const LOGPALETTE*>(&back));
+    HDC d1 = GetDC(nullptr);
+    HDC d2 = GetDC(nullptr);
+    SelectPalette(d1, f, FALSE);
+    SelectPalette(d2, b, TRUE);
+    EXPECT_EQ(RealizePalette(d1), 236u);
+    EXPECT_EQ(RealizePalette(d2), 0u); // every free entry is taken: the nearest colour serves
+    PALETTEENTRY sys[256];
+    GetSystemPaletteEntries(d1, 0, 256, sys);
+    EXPECT_EQ(sys[10].peGreen, 50);
+    ReleaseDC(nullptr, d1);
+    ReleaseDC(nullptr, d2);
+    DeleteObject(f);
+    DeleteObject(b);
+}
+
+TEST_F(Gdi, DibSectionOfPaletteIndicesTakesTheColoursOfTheDCsPalette)
+{
+    LogPalette256 lp;
+    for (int i = 0; i < 256; ++i)
+        lp.entries[i] = PALETTEENTRY{BYTE(i), BYTE(i), 9, 0};
+    HPALETTE pal = CreatePalette(lp.info());
+    HDC screen = GetDC(nullptr);
+    HPALETTE old = SelectPalette(screen, pal, FALSE);
+    struct
+    {
+        BITMAPINFOHEADER header{};
+        WORD indices[256]{};
+    } info;
+    info.header = DibInfo(2, -2).header;
+    info.indices[0] = 200;
+    info.indices[1] = 7;
+    void* bits = nullptr;
+    HBITMAP b = CreateDIBSection(screen, reinterpret_cast<const BITMAPINFO*>(&info), DIB_PAL_COLORS,
+                                 &bits, nullptr, 0);
+    ASSERT_NE(b, nullptr);
+    HDC mdc = CreateCompatibleDC(screen);
+    HGDIOBJ stock = SelectObject(mdc, b);
+    RGBQUAD q[2];
+    ASSERT_EQ(GetDIBColorTable(mdc, 0, 2, q), 2u);
+    EXPECT_EQ(q[0].rgbRed, 200);
+    EXPECT_EQ(q[0].rgbBlue, 9);
+    EXPECT_EQ(q[1].rgbGreen, 7);
+    SelectObject(mdc, stock);
+    DeleteDC(mdc);
+    DeleteObject(b);
+    SelectPalette(screen, old, FALSE);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(pal);
+}
+
+} // namespace
