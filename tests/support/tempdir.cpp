@@ -1,0 +1,34 @@
+// Test fixture: a temporary working folder.
+#include "tempdir.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <unistd.h>
+
+TempDir::TempDir(Enter enter)
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/quorvel-test-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot create a temporary folder");
+    fPath = pattern;
+    if (enter == Enter::Yes)
+    {
+        fPrevious = std::filesystem::current_path().string();
+        std::filesystem::current_path(fPath);
+    }
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    if (!fPrevious.empty())
+        std::filesystem::current_path(fPrevious, ignored);
+    std::filesystem::remove_all(fPath, ignored);
+}
+
+std::string TempDir::file(const std::string& name) const
+{
+    return fPath + "/" + name;
+}
