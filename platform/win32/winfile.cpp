@@ -18,6 +18,9 @@ struct OpenFile
 {
     int fd;
     DWORD access;
+    // The file pointer as this layer last moved it, -1 when unknown: asking for the position
+    // (as the read stream does before every refill) then needs no system call.
+    off_t position;
 };
 
 // Handles are keys into this table, never the descriptor itself: a closed handle stays
@@ -45,7 +48,7 @@ OpenFile* lookup(HANDLE handle)
 HANDLE addHandle(int fd, DWORD access)
 {
     nextHandle += 4;
-    handleTable()[nextHandle] = OpenFile{fd, access};
+    handleTable()[nextHandle] = OpenFile{fd, access, 0};
     return reinterpret_cast<HANDLE>(nextHandle);
 }
 
@@ -170,6 +173,7 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPP
             if (errno == EINTR)
                 continue;
             setErrorFromErrno(errno);
+            open->position = -1;
             if (read)
                 *read = total;
             return FALSE;
@@ -178,6 +182,8 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPP
             break; // end of file
         total += static_cast<DWORD>(got);
     }
+    if (open->position >= 0)
+        open->position += total;
     if (read)
         *read = total;
     return TRUE;
@@ -212,12 +218,15 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written,
         {
             // A write that takes nothing would loop for ever: count it as a full device.
             setErrorFromErrno(put < 0 ? errno : ENOSPC);
+            open->position = -1;
             if (written)
                 *written = total;
             return FALSE;
         }
         total += static_cast<DWORD>(put);
     }
+    if (open->position >= 0)
+        open->position += total;
     if (written)
         *written = total;
     return TRUE;
@@ -228,52 +237,48 @@ DWORD SetFilePointer(HANDLE file, LONG distance, PLONG high, DWORD method)
     OpenFile* open = lookup(file);
     if (!open)
         return INVALID_SET_FILE_POINTER;
-    int whence;
-    switch (method)
-    {
-    case FILE_BEGIN:
-        whence = SEEK_SET;
-        break;
-    case FILE_CURRENT:
-        whence = SEEK_CUR;
-        break;
-    case FILE_END:
-        whence = SEEK_END;
-        break;
-    default:
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return INVALID_SET_FILE_POINTER;
-    }
     // Without a high part the distance is a signed 32-bit offset.
     std::int64_t offset = distance;
     if (high)
         offset = static_cast<std::int64_t>(
             (static_cast<std::uint64_t>(static_cast<std::uint32_t>(*high)) << 32) |
             static_cast<std::uint32_t>(distance));
-    const off_t here = lseek(open->fd, 0, SEEK_CUR);
-    off_t base = 0;
-    if (whence == SEEK_CUR)
-        base = here;
-    else if (whence == SEEK_END)
+    off_t at;
+    if (method == FILE_CURRENT && offset == 0 && open->position >= 0)
+        at = open->position;
+    else
     {
-        struct stat st;
-        if (fstat(open->fd, &st) != 0)
+        off_t base = 0;
+        if (method == FILE_CURRENT)
+            base = lseek(open->fd, 0, SEEK_CUR);
+        else if (method == FILE_END)
+        {
+            struct stat st;
+            base = fstat(open->fd, &st) == 0 ? st.st_size : -1;
+        }
+        else if (method != FILE_BEGIN)
+        {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return INVALID_SET_FILE_POINTER;
+        }
+        if (base < 0)
         {
             setErrorFromErrno(errno);
             return INVALID_SET_FILE_POINTER;
         }
-        base = st.st_size;
-    }
-    if (here >= 0 && base + offset < 0)
-    {
-        SetLastError(ERROR_NEGATIVE_SEEK);
-        return INVALID_SET_FILE_POINTER;
-    }
-    const off_t at = lseek(open->fd, static_cast<off_t>(offset), whence);
-    if (at < 0)
-    {
-        setErrorFromErrno(errno);
-        return INVALID_SET_FILE_POINTER;
+        if (base + offset < 0)
+        {
+            SetLastError(ERROR_NEGATIVE_SEEK);
+            return INVALID_SET_FILE_POINTER;
+        }
+        at = lseek(open->fd, static_cast<off_t>(base + offset), SEEK_SET);
+        if (at < 0)
+        {
+            setErrorFromErrno(errno);
+            open->position = -1;
+            return INVALID_SET_FILE_POINTER;
+        }
+        open->position = at;
     }
     if (high)
         *high = static_cast<LONG>(static_cast<std::uint64_t>(at) >> 32);
