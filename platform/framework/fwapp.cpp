@@ -110,6 +110,8 @@ void CRecentFileList::ReadList(const char* profilePath)
 CWinApp::CWinApp(LPCTSTR appName)
     : m_pszAppName(nullptr), m_pMainWnd(nullptr), m_pRecentFileList(nullptr)
 {
+    // The application object is a static: the state it uses must outlive it.
+    fwPrepareStatics();
     m_appName = appName ? appName : moduleName();
     m_pszAppName = m_appName.c_str();
     theApp = this;

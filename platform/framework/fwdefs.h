@@ -174,6 +174,17 @@ constexpr int SM_CYSCREEN = 1;
 constexpr int SM_CXICON = 11;
 constexpr int SM_CYICON = 12;
 
+// A failed check of the framework or of code written against it: a box through the host
+// ("Framework assertion failed"), then the program goes on.
+void fwAssertFailed(const char* file, int line, const char* text);
+// Evaluates f always; a false result is a framework assertion.
+#define VERIFY(f)                                                                                 \
+    do                                                                                            \
+    {                                                                                             \
+        if (!(f))                                                                                 \
+            fwAssertFailed(__FILE__, __LINE__, #f);                                               \
+    } while (0)
+
 // The metric of the emulated display: screen size and icon size.
 int GetSystemMetrics(int index);
 

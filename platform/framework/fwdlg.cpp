@@ -239,9 +239,10 @@ INT_PTR CDialog::DoModal()
     w = fwRecord(self);
     if (w && !w->modalEnded)
     {
-        w->style |= WS_VISIBLE;
+        // The focus goes first, so that the first paint already draws it.
         if (setFocus)
             focusFirstTabStop(w);
+        w->style |= WS_VISIBLE;
         host->showWindow(*this, true);
         Invalidate(TRUE);
         activate(this);

@@ -27,6 +27,11 @@ Temporaries& temporaries()
 
 // ---- GDI objects -----------------------------------------------------------------------------
 
+CGdiObject::CGdiObject()
+{
+    fwPrepareStatics();
+}
+
 CGdiObject::~CGdiObject()
 {
     DeleteObject();
@@ -233,4 +238,9 @@ void fwReleaseTemporaries()
     for (auto& [handle, view] : temporaries().palettes)
         view->Detach();
     temporaries().palettes.clear();
+}
+
+void fwPrepareTemporaries()
+{
+    temporaries();
 }

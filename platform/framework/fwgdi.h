@@ -10,7 +10,9 @@ class CWnd;
 class CGdiObject
 {
 public:
-    CGdiObject() = default;
+    // A static object of the program (a palette kept until exit) must not outlive the
+    // display: the constructor makes the display first.
+    CGdiObject();
     CGdiObject(const CGdiObject&) = delete;
     CGdiObject& operator=(const CGdiObject&) = delete;
     // Deletes the object unless it is only a temporary view of another's handle.
@@ -113,3 +115,5 @@ private:
 
 // Frees the temporary objects that FromHandle made (the framework's idle step).
 void fwReleaseTemporaries();
+// Makes the table of temporary objects (see fwPrepareStatics).
+void fwPrepareTemporaries();

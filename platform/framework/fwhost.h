@@ -58,7 +58,8 @@ public:
     // appears, its children exist and may be read through fwChildren.
     virtual void showWindow(CWnd& window, bool show) = 0;
     // A window's state changed: text, check, items, selection, range, position, style,
-    // enabled or visible state, rectangle. Called only while its top-level window is shown.
+    // enabled or visible state, rectangle, or its children (one was made or destroyed).
+    // Called only while its top-level window is shown.
     virtual void windowChanged(CWnd& window) = 0;
     // A window received its paint; its framebuffer may hold new pixels.
     virtual void windowPainted(CWnd& window) = 0;

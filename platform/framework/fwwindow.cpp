@@ -6,6 +6,7 @@
 #include "fwctrl.h"
 #include "fwdlg.h"
 #include "fwgdi.h"
+#include "fwres.h"
 #include "fwwnd.h"
 
 #include <algorithm>
@@ -251,6 +252,14 @@ void fwNotifyParent(FwWindow* control, int code)
     control->parent->object->SendMessage(
         WM_COMMAND, MAKEWPARAM(static_cast<WORD>(control->id), static_cast<WORD>(code)),
         reinterpret_cast<LPARAM>(control->hwnd));
+}
+
+void fwPrepareStatics()
+{
+    table();
+    fwFindString(0);
+    fwPrepareTemporaries();
+    gdiLiveDCCount();
 }
 
 void fwAssertFailed(const char* file, int line, const char* text)

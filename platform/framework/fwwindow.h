@@ -106,8 +106,10 @@ void fwDrawListItem(FwWindow* list, int index, UINT action);
 // Sends a control's notification to its parent (WM_COMMAND).
 void fwNotifyParent(FwWindow* control, int code);
 
-// A framework assertion: shows a box through the host and goes on.
-void fwAssertFailed(const char* file, int line, const char* text);
+// Makes the framework's and the display's program-wide state before the caller's static
+// object is complete, so that it is destroyed after that object at exit (statics go in the
+// reverse order of their construction).
+void fwPrepareStatics();
 #define FW_ASSERT(cond, text)                                                                     \
     do                                                                                            \
     {                                                                                             \

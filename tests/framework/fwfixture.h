@@ -1,27 +1,16 @@
-// Shared fixture of the framework's tests: a script host whose failures fail the test, trace
-// on, and small helpers for templates.
+// The framework tests' fixture and small helpers for templates.
 #pragma once
 
-#include "framework.h"
-#include "fwhost.h"
-#include "scripthost.h"
-
-#include <gtest/gtest.h>
+#include "framework_fixture.h"
 
 #include <string>
 #include <vector>
 
-class FrameworkTest : public ::testing::Test
+// The framework's own tests also forget the resources they registered.
+class FrameworkTest : public ScriptHostFixture
 {
 protected:
-    FrameworkTest()
-    {
-        host.setFailureHandler([](const std::string& failure) { ADD_FAILURE() << failure; });
-        setTraceEnabled(true);
-    }
     ~FrameworkTest() override { fwClearResources(); }
-
-    ScriptHost host;
 };
 
 inline DialogItemTemplate button(int id, const char* text, DWORD style, int x, int y, int cx = 50,
