@@ -15,6 +15,8 @@ struct Temporaries
 {
     std::map<HDC, std::unique_ptr<CDC>> dcs;
     std::map<HPALETTE, std::unique_ptr<CPalette>> palettes;
+    // Palettes the program made through CPalette: FromHandle answers with these objects.
+    std::map<HGDIOBJ, CPalette*> owned;
 };
 
 Temporaries& temporaries()
@@ -41,6 +43,9 @@ BOOL CGdiObject::DeleteObject()
 {
     if (!m_hObject)
         return FALSE;
+    if (auto it = temporaries().owned.find(m_hObject);
+        it != temporaries().owned.end() && it->second == this)
+        temporaries().owned.erase(it);
     const BOOL done = ::DeleteObject(m_hObject);
     m_hObject = nullptr;
     return done;
@@ -57,6 +62,9 @@ BOOL CGdiObject::Attach(HGDIOBJ handle)
 HGDIOBJ CGdiObject::Detach()
 {
     HGDIOBJ handle = m_hObject;
+    if (auto it = temporaries().owned.find(handle);
+        it != temporaries().owned.end() && it->second == this)
+        temporaries().owned.erase(it);
     m_hObject = nullptr;
     return handle;
 }
@@ -66,6 +74,8 @@ BOOL CPalette::CreatePalette(const LOGPALETTE* logPalette)
     if (m_hObject)
         return FALSE;
     m_hObject = ::CreatePalette(logPalette);
+    if (m_hObject)
+        temporaries().owned[m_hObject] = this;
     return m_hObject != nullptr;
 }
 
@@ -78,6 +88,9 @@ CPalette* CPalette::FromHandle(HPALETTE palette)
 {
     if (!palette)
         return nullptr;
+    if (auto it = temporaries().owned.find(static_cast<HGDIOBJ>(palette));
+        it != temporaries().owned.end())
+        return it->second;
     auto& slot = temporaries().palettes[palette];
     if (!slot)
     {

@@ -34,8 +34,8 @@ public:
     [[nodiscard]] BOOL CreatePalette(const LOGPALETTE* logPalette);
     operator HPALETTE() const { return static_cast<HPALETTE>(m_hObject); }
     UINT GetEntryCount() const;
-    // A temporary object for a handle the caller does not own (valid until the next idle
-    // moment); null for a null handle.
+    // The CPalette that created the handle, else a temporary object (valid until the next
+    // idle moment); null for a null handle.
     static CPalette* FromHandle(HPALETTE palette);
 };
 

@@ -418,8 +418,61 @@ TEST_F(HostTest, PaletteMessagesArriveOnActivationAndIndexColoursPaint)
                   gdiPixel(system[250].peRed, system[250].peGreen, system[250].peBlue));
         EXPECT_EQ(gdiWindowPixel(d.m_hWnd, 0, 0), gdiPixel(1, 1, 1));
         EXPECT_EQ(dc.GetWindow(), &d);
+        // Selecting again hands back the program's own palette object, not a stand-in.
+        CPalette other;
+        LOGPALETTE one{0x300, 1, {{1, 2, 3, 0}}};
+        ASSERT_TRUE(other.CreatePalette(&one));
+        dc.SelectPalette(&dialog.identity, FALSE);
+        EXPECT_EQ(dc.SelectPalette(&other, FALSE), &dialog.identity);
+        EXPECT_EQ(dc.SelectPalette(&dialog.identity, TRUE), &other);
         d.EndDialog(IDOK);
     });
+}
+
+} // namespace
+
+namespace
+{
+
+// A host that writes down what the framework asks it to mirror, as a real host would show it.
+class MirroringHost : public ScriptHost
+{
+public:
+    std::vector<std::string> events;
+    void showWindow(CWnd& window, bool show) override
+    {
+        CString caption;
+        window.GetWindowText(caption);
+        events.push_back(std::string(show ? "show " : "hide ") + caption.str() + " with " +
+                         std::to_string(fwChildren(window).size()) + " children");
+    }
+    void windowChanged(CWnd& window) override
+    {
+        events.push_back("changed " + std::to_string(window.GetDlgCtrlID()));
+    }
+};
+
+TEST(HostMirrorTest, HostHearsOfShownWindowsAndEveryStateChange)
+{
+    fwAddDialogTemplate(dialogTemplate(
+        DLG_PLAIN, "Mirror",
+        {button(IDOK, "OK", BS_DEFPUSHBUTTON, 10, 90),
+         control(FwControl::staticText, IDC_PLACEHOLDER, 0, 110, 15, 60, 35)}));
+    MirroringHost host;
+    host.setFailureHandler([](const std::string& f) { ADD_FAILURE() << f; });
+    PlainDialog dialog;
+    host.runModal(dialog, [&](CDialog& d) {
+        EXPECT_EQ(host.events, std::vector<std::string>{"show Mirror with 2 children"});
+        host.events.clear();
+        d.SetDlgItemText(IDC_PLACEHOLDER, "system default");
+        d.GetDlgItem(IDOK)->EnableWindow(FALSE);
+        d.GetDlgItem(IDOK)->EnableWindow(FALSE); // no change, nothing to mirror
+        d.SetWindowText("Quorvel - untitled");
+        EXPECT_EQ(host.events, (std::vector<std::string>{"changed 1027", "changed 1", "changed 0"}));
+        d.EndDialog(IDOK);
+    });
+    EXPECT_EQ(host.events.back(), "hide Quorvel - untitled with 2 children");
+    fwClearResources();
 }
 
 } // namespace
