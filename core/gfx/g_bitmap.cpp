@@ -509,7 +509,8 @@ bool GFXBitmap::writePixels(StreamIO& in_stream, bool in_bottomUp) const
     const std::int32_t size = fileImageSize();
     if (size == 0)
         return true;
-    if (!in_bottomUp && (flags & GFX_BMP_OWNSBITS) && stride == fileStride())
+    const bool asHeld = (flags & GFX_BMP_OWNSBITS) && stride == fileStride();
+    if (asHeld && !in_bottomUp)
         return in_stream.writeBytes(size, bits);
     std::unique_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[size]);
     if (!block)
@@ -518,7 +519,8 @@ bool GFXBitmap::writePixels(StreamIO& in_stream, bool in_bottomUp) const
     const std::size_t bytesPerPixel = static_cast<std::size_t>(bitDepth / 8);
     const std::size_t fileRow = static_cast<std::size_t>(fileStride()) * bytesPerPixel;
     const std::size_t memoryRow = static_cast<std::size_t>(stride) * bytesPerPixel;
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * bytesPerPixel;
+    // Rows held as the file holds them keep their padding bytes; a view's padding is zero.
+    const std::size_t rowBytes = asHeld ? fileRow : static_cast<std::size_t>(width) * bytesPerPixel;
     for (int y = 0; y < height; ++y)
     {
         const int from = in_bottomUp ? height - 1 - y : y;
