@@ -3,13 +3,7 @@
 #include "g_bitmap.h"
 
 #include "assertlog.h"
-#include "boxrecorder.h"
-#include "bytebuilder.h"
 #include "g_bitmap_files.h"
-#include "memstream.h"
-#include "tempdir.h"
-#include "win32.h"
-#include "winpath.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -28,13 +22,7 @@ using ::testing::HasSubstr;
 class GFXBitmapTest : public ::testing::Test
 {
   protected:
-    void SetUp() override { AssertLog::initialize(); }
-
-    static std::string logText()
-    {
-        const std::vector<std::uint8_t> bytes = readWholeFile(resolvePath(AssertLog::getLogPath()));
-        return std::string(bytes.begin(), bytes.end());
-    }
+    static std::string logText() { return WorkDir::logText(); }
 
     // The message of the fatal assertion that f raises, "" when it raises none.
     static std::string fatalOf(const std::function<void()>& f)
@@ -55,12 +43,12 @@ class GFXBitmapTest : public ::testing::Test
 
     static std::vector<std::uint8_t> written(GFXBitmap& bmp, int flags)
     {
-        MemoryStream out;
+        MemStream out;
         EXPECT_TRUE(bmp.write(out, flags));
         return out.bytes();
     }
 
-    TempDir dir;
+    WorkDir dir;
 };
 
 // Pixels of a bitmap row by row, width bytes each (padding left out).
@@ -90,7 +78,7 @@ void fillPattern(GFXBitmap& bmp)
 
 std::unique_ptr<GFXBitmap> readBytes(const std::vector<std::uint8_t>& bytes, int flags)
 {
-    MemoryStream stream(bytes);
+    MemStream stream(bytes);
     return GFXBitmap::load(&stream, flags);
 }
 
@@ -125,7 +113,7 @@ TEST_F(GFXBitmapTest, CreateRejectsSizesOfZeroOrLess)
     {
         EXPECT_EQ(fatalOf([&] { (void)GFXBitmap::create(s[0], s[1], s[2]); }),
                   "GFXBitmap::create: invalid parameters");
-        BoxRecorder boxes(IDRETRY);
+        RetryBoxes boxes;
         EXPECT_EQ(GFXBitmap::create(s[0], s[1], s[2]), nullptr);
     }
 }
@@ -180,7 +168,7 @@ TEST_F(GFXBitmapTest, SubBitmapRejectsRectanglesOutsideTheParent)
         EXPECT_EQ(fatalOf([&] { sub.createSubBitmap(parent.get(), &c.r); }),
                   "GFXBitmap::createSubBitmap: invalid parameters.")
             << c.what;
-        BoxRecorder boxes(IDRETRY);
+        RetryBoxes boxes;
         sub.createSubBitmap(parent.get(), &c.r);
         EXPECT_EQ(sub.bits, nullptr) << c.what;
         EXPECT_EQ(parent->createSubBitmap(&c.r), nullptr) << c.what;
@@ -265,7 +253,7 @@ TEST_F(GFXBitmapTest, CreatedBitmapWritesTheEngineLayout)
 TEST_F(GFXBitmapTest, UnknownChunksAfterHeadArePassedOver)
 {
     const std::vector<std::uint8_t> rows = pixelRows(5, 3);
-    const std::vector<std::uint8_t> bytes = ByteBuilder()
+    const std::vector<std::uint8_t> bytes = Bytes()
                                                 .text("QBMP").u32(0)
                                                 .text("head").i32(20).i32(3).i32(5).i32(3).i32(8).i32(0)
                                                 .text("user").i32(5).fill(5, 0x11)
@@ -288,24 +276,24 @@ TEST_F(GFXBitmapTest, RejectedFilesSayWhy)
         const char* warning;
     };
     const Case cases[] = {
-        {"unknown first tag", ByteBuilder().text("QBMX").u32(0).text("head").data(),
+        {"unknown first tag", Bytes().text("QBMX").u32(0).text("head").data(),
          "GFXBitmap::read: not a GFXBitmap."},
         {"data before head",
-         ByteBuilder().text("QBMP").u32(0).text("data").u32(24).bytes(rows).data(),
+         Bytes().text("QBMP").u32(0).text("data").u32(24).bytes(rows).data(),
          "GFXBitmap::read: Bad GFXBitamp format: 'data' chunk before 'head'."},
         {"head of 24 bytes",
-         ByteBuilder().text("QBMP").u32(0).text("head").i32(24).i32(1).i32(5).i32(3).i32(8).i32(0).i32(0)
+         Bytes().text("QBMP").u32(0).text("head").i32(24).i32(1).i32(5).i32(3).i32(8).i32(0).i32(0)
              .text("data").u32(24).bytes(rows).data(),
          "GFXBitmap::read: Header size different than expected."},
         {"version 1",
-         ByteBuilder().text("QBMP").u32(0).text("head").i32(20).i32(0x01000001).i32(5).i32(3).i32(8).i32(0)
+         Bytes().text("QBMP").u32(0).text("head").i32(20).i32(0x01000001).i32(5).i32(3).i32(8).i32(0)
              .text("data").u32(24).bytes(rows).data(),
          "GFXBitmap::read: incorrect file version."},
     };
     for (const Case& c : cases)
     {
         GFXBitmap bmp;
-        MemoryStream stream(c.bytes);
+        MemStream stream(c.bytes);
         EXPECT_FALSE(bmp.read(stream, 0)) << c.what;
         EXPECT_THAT(logText(), HasSubstr(std::string("\r\n  ") + c.warning)) << c.what;
         EXPECT_EQ(bmp.bits, nullptr);
@@ -315,7 +303,7 @@ TEST_F(GFXBitmapTest, RejectedFilesSayWhy)
 TEST_F(GFXBitmapTest, ReadSucceedsOnlyWithDrawablePixels)
 {
     auto file = [](std::int32_t w, std::int32_t h, std::int32_t depth, std::int32_t dataSize) {
-        return ByteBuilder()
+        return Bytes()
             .text("QBMP").u32(0)
             .text("head").i32(20).i32(1).i32(w).i32(h).i32(depth).i32(0)
             .text("data").i32(dataSize).fill(dataSize > 0 && dataSize < 4096 ? dataSize : 64, 5)
@@ -336,12 +324,12 @@ TEST_F(GFXBitmapTest, ReadSucceedsOnlyWithDrawablePixels)
         {"negative data size", file(5, 3, 8, -24)},
         {"data size far past the file", file(5, 3, 8, 0x7FFF0000)},
         {"no data chunk",
-         ByteBuilder().text("QBMP").u32(0).text("head").i32(20).i32(0).i32(5).i32(3).i32(8).i32(0).data()},
+         Bytes().text("QBMP").u32(0).text("head").i32(20).i32(0).i32(5).i32(3).i32(8).i32(0).data()},
     };
     for (const Case& c : cases)
     {
         GFXBitmap bmp;
-        MemoryStream stream(c.bytes);
+        MemStream stream(c.bytes);
         EXPECT_FALSE(bmp.read(stream, 0)) << c.what;
         EXPECT_EQ(bmp.bits, nullptr) << c.what;
     }
@@ -351,8 +339,8 @@ TEST_F(GFXBitmapTest, HostileChunkSizesFail)
 {
     const std::vector<std::uint8_t> rows = pixelRows(5, 3);
     const std::vector<std::uint8_t> pal = palFile({});
-    auto withChunk = [&](const ByteBuilder& chunk) {
-        return ByteBuilder()
+    auto withChunk = [&](const Bytes& chunk) {
+        return Bytes()
             .text("QBMP").u32(0)
             .text("head").i32(20).i32(2).i32(5).i32(3).i32(8).i32(0)
             .bytes(chunk.data())
@@ -366,18 +354,18 @@ TEST_F(GFXBitmapTest, HostileChunkSizesFail)
         int flags;
     };
     const Case cases[] = {
-        {"negative size", withChunk(ByteBuilder().text("user").i32(-8)), 0},
-        {"size past the end", withChunk(ByteBuilder().text("user").i32(0x7FFFFF00)), 0},
-        {"size past 32-bit positions", withChunk(ByteBuilder().text("user").i32(0x7FFFFFFF)), 0},
-        {"embedded palette too small to pass over", withChunk(ByteBuilder().text("QPAL").i32(2)), 0},
+        {"negative size", withChunk(Bytes().text("user").i32(-8)), 0},
+        {"size past the end", withChunk(Bytes().text("user").i32(0x7FFFFF00)), 0},
+        {"size past 32-bit positions", withChunk(Bytes().text("user").i32(0x7FFFFFFF)), 0},
+        {"embedded palette too small to pass over", withChunk(Bytes().text("QPAL").i32(2)), 0},
         {"embedded palette that fails",
-         withChunk(ByteBuilder().text("QPAL").u32(1048).text("head").i32(4).i32(1).text("data").i32(1000).fill(1000, 0)),
+         withChunk(Bytes().text("QPAL").u32(1048).text("head").i32(4).i32(1).text("data").i32(1000).fill(1000, 0)),
          GFX_BMP_READ_PALETTE},
     };
     for (const Case& c : cases)
     {
         GFXBitmap bmp;
-        MemoryStream stream(c.bytes);
+        MemStream stream(c.bytes);
         EXPECT_FALSE(bmp.read(stream, c.flags)) << c.what;
         EXPECT_EQ(bmp.bits, nullptr) << c.what;
         EXPECT_EQ(bmp.palette, nullptr) << c.what;
@@ -390,7 +378,7 @@ TEST_F(GFXBitmapTest, RepeatedDataAndPaletteChunksReplaceTheEarlierOnes)
     const std::vector<std::uint8_t> pal = palFile({});
     std::vector<std::uint8_t> otherPal = pal;
     otherPal[28] = 0x42;  // red of entry 0
-    const std::vector<std::uint8_t> bytes = ByteBuilder()
+    const std::vector<std::uint8_t> bytes = Bytes()
                                                 .text("QBMP").u32(0)
                                                 .text("head").i32(20).i32(4).i32(5).i32(3).i32(8).i32(0)
                                                 .bytes(pal)
@@ -421,7 +409,7 @@ TEST_F(GFXBitmapTest, EveryCutOfEveryFixtureFailsCleanly)
             for (std::size_t length = 0; length < full.size(); ++length)
             {
                 GFXBitmap bmp;
-                MemoryStream stream(prefix(full, length));
+                CutStream stream(full, length);
                 ASSERT_FALSE(bmp.read(stream, flags)) << "cut at " << length;
                 EXPECT_EQ(bmp.bits, nullptr);
                 EXPECT_EQ(bmp.palette, nullptr);
@@ -511,7 +499,7 @@ TEST_F(GFXBitmapTest, BmpReaderRefusesWhatItCannotDraw)
     for (const Case& c : cases)
     {
         GFXBitmap bmp;
-        MemoryStream stream(bmpFile(c.spec));
+        MemStream stream(bmpFile(c.spec));
         EXPECT_FALSE(bmp.read(stream, GFX_BMP_READ_PALETTE)) << c.what;
         EXPECT_EQ(bmp.bits, nullptr);
         EXPECT_EQ(bmp.palette, nullptr);
@@ -546,7 +534,7 @@ TEST_F(GFXBitmapTest, BmpWrittenAndReadBackKeepsPixelsAndBitmap)
 TEST_F(GFXBitmapTest, BmpNeedsAPalette)
 {
     std::unique_ptr<GFXBitmap> bmp = GFXBitmap::create(5, 3, 8);
-    MemoryStream out;
+    MemStream out;
     EXPECT_FALSE(bmp->write(out, GFX_BMP_WRITE_MSBITMAP));
     EXPECT_TRUE(out.bytes().empty());
     EXPECT_THAT(logText(), HasSubstr("GFXBitmap::writeMSBitmap: Microsoft bitmaps require a palette."));
@@ -610,7 +598,7 @@ TEST_F(GFXBitmapTest, WritingByNameReplacesALongerFile)
         const std::string name = dir.file("pic.bmp");
         ASSERT_TRUE(big->write(name.c_str(), flags));
         ASSERT_TRUE(small->write(name.c_str(), flags));
-        EXPECT_EQ(readWholeFile(name), written(*small, flags)) << flags;
+        EXPECT_EQ(readFile(name), written(*small, flags)) << flags;
         GFXBitmap back;
         ASSERT_TRUE(back.read(name.c_str(), GFX_BMP_READ_PALETTE));
         EXPECT_EQ(visiblePixels(back), fixturePixels(5, 3));
@@ -625,7 +613,7 @@ TEST_F(GFXBitmapTest, ByNameFailuresAreWarnings)
                 HasSubstr("GFXBitmap::read: Unable to load bitmap missing.qbm, CreateFile for reading failed."));
     EXPECT_EQ(GFXBitmap::load("missing.qbm", 0), nullptr);
 
-    ASSERT_TRUE(ByteBuilder().bytes(prefix(bitmapFile(5, 3, 0, false), 40)).writeTo(dir.file("cut.qbm")));
+    ASSERT_TRUE(Bytes().bytes(prefix(bitmapFile(5, 3, 0, false), 40)).writeTo(dir.file("cut.qbm")));
     EXPECT_FALSE(bmp.read("cut.qbm", 0));
     EXPECT_THAT(logText(), HasSubstr("GFXBitmap::read: Error reading bitmap cut.qbm"));
 
