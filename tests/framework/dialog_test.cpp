@@ -210,6 +210,7 @@ public:
     {
         static const CommandEntry<CommandApp> entries[] = {
             {0, ID_FILE_NEW, &CommandApp::OnFileNew},
+            {0, ID_HELP, &CommandApp::OnHelp},
         };
         return dispatchCommand(this, entries, id, code);
     }
@@ -226,6 +227,11 @@ TEST_F(DialogTest, MenuCommandsTheDialogLeavesReachTheApplication)
         // A button handled by the dialog never reaches the application.
         host.click(d, IDC_APPLY);
         EXPECT_EQ(app.commands.size(), 1u);
+        // The help key reaches the application's help command.
+        host.answerMessageBox(IDOK);
+        host.helpKey(d);
+        ASSERT_EQ(host.messageBoxes().size(), 1u);
+        EXPECT_EQ(host.messageBoxes()[0].caption, "Quorvel");
         d.EndDialog(IDOK);
     });
 }
