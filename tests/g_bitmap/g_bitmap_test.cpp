@@ -506,6 +506,37 @@ TEST_F(GFXBitmapTest, BmpReaderRefusesWhatItCannotDraw)
     }
 }
 
+// Header fields whose positions or sizes would not fit 32 bits fail instead of wrapping.
+TEST_F(GFXBitmapTest, BmpHeaderFieldsOutOfRangeFail)
+{
+    struct Case
+    {
+        const char* what;
+        std::size_t offset;  // of the 32-bit field in the file
+        std::uint32_t value;
+    };
+    const Case cases[] = {
+        {"colour table of 4 billion entries", 46, 0xFFFFFFFFu},
+        {"info header of 4 billion bytes", 14, 0xFFFFFFF0u},
+        {"pixel offset past 32-bit positions", 10, 0xFFFFFFF0u},
+        {"height of -2^31", 22, 0x80000000u},
+        {"width past 32-bit sizes", 18, 0x7FFFFFFFu},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<std::uint8_t> bytes = bmpFile({.colorsUsed = 16});
+        for (int i = 0; i < 4; ++i)
+            bytes[c.offset + i] = static_cast<std::uint8_t>(c.value >> (8 * i));
+        for (int flags : {0, GFX_BMP_READ_PALETTE})
+        {
+            GFXBitmap bmp;
+            MemStream stream(bytes);
+            EXPECT_FALSE(bmp.read(stream, flags)) << c.what;
+            EXPECT_EQ(bmp.bits, nullptr) << c.what;
+        }
+    }
+}
+
 TEST_F(GFXBitmapTest, BmpWrittenAndReadBackKeepsPixelsAndBitmap)
 {
     std::unique_ptr<GFXBitmap> bmp = readBytes(bitmapFile(5, 3, GFX_BMP_OWNSBITS, true), GFX_BMP_READ_PALETTE);
