@@ -61,10 +61,38 @@ std::string currentFolder()
     return folder;
 }
 
+void setStartValues()
+{
+    sfFatalHook = nullptr;
+    sfFlags = 0;
+    sfSeparatorPending = 1;
+    sfnMessages = 0;
+    sfnWarnings = 0;
+    sfnFatals = 0;
+    sfThrowOnFatal = 0;
+    if (!sfpLogPath)
+        sfpLogPath = new std::string;
+    const std::string folder = currentFolder();
+    *sfpLogPath = folder.empty() ? std::string() : folder + "\\assert.log";
+    sfInitialized = true;
+}
+
+// Registered at the logger's own place among the static initialisers, even when an earlier
+// initialiser already logged: exit handlers run in reverse order, and the summary comes first.
+void registerExitHandler()
+{
+    if (!sfExitRegistered)
+    {
+        sfExitRegistered = true;
+        std::atexit(AssertLog::atExit);
+    }
+}
+
+// A check made by a static initialiser that runs before the logger's own finds it ready.
 void ensureInitialized()
 {
     if (!sfInitialized)
-        AssertLog::initialize();
+        setStartValues();
 }
 
 bool writeText(HANDLE file, const char* text, std::size_t length)
@@ -102,7 +130,7 @@ void logFatal(const char* file, int line, const char* message)
 }
 
 // Runs the logger's start-up among the static initialisers of the engine.
-[[maybe_unused]] const bool sfStarted = (ensureInitialized(), true);
+[[maybe_unused]] const bool sfStarted = (ensureInitialized(), registerExitHandler(), true);
 
 } // namespace
 
@@ -117,23 +145,8 @@ AssertException::AssertException(const char* inFile, int inLine, const char* inM
 
 void AssertLog::initialize()
 {
-    sfFatalHook = nullptr;
-    sfFlags = 0;
-    sfSeparatorPending = 1;
-    sfnMessages = 0;
-    sfnWarnings = 0;
-    sfnFatals = 0;
-    sfThrowOnFatal = 0;
-    if (!sfpLogPath)
-        sfpLogPath = new std::string;
-    const std::string folder = currentFolder();
-    *sfpLogPath = folder.empty() ? std::string() : folder + "\\assert.log";
-    sfInitialized = true;
-    if (!sfExitRegistered)
-    {
-        sfExitRegistered = true;
-        std::atexit(AssertLog::atExit);
-    }
+    setStartValues();
+    registerExitHandler();
 }
 
 void AssertLog::atExit()
