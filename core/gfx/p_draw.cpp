@@ -1,0 +1,607 @@
+// Polygon drawing: the dispatcher GFXDrawPoly with its stage, renderer and scaler tables, the
+// poly entries of the function tables, the outline path and the life cycle of the one raster
+// list.
+#include "p_draw.h"
+
+#include <cstddef>
+#include <new>
+
+#include "assertlog.h"
+#include "g_bitmap.h"
+#include "g_functab.h"
+#include "g_pal.h"
+#include "g_surfac.h"
+#include "m_int32.h"
+
+// ---- Tables ----
+
+// Each stage's module names its routine here as it lands; until then the entry is empty.
+GFXPolyStages gfxPolyStages = {};
+
+namespace {
+
+// The library's renderers and scalers, named here by their modules as they land.
+constexpr GFXRendererSet sfLibraryRenderers = {};
+constexpr GFXScalerSet sfLibraryScalers = {};
+
+} // namespace
+
+GFXRendererTable rendererTableOf(const GFXRendererSet& r)
+{
+    GFXRendererTable t{};
+    // The polygon path's entries; the linear path repeats them 64 higher with its own
+    // members, except that plain, constant-shade and translucent colour are the same routine.
+    struct Entry
+    {
+        int e;
+        GFXRenderer polygon;
+        GFXRenderer linear;
+    };
+    const Entry entries[] = {
+        {0, r.renderSolid, r.renderSolid},
+        {1, r.renderShade, r.renderLinearShade},
+        {2, r.renderTexture, r.renderLinearTexture},
+        {3, r.renderTextureShade, r.renderLinearTextureShade},
+        {6, r.renderPersp, r.renderLinearPersp},
+        {7, r.renderPerspShade, r.renderLinearPerspShade},
+        {10, r.renderTextureTransparent, r.renderLinearTextureTransparent},
+        {14, r.renderPerspTransparent, r.renderLinearPerspTransparent},
+        {15, r.renderPerspTransparentShade, r.renderLinearPerspTransparentShade},
+        // Constant shade without texture is plain colour: the shade row is in shadeMap.
+        {16, r.renderSolid, r.renderSolid},
+        {18, r.renderTextureConstShade, r.renderLinearTextureConstShade},
+        {22, r.renderPerspConstShade, r.renderLinearPerspConstShade},
+        {26, r.renderTextureTransparentConstShade, r.renderLinearTextureTransparentConstShade},
+        {30, r.renderPerspTransparentConstShade, r.renderLinearPerspTransparentConstShade},
+        {32, r.renderTranslucent, r.renderTranslucent},
+        // Translucent texels are looked up whether or not texel 0 is transparent.
+        {34, r.renderTextureTranslucent, r.renderLinearTextureTranslucent},
+        {42, r.renderTextureTranslucent, r.renderLinearTextureTranslucent},
+        {38, r.renderPerspTranslucent, r.renderLinearPerspTranslucent},
+        {46, r.renderPerspTranslucent, r.renderLinearPerspTranslucent},
+    };
+    for (const Entry& entry : entries)
+    {
+        t[entry.e] = entry.polygon;
+        t[entry.e + GFX_LINEAR_RENDERER] = entry.linear;
+    }
+    return t;
+}
+
+GFXScalerTable scalerTableOf(const GFXScalerSet& s)
+{
+    // Entries 9-15 (haze with other values) and 25-31 are never formed by GFXDrawPoly; they
+    // hold what a haze polygon of those kinds would need. 4, 5, 12, 13 and their linear twins
+    // stay empty: perspective without texture does not exist.
+    return GFXScalerTable{
+        s.scalePlain, s.scaleShade, s.scaleTexture, s.scaleTextureShade,
+        nullptr, nullptr, s.scalePersp, s.scalePerspShade,
+        s.scaleHaze, s.scaleHazeShade, s.scaleHazeTexture, s.scaleHazeTextureShade,
+        nullptr, nullptr, s.scaleHazePersp, s.scaleHazePerspShade,
+        s.scalePlain, s.scaleLinearShade, s.scaleLinearTexture, s.scaleLinearTextureShade,
+        nullptr, nullptr, s.scaleLinearPersp, s.scaleLinearPerspShade,
+        s.scaleLinearHaze, s.scaleLinearShade, s.scaleLinearTexture, s.scaleLinearTextureShade,
+        nullptr, nullptr, s.scaleLinearPersp, s.scaleLinearPerspShade,
+    };
+}
+
+GFXRendererTable rendererTable = rendererTableOf(sfLibraryRenderers);
+GFXScalerTable scalerTable = scalerTableOf(sfLibraryScalers);
+
+namespace {
+
+// The library's function tables do not name the poly entries; this module stores them at
+// start-up. It is part of every program that draws polygons, since that program creates the
+// raster list here.
+void installPolyEntries(GFXFunctionTable& installed, GFXFunctionTable& coverage)
+{
+    installed.drawPolyOutline = GFXDrawPolyOutline;
+    installed.drawPolyColor = GFXDrawPolyColor;
+    installed.drawPolyColorShade = GFXDrawPolyColorShade;
+    installed.drawPolyTexture = GFXDrawPolyTexture;
+    installed.drawPolyTextureConstShade = GFXDrawPolyTextureConstShade;
+    installed.drawPolyTextureShade = GFXDrawPolyTextureShade;
+    installed.drawPolyTexturePersp = GFXDrawPolyTexturePersp;
+    installed.drawPolyTexturePerspConstShade = GFXDrawPolyTexturePerspConstShade;
+    installed.drawPolyTexturePerspShade = GFXDrawPolyTexturePerspShade;
+    coverage.drawPolyOutline = GFXDrawPolyOutline_ec;
+    coverage.drawPolyColor = GFXDrawPolyColor_ec;
+    coverage.drawPolyColorShade = GFXDrawPolyColorShade_ec;
+    coverage.drawPolyTexture = GFXDrawPolyTexture_ec;
+    coverage.drawPolyTextureConstShade = GFXDrawPolyTextureConstShade_ec;
+    coverage.drawPolyTextureShade = GFXDrawPolyTextureShade_ec;
+    coverage.drawPolyTexturePersp = GFXDrawPolyTexturePersp_ec;
+    coverage.drawPolyTexturePerspConstShade = GFXDrawPolyTexturePerspConstShade_ec;
+    coverage.drawPolyTexturePerspShade = GFXDrawPolyTexturePerspShade_ec;
+}
+
+[[maybe_unused]] const bool sfPolyEntriesInstalled =
+    (installPolyEntries(gfxFunctionTable, gfxFunctionTable_ec), true);
+
+// ---- The raster list ----
+
+GFXRasterList sfRasterList;
+
+} // namespace
+
+namespace {
+
+// Gives back the pool; no stage may split into or walk it afterwards.
+void freeRasterPool(GFXRasterList& list)
+{
+    delete[] list.pool;
+    list.pool = nullptr;
+    list.first = nullptr;
+    list.nextFree = nullptr;
+    list.maxRasters = 0;
+    list.unusedRasters = 0;
+}
+
+} // namespace
+
+bool GFXSurface::createRasterList(std::int32_t rasters)
+{
+    if (rasters <= 0)
+    {
+        AssertLog::log(ASSERT_FATAL, __FILE__, __LINE__,
+                       "GFXSurface::createRasterList: Invalid number of entries.");
+        return false;
+    }
+    // A list made again replaces the old pool; usage is reported only when the list goes.
+    freeRasterPool(sfRasterList);
+    // Zeroed, so that a stage reading a field before it writes it finds no stale memory.
+    GFXRaster* pool = new (std::nothrow) GFXRaster[static_cast<std::size_t>(rasters)]();
+    if (!pool)
+    {
+        AssertLog::log(ASSERT_FATAL, __FILE__, __LINE__,
+                       "GFXSurface::createRasterList: list allocation failed.");
+        return false;
+    }
+    for (std::int32_t i = 0; i < rasters; ++i)
+        pool[i].f = GFX_RASTER_UNUSED;
+    sfRasterList.pool = pool;
+    sfRasterList.topY = 0;
+    sfRasterList.height = 0;
+    sfRasterList.maxRasters = rasters;
+    sfRasterList.unusedRasters = rasters;
+    return true;
+}
+
+void GFXSurface::deleteRasterList()
+{
+    GFXRasterList& list = sfRasterList;
+    if (!list.pool)
+        return;
+    std::int32_t untouched = 0;
+    for (std::int32_t i = 0; i < list.maxRasters; ++i)
+        if (list.pool[i].f & GFX_RASTER_UNUSED)
+            ++untouched;
+    if (untouched == 0)
+    {
+        AssertLog::log(ASSERT_WARNING, __FILE__, __LINE__,
+                       formatMessage("ALL %d rasters were used!  Possible memory overflow.",
+                                     list.maxRasters));
+        AssertLog::log(ASSERT_MESSAGE, __FILE__, __LINE__, "Increase the size of the raster table");
+    }
+    AssertLog::log(ASSERT_MESSAGE, __FILE__, __LINE__,
+                   formatMessage("%d of %d Rasters Used", list.maxRasters - untouched,
+                                 list.maxRasters));
+    freeRasterPool(list);
+}
+
+GFXRasterList* GFXSurface::getRasterList() { return &sfRasterList; }
+
+// ---- GFXDrawPoly ----
+
+namespace {
+
+constexpr int MIN_VERTICES = 3;
+// The clippers add at most two vertices per stage and the rasterizers hold 12 records.
+constexpr int MAX_VERTICES = 8;
+constexpr std::int32_t HAZE_LOW = 0x2000;       // 0.125
+constexpr std::int32_t HAZE_TOP_PART = 0xD000;  // 0.8125 into the last haze level
+constexpr int TEXTURE_SIDE = 256;
+
+constexpr std::int32_t NEEDS_PALETTE =
+    GFX_POLY_SHADE | GFX_POLY_CONSTSHADE | GFX_POLY_HAZE | GFX_POLY_TRANSLUCENT;
+
+// The private copy that an unclipped surface draws from.
+GFXPoly sfPolyCopy;
+
+// The indices of one draw: scaler f and renderer e.
+struct Dispatch
+{
+    int f;
+    int e;
+};
+
+// Checks of the caller's record that the later stages rely on; false after the warning or
+// fatal assertion that refuses it.
+bool polygonAccepted(const GFXSurface* surface, const GFXPoly* poly)
+{
+    if (poly->vertexCount < MIN_VERTICES || poly->vertexCount > MAX_VERTICES)
+    {
+        AssertLog::log(ASSERT_WARNING, __FILE__, __LINE__,
+                       formatMessage("GFXDrawPoly: a polygon has 3 to 8 vertices, not %d.",
+                                     poly->vertexCount));
+        return false;
+    }
+    if ((poly->flags & NEEDS_PALETTE) && !surface->getPalette())
+    {
+        AssertLog::log(ASSERT_FATAL, __FILE__, __LINE__,
+                       "GFXDrawPoly: shaded, hazed and translucent polys need a surface palette.");
+        return false;
+    }
+    if (poly->flags & GFX_POLY_TEXTURE)
+    {
+        const GFXBitmap* t = poly->texture;
+        if (!t || !t->bits || t->width != TEXTURE_SIDE || t->height != TEXTURE_SIDE ||
+            t->stride != TEXTURE_SIDE)
+        {
+            AssertLog::log(ASSERT_FATAL, __FILE__, __LINE__,
+                           "GFXDrawPoly: the texture must be 256 x 256 with a stride of 256.");
+            return false;
+        }
+    }
+    return true;
+}
+
+// Keeps every haze inside the shade map's haze blocks, in the caller's array.
+void clampHazes(GFXPoly* poly, const GFXPalette* pal)
+{
+    const std::int64_t top = std::int64_t{pal->getHazeMax()} * 0x10000 + HAZE_TOP_PART;
+    const std::int32_t high = top > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(top);
+    for (std::int32_t i = 0; i < poly->vertexCount; ++i)
+    {
+        if (poly->hazes[i] < HAZE_LOW)
+            poly->hazes[i] = HAZE_LOW;
+        else if (poly->hazes[i] > high)
+            poly->hazes[i] = high;
+    }
+}
+
+// The polygon cut to the clip rectangle, or the private copy on a surface that does not
+// clip; null when a clip stage is missing.
+GFXPoly* clipPolygon(GFXSurface* surface, const GFXPoly* poly)
+{
+    if (!(surface->getFlags() & GFX_SURF_CLIP))
+    {
+        sfPolyCopy = *poly;
+        return &sfPolyCopy;
+    }
+    if (!gfxPolyStages.clipPolyX || !gfxPolyStages.clipPolyY)
+        return nullptr;
+    const IntRect* clip = surface->getClipRect();
+    return gfxPolyStages.clipPolyY(gfxPolyStages.clipPolyX(poly, clip), clip);
+}
+
+GFXCoverageBuffer* coverageOf(const GFXSurface* surface)
+{
+    return (surface->getFlags() & GFX_SURF_COVERAGE)
+               ? static_cast<GFXCoverageBuffer*>(surface->getCoverageBuffer())
+               : nullptr;
+}
+
+GFXZBuffer* zBufferOf(const GFXSurface* surface)
+{
+    return (surface->getFlags() & GFX_SURF_ZBUFFER)
+               ? static_cast<GFXZBuffer*>(surface->getZBuffer())
+               : nullptr;
+}
+
+// shadeMap of the list for a shaded, constant-shade or hazed polygon; false when the
+// palette has no shade map (its own fatal assertion).
+bool setShadeRows(GFXRasterList* list, GFXPoly* clipped, const GFXPoly* poly,
+                  const GFXPalette* pal)
+{
+    std::int32_t shade;
+    if (poly->flags & GFX_POLY_SHADE)
+    {
+        scaleShades(clipped, pal->getShadeMax());
+        shade = 0;
+    }
+    else if (poly->flags & GFX_POLY_CONSTSHADE)
+        shade = poly->shades[0];
+    else if (poly->flags & GFX_POLY_HAZE)
+        shade = 0;
+    else
+        return true;
+    list->shadeMap = pal->getShadeMap(shade);
+    return list->shadeMap != nullptr;
+}
+
+// transTable of the list; false after the fatal assertion of a write-only surface or of a
+// level the palette has no table for.
+bool setTranslucency(GFXRasterList* list, const GFXSurface* surface, const GFXPoly* poly,
+                     const GFXPalette* pal)
+{
+    if (surface->getFlags() & GFX_SURF_WRITEONLY)
+    {
+        AssertLog::log(ASSERT_FATAL, __FILE__, __LINE__,
+                       "GFXDrawPoly*: Cannot draw translucent polys to a writeonly surface.");
+        return false;
+    }
+    list->transTable = pal->getTransTblAddr(poly->transLevel);
+    return list->transTable != nullptr;
+}
+
+// Builds the list by the path the polygon takes and moves d to that path's indices; false
+// when no list was built (or a stage is missing).
+bool rasterize(GFXRasterList* list, GFXPoly* clipped, const GFXPoly* poly, bool zflag,
+               int shadeMax, Dispatch& d)
+{
+    const std::int32_t flags = poly->flags;
+    const std::int32_t n = poly->vertexCount;
+    if ((n != 3 && (d.f != 0 || zflag)) || d.f == GFX_HAZE_SCALER)
+        return gfxPolyStages.polyRasterize && gfxPolyStages.polyRasterize(clipped, list);
+
+    // The linear path: the steps are the unclipped polygon's, once for the whole polygon.
+    if (d.f != 0 || (flags & GFX_POLY_ZBUFFER))
+    {
+        if (!gfxPolyStages.computeGradients)
+            return false;
+        gfxPolyStages.computeGradients(poly, list);
+    }
+    gfxEdgeState.polySU = list->suFloat();
+    gfxEdgeState.polySV = list->svFloat();
+    gfxEdgeState.polySW = list->swFloat();
+    list->ss = wrapMul32(list->ss, shadeMax);
+    const auto rasterizer = clipped->vertexCount == 3 ? gfxPolyStages.polyTriRasterize
+                                                      : gfxPolyStages.polyLinearRasterize;
+    if (!rasterizer || !rasterizer(clipped, list))
+        return false;
+    if ((flags & GFX_POLY_TEXTURE) && !(flags & GFX_POLY_PERSPECTIVE))
+    {
+        if (!gfxPolyStages.linearStepsToFixed)
+            return false;
+        gfxPolyStages.linearStepsToFixed(list);
+    }
+    d.f += GFX_LINEAR_SCALER;
+    d.e += GFX_LINEAR_RENDERER;
+    return true;
+}
+
+// Coverage and depth clipping, then the scaler when either ran; false when a clipper is
+// missing or after the fatal assertion of a missing scaler.
+bool clipRasters(GFXRasterList* list, const GFXPoly* poly, GFXCoverageBuffer* coverage,
+                 GFXZBuffer* zBuffer, const Dispatch& d)
+{
+    bool clipped = false;
+    if (coverage)
+    {
+        const auto clip = (poly->flags & GFX_POLY_COVERAGECONSUME)
+                              ? gfxPolyStages.coverageClipConsume
+                              : gfxPolyStages.coverageClip;
+        if (!clip)
+            return false;
+        clip(list, coverage);
+        clipped = true;
+    }
+    if (zBuffer)
+    {
+        if (!gfxPolyStages.zBufferClip)
+            return false;
+        gfxPolyStages.zBufferClip(list, zBuffer);
+        clipped = true;
+    }
+    if (!clipped)
+        return true;
+    const GFXScaler scaler =
+        d.f >= 0 && d.f < GFX_SCALER_ENTRIES ? scalerTable[static_cast<std::size_t>(d.f)] : nullptr;
+    if (!scaler)
+    {
+        AssertLog::log(ASSERT_FATAL, __FILE__, __LINE__, "Invalid flags - no scaler present.");
+        return false;
+    }
+    scaler(list);
+    return true;
+}
+
+// The list must lie on the surface and, for a haze-only polygon, keep its haze inside the
+// shade map. A list that fails is dumped to "raster.log" and not drawn: its renderer would
+// write outside the surface or read before the shade map.
+bool listAccepted(const GFXSurface* surface, const GFXRasterList* list, const GFXPoly* poly,
+                  const GFXPoly* clipped, const Dispatch& d)
+{
+    const IntRect extent(0, 0, surface->getWidth() - 1, surface->getHeight() - 1);
+    if (rasterListInRect(list, &extent) &&
+        (d.f != GFX_HAZE_SCALER || rasterListHazeValid(list, 0)))
+        return true;
+    AssertLog::log(ASSERT_WARNING, __FILE__, __LINE__,
+                   "GFXDrawPoly: invalid raster list - see raster.log.");
+    openRasterLog("raster.log");
+    writeRasterLog("input poly: \n");
+    poly->dump();
+    writeRasterLog("post-clipped poly: \n");
+    clipped->dump();
+    writeRasterLog("raster list: \n");
+    list->dump();
+    closeRasterLog();
+    return false;
+}
+
+} // namespace
+
+void GFXDrawPoly(GFXSurface* surface, GFXPoly* poly)
+{
+    if (poly->flags & GFX_POLY_OUTLINE)
+    {
+        GFXDrawPolyEdges(surface, poly);
+        return;
+    }
+    if (!polygonAccepted(surface, poly))
+        return;
+    std::uint8_t* const address = surface->getAddress();
+    if (!address)
+        return;
+    const std::int32_t stride = surface->getStride();
+
+    const std::int32_t flags = poly->flags;
+    Dispatch d{flags & 7, flags & 0x3f};
+    if (d.f == 0 && (flags & GFX_POLY_HAZE))
+        d.f = GFX_HAZE_SCALER;
+    const GFXPalette* pal = surface->getPalette();
+    if (flags & GFX_POLY_HAZE)
+        clampHazes(poly, pal);
+
+    GFXPoly* clipped = clipPolygon(surface, poly);
+    if (!clipped || clipped->vertexCount < 3)
+        return;
+    if (flags & GFX_POLY_COVERAGETEST)
+    {
+        // Without a coverage buffer there is nothing that could cover the polygon.
+        GFXCoverageBuffer* coverage = static_cast<GFXCoverageBuffer*>(surface->getCoverageBuffer());
+        if (coverage && (!gfxPolyStages.polyCoverageTest ||
+                         !gfxPolyStages.polyCoverageTest(clipped, coverage)))
+            return;
+    }
+
+    GFXRasterList* list = GFXSurface::getRasterList();
+    if (!setShadeRows(list, clipped, poly, pal))
+        return;
+    if ((flags & GFX_POLY_TRANSLUCENT) && !setTranslucency(list, surface, poly, pal))
+        return;
+    if (flags & GFX_POLY_TEXTURE)
+        list->textureBits = poly->texture->bits;
+    else
+        list->color = poly->color;
+    GFXZBuffer* zBuffer = (flags & GFX_POLY_ZBUFFER) ? zBufferOf(surface) : nullptr;
+    list->hazeShift = (flags & GFX_POLY_HAZE) ? pal->shadeShift + 8 : 0;
+
+    const int shadeMax = pal ? pal->getShadeMax() : 0;
+    if (!rasterize(list, clipped, poly, zBuffer != nullptr, shadeMax, d))
+        return;
+    if (!clipRasters(list, poly, coverageOf(surface), zBuffer, d))
+        return;
+    const GFXRenderer renderer = rendererTable[static_cast<std::size_t>(d.e)];
+    if (!renderer)
+    {
+        AssertLog::log(ASSERT_FATAL, __FILE__, __LINE__, "Invalid flags - no renderer present.");
+        return;
+    }
+    if (!listAccepted(surface, list, poly, clipped, d))
+        return;
+    renderer(address, stride, list);
+}
+
+// ---- The poly entries ----
+
+void GFXDrawPolyOutline(GFXSurface* surface, GFXPoly* poly, int color)
+{
+    poly->color = color;
+    GFXDrawPolyEdges(surface, poly);
+}
+
+void GFXDrawPolyColor(GFXSurface* surface, GFXPoly* poly, int color)
+{
+    poly->color = color;
+    GFXDrawPoly(surface, poly);
+}
+
+void GFXDrawPolyColorShade(GFXSurface* surface, GFXPoly* poly, int color)
+{
+    poly->flags |= GFX_POLY_SHADE;
+    poly->color = color;
+    GFXDrawPoly(surface, poly);
+}
+
+void GFXDrawPolyTexture(GFXSurface* surface, GFXPoly* poly)
+{
+    poly->flags |= GFX_POLY_TEXTURE;
+    GFXDrawPoly(surface, poly);
+}
+
+void GFXDrawPolyTextureConstShade(GFXSurface* surface, GFXPoly* poly)
+{
+    poly->flags |= GFX_POLY_TEXTURE | GFX_POLY_CONSTSHADE;
+    GFXDrawPoly(surface, poly);
+}
+
+void GFXDrawPolyTextureShade(GFXSurface* surface, GFXPoly* poly)
+{
+    poly->flags |= GFX_POLY_TEXTURE | GFX_POLY_SHADE;
+    GFXDrawPoly(surface, poly);
+}
+
+void GFXDrawPolyTexturePersp(GFXSurface* surface, GFXPoly* poly)
+{
+    poly->flags |= GFX_POLY_TEXTURE | GFX_POLY_PERSPECTIVE;
+    GFXDrawPoly(surface, poly);
+}
+
+void GFXDrawPolyTexturePerspConstShade(GFXSurface* surface, GFXPoly* poly)
+{
+    poly->flags |= GFX_POLY_TEXTURE | GFX_POLY_PERSPECTIVE | GFX_POLY_CONSTSHADE;
+    GFXDrawPoly(surface, poly);
+}
+
+void GFXDrawPolyTexturePerspShade(GFXSurface* surface, GFXPoly* poly)
+{
+    poly->flags |= GFX_POLY_TEXTURE | GFX_POLY_PERSPECTIVE | GFX_POLY_SHADE;
+    GFXDrawPoly(surface, poly);
+}
+
+// The coverage forms: GFXDrawPoly follows the surface's coverage flag itself.
+void GFXDrawPolyOutline_ec(GFXSurface* surface, GFXPoly* poly, int color)
+{
+    GFXDrawPolyOutline(surface, poly, color);
+}
+
+void GFXDrawPolyColor_ec(GFXSurface* surface, GFXPoly* poly, int color)
+{
+    GFXDrawPolyColor(surface, poly, color);
+}
+
+void GFXDrawPolyColorShade_ec(GFXSurface* surface, GFXPoly* poly, int color)
+{
+    GFXDrawPolyColorShade(surface, poly, color);
+}
+
+void GFXDrawPolyTexture_ec(GFXSurface* surface, GFXPoly* poly) { GFXDrawPolyTexture(surface, poly); }
+
+void GFXDrawPolyTextureConstShade_ec(GFXSurface* surface, GFXPoly* poly)
+{
+    GFXDrawPolyTextureConstShade(surface, poly);
+}
+
+void GFXDrawPolyTextureShade_ec(GFXSurface* surface, GFXPoly* poly)
+{
+    GFXDrawPolyTextureShade(surface, poly);
+}
+
+void GFXDrawPolyTexturePersp_ec(GFXSurface* surface, GFXPoly* poly)
+{
+    GFXDrawPolyTexturePersp(surface, poly);
+}
+
+void GFXDrawPolyTexturePerspConstShade_ec(GFXSurface* surface, GFXPoly* poly)
+{
+    GFXDrawPolyTexturePerspConstShade(surface, poly);
+}
+
+void GFXDrawPolyTexturePerspShade_ec(GFXSurface* surface, GFXPoly* poly)
+{
+    GFXDrawPolyTexturePerspShade(surface, poly);
+}
+
+// ---- The outline ----
+
+void GFXDrawPolyEdges(GFXSurface* surface, GFXPoly* poly)
+{
+    const std::int32_t n = poly->vertexCount;
+    if (n < 2)
+        return;
+    // The line entries clip for themselves; the clip rectangle is not applied here.
+    const GFXFunctionTable& lines =
+        (surface->getFlags() & GFX_SURF_COVERAGE) ? gfxFunctionTable_ec : gfxFunctionTable;
+    if (!lines.drawLine2d)
+        return;
+    for (std::int32_t i = 0; i < n; ++i)
+    {
+        const GFXVertex* a = poly->vertices[i];
+        const GFXVertex* b = poly->vertices[i + 1 < n ? i + 1 : 0];
+        const IntPoint2 from(a->x, a->y);
+        const IntPoint2 to(b->x, b->y);
+        lines.drawLine2d(surface, &from, &to, poly->color);
+    }
+}

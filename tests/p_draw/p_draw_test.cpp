@@ -1,0 +1,992 @@
+// Polygon drawing: the dispatch of GFXDrawPoly observed through spy stages, scalers and
+// renderers; what it writes into the caller's record and the list header; its refusals; the
+// poly entries and the outline; the raster list's life cycle; rejected lists and raster.log.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "classio_testkit.h"
+#include "g_bitmap.h"
+#include "g_pal.h"
+#include "guardedsurface.h"
+#include "p_draw.h"
+
+namespace {
+
+// ---- The trace every spy writes into ----
+
+std::string sfTrace;
+
+void note(const std::string& event)
+{
+    if (!sfTrace.empty())
+        sfTrace += ' ';
+    sfTrace += event;
+}
+
+int answerIntoTrace(HWND, const char* text, const char*, UINT)
+{
+    note(std::string("fatal: ") + text);
+    return IDRETRY;
+}
+
+// The walker index the rasterizers form from the flags they are handed.
+int walkerIndexOf(int flags)
+{
+    if ((flags & GFX_POLY_HAZE) && !(flags & 7))
+        flags = (flags & ~GFX_POLY_HAZE) | GFX_POLY_ZBUFFER;
+    return (flags & 7) | ((flags & GFX_POLY_ZBUFFER) ? 8 : 0) | ((flags & GFX_POLY_HAZE) ? 16 : 0);
+}
+
+// ---- Spy stages ----
+
+struct SpyConfig
+{
+    int clippedCount = -1;    // vertices the clipper leaves; -1 keeps them
+    bool coverageFree = true; // answer of the coverage test
+    bool rasterizes = true;   // answer of the rasterizers
+    int rows = 4;             // rasters the rasterizers build, one per scanline
+    int topY = 2;
+    GFXRaster proto{0, 0, 0, 1, 0x4000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, nullptr};
+};
+
+SpyConfig sfConfig;
+std::vector<std::int32_t> sfSeenShades;  // shades of the polygon handed to the rasterizer
+
+GFXPoly sfClipX;
+GFXPoly sfClipY;
+
+GFXPoly* spyClip(GFXPoly& out, const GFXPoly* input, const char* name)
+{
+    note(name);
+    out = *input;
+    if (sfConfig.clippedCount >= 0)
+        out.vertexCount = sfConfig.clippedCount;
+    return &out;
+}
+
+GFXPoly* spyClipX(const GFXPoly* input, const IntRect*) { return spyClip(sfClipX, input, "clipX"); }
+GFXPoly* spyClipY(const GFXPoly* input, const IntRect*) { return spyClip(sfClipY, input, "clipY"); }
+
+bool spyCoverageTest(const GFXPoly*, GFXCoverageBuffer*)
+{
+    note("covertest");
+    return sfConfig.coverageFree;
+}
+
+void spyGradients(const GFXPoly*, GFXRasterList* list)
+{
+    note("gradients");
+    list->setSUFloat(1.5f);
+    list->setSVFloat(-2.5f);
+    list->setSWFloat(0.25f);
+    list->ss = 0x100;
+}
+
+bool buildRasters(const char* name, GFXPoly* poly, GFXRasterList* list)
+{
+    note(std::string(name) + "(w" + std::to_string(walkerIndexOf(poly->flags)) + ")");
+    sfSeenShades.clear();
+    if (poly->shades)
+        sfSeenShades.assign(poly->shades, poly->shades + poly->vertexCount);
+    if (!sfConfig.rasterizes)
+        return false;
+    for (int i = 0; i < sfConfig.rows; ++i)
+    {
+        GFXRaster& r = list->pool[i];
+        r = sfConfig.proto;
+        if (i > 0)
+            r.f |= GFX_RASTER_NEWLINE;
+        r.next = i + 1 < sfConfig.rows ? &list->pool[i + 1] : nullptr;
+    }
+    list->first = list->pool;
+    list->topY = sfConfig.topY;
+    list->height = sfConfig.rows;
+    list->unusedRasters = list->maxRasters - sfConfig.rows - 1;
+    list->nextFree = nullptr;
+    return true;
+}
+
+bool spyTri(GFXPoly* poly, GFXRasterList* list) { return buildRasters("tri", poly, list); }
+bool spyLinear(GFXPoly* poly, GFXRasterList* list) { return buildRasters("linear", poly, list); }
+bool spyPoly(GFXPoly* poly, GFXRasterList* list) { return buildRasters("poly", poly, list); }
+void spyFixed(GFXRasterList*) { note("fixed"); }
+void spyCoverage(GFXRasterList*, GFXCoverageBuffer*) { note("coverage"); }
+void spyConsume(GFXRasterList*, GFXCoverageBuffer*) { note("consume"); }
+void spyZClip(GFXRasterList*, GFXZBuffer*) { note("zclip"); }
+
+const GFXPolyStages sfSpyStages = {spyClipX,  spyClipY, spyCoverageTest, spyGradients,
+                                   spyTri,    spyLinear, spyPoly,        spyFixed,
+                                   spyCoverage, spyConsume, spyZClip};
+
+// ---- Spy scalers and renderers, one per table index ----
+
+template <std::size_t F> void spyScaler(GFXRasterList*) { note("scaler " + std::to_string(F)); }
+
+template <std::size_t E> void spyRenderer(std::uint8_t*, std::int32_t, GFXRasterList*)
+{
+    note("renderer " + std::to_string(E));
+}
+
+template <std::size_t... I> GFXScalerTable scalerSpies(std::index_sequence<I...>)
+{
+    return {&spyScaler<I>...};
+}
+
+template <std::size_t... I> GFXRendererTable rendererSpies(std::index_sequence<I...>)
+{
+    return {&spyRenderer<I>...};
+}
+
+void dummyRenderer(std::uint8_t*, std::int32_t, GFXRasterList*) {}
+void dummyScaler(GFXRasterList*) {}
+
+// Sets whose every member is filled, so that the tables made from them show which entries
+// the library fills.
+GFXRendererSet everyRenderer()
+{
+    const GFXRenderer d = dummyRenderer;
+    return {d, d, d, d, d, d, d, d, d, d, d, d, d, d, d, d, d, d, d, d, d, d, d, d, d, d, d, d, d, d};
+}
+
+GFXScalerSet everyScaler()
+{
+    const GFXScaler d = dummyScaler;
+    return {d, d, d, d, d, d, d, d, d, d, d, d, d, d, d, d, d, d};
+}
+
+// Installs the spies in every entry the library fills; the empty ones stay empty.
+void installSpyTables()
+{
+    const GFXRendererTable filled = rendererTableOf(everyRenderer());
+    const GFXRendererTable spies = rendererSpies(std::make_index_sequence<GFX_RENDERER_ENTRIES>());
+    for (int e = 0; e < GFX_RENDERER_ENTRIES; ++e)
+        rendererTable[e] = filled[e] ? spies[e] : nullptr;
+    const GFXScalerTable filledScalers = scalerTableOf(everyScaler());
+    const GFXScalerTable scalers = scalerSpies(std::make_index_sequence<GFX_SCALER_ENTRIES>());
+    for (int f = 0; f < GFX_SCALER_ENTRIES; ++f)
+        scalerTable[f] = filledScalers[f] ? scalers[f] : nullptr;
+}
+
+// ---- The polygon, palette and texture ----
+
+constexpr int kShadeShift = 4;  // 16 shade rows, shadeMax 15
+constexpr int kHazeShift = 2;   // 4 haze levels, hazeMax 3
+
+struct Polygon
+{
+    GFXVertex vertexRecords[8];
+    GFXVertex* vertexPointers[8];
+    FloatPoint2 texRecords[8];
+    FloatPoint2* texPointers[8];
+    std::int32_t shades[8];
+    std::int32_t hazes[8];
+    GFXPoly poly{};
+
+    Polygon(int n, int flags, GFXBitmap* texture)
+    {
+        const int xs[8] = {1, 10, 12, 3, 2, 5, 7, 9};
+        const int ys[8] = {1, 2, 10, 12, 4, 6, 8, 9};
+        for (int i = 0; i < 8; ++i)
+        {
+            vertexRecords[i].set(xs[i], ys[i], i, 1.0f);
+            vertexPointers[i] = &vertexRecords[i];
+            texRecords[i] = FloatPoint2(static_cast<float>(i) + 0.75f, -1.5f);
+            texPointers[i] = &texRecords[i];
+            shades[i] = 0x8000;
+            hazes[i] = 0x10000;
+        }
+        poly.vertices = vertexPointers;
+        poly.texCoords = texPointers;
+        poly.shades = shades;
+        poly.vertexCount = n;
+        poly.flags = flags;
+        poly.texture = texture;
+        poly.color = 7;
+        poly.hazes = hazes;
+        poly.transLevel = 1;
+    }
+};
+
+class PolyDraw : public ::testing::Test
+{
+  public:
+    PolyDraw() : surface(16, 16)
+    {
+        sfTrace.clear();
+        sfConfig = SpyConfig{};
+        gfxPolyStages = sfSpyStages;
+        installSpyTables();
+        EXPECT_TRUE(GFXSurface::createRasterList(3000));
+
+        shadeRows.assign(std::size_t{4} << (kShadeShift + 8), 0);
+        transRows.assign(2 * 65536, 0);
+        palette.shadeShift = kShadeShift;
+        palette.hazeShift = kHazeShift;
+        palette.hazeLevel = 0;
+        palette.shadeMap = shadeRows.data();
+        palette.transLevels = 4;
+        palette.transTable = transRows.data();
+        surface.attachPalette(&palette);
+
+        texels.assign(256 * 256, 1);
+        texture.width = 256;
+        texture.height = 256;
+        texture.stride = 256;
+        texture.bitDepth = 8;
+        texture.bits = texels.data();
+
+        surface.attachCoverage(&coverageStandIn);
+        surface.attachZBuffer(&zBufferStandIn);
+        surface.lock();
+        AssertLog::setThrowOnFatal(false);
+        fPreviousHook = setMessageBoxHook(answerIntoTrace);
+    }
+    ~PolyDraw() override
+    {
+        setMessageBoxHook(fPreviousHook);
+        GFXSurface::deleteRasterList();
+        surface.unlock();
+        palette.shadeMap = nullptr;
+        palette.transTable = nullptr;
+        texture.bits = nullptr;
+    }
+
+    LoggedFolder folder;
+    GuardedSurface surface;
+    GFXPalette palette;
+    std::vector<std::uint8_t> shadeRows;
+    std::vector<std::uint8_t> transRows;
+    std::vector<std::uint8_t> texels;
+    GFXBitmap texture;
+    int coverageStandIn = 0;  // the clippers are spies: any buffer address will do
+    int zBufferStandIn = 0;
+
+  private:
+    MessageBoxHook fPreviousHook;
+};
+
+std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// ---- The dispatch ----
+
+TEST_F(PolyDraw, DispatchesByVertexCountPolyFlagsAndSurfaceFlags)
+{
+    constexpr int CLIP = GFX_SURF_CLIP;
+    constexpr int COVER = GFX_SURF_CLIP | GFX_SURF_COVERAGE;
+    constexpr int ZBUF = GFX_SURF_CLIP | GFX_SURF_ZBUFFER;
+    constexpr int T = GFX_POLY_TEXTURE;
+    struct Case
+    {
+        const char* name;
+        int n;
+        int flags;
+        int surfaceFlags;
+        const char* trace;
+        int clippedCount = -1;
+    };
+    const Case cases[] = {
+        {"textured triangle", 3, T, CLIP, "clipX clipY gradients tri(w2) fixed renderer 66"},
+        {"textured quad", 4, T, CLIP, "clipX clipY poly(w2) renderer 2"},
+        {"plain quad", 4, 0, CLIP, "clipX clipY linear(w0) renderer 64"},
+        {"haze-only quad", 4, GFX_POLY_HAZE, CLIP, "clipX clipY poly(w8) renderer 0"},
+        {"haze-only triangle, coverage", 3, GFX_POLY_HAZE, COVER,
+         "clipX clipY poly(w8) coverage scaler 8 renderer 0"},
+        {"texture, transparent, shade quad", 4, T | GFX_POLY_TRANSPARENT | GFX_POLY_SHADE, CLIP,
+         "clipX clipY poly(w3) fatal: Invalid flags - no renderer present."},
+        {"texture, transparent, shade triangle", 3, T | GFX_POLY_TRANSPARENT | GFX_POLY_SHADE,
+         CLIP, "clipX clipY gradients tri(w3) fixed fatal: Invalid flags - no renderer present."},
+        {"z-buffered textured triangle, no z buffer", 3, T | GFX_POLY_ZBUFFER, CLIP,
+         "clipX clipY gradients tri(w10) fixed renderer 66"},
+        {"z-buffered plain quad, no z buffer", 4, GFX_POLY_ZBUFFER, CLIP,
+         "clipX clipY gradients linear(w8) renderer 64"},
+        {"z-buffered plain quad, z buffer", 4, GFX_POLY_ZBUFFER, ZBUF,
+         "clipX clipY poly(w8) zclip scaler 0 renderer 0"},
+        {"z-buffered perspective quad, z buffer", 4, T | GFX_POLY_PERSPECTIVE | GFX_POLY_ZBUFFER,
+         ZBUF, "clipX clipY poly(w14) zclip scaler 6 renderer 6"},
+        {"consuming textured triangle", 3, T | GFX_POLY_COVERAGECONSUME, COVER,
+         "clipX clipY gradients tri(w2) fixed consume scaler 18 renderer 66"},
+        {"perspective triangle", 3, T | GFX_POLY_PERSPECTIVE, CLIP,
+         "clipX clipY gradients tri(w6) renderer 70"},
+        {"translucent colour quad", 4, GFX_POLY_TRANSLUCENT, CLIP, "clipX clipY linear(w0) renderer 96"},
+        {"translucent transparent texture quad", 4, T | GFX_POLY_TRANSPARENT | GFX_POLY_TRANSLUCENT,
+         CLIP, "clipX clipY poly(w2) renderer 42"},
+        {"shaded quad", 4, GFX_POLY_SHADE, CLIP, "clipX clipY poly(w1) renderer 1"},
+        {"constant-shade textured triangle", 3, T | GFX_POLY_CONSTSHADE, CLIP,
+         "clipX clipY gradients tri(w2) fixed renderer 82"},
+        {"hazed textured triangle", 3, T | GFX_POLY_HAZE, CLIP,
+         "clipX clipY gradients tri(w18) fixed renderer 66"},
+        {"textured triangle, no clipping", 3, T, 0, "gradients tri(w2) fixed renderer 66"},
+        {"triangle clipped into a pentagon", 3, T, CLIP,
+         "clipX clipY gradients linear(w2) fixed renderer 66", 5},
+        {"quad clipped to a line", 4, T, CLIP, "clipX clipY", 2},
+        {"perspective without texture, coverage", 4, GFX_POLY_PERSPECTIVE, COVER,
+         "clipX clipY poly(w4) coverage fatal: Invalid flags - no scaler present."},
+    };
+    for (const Case& c : cases)
+    {
+        sfTrace.clear();
+        sfConfig.clippedCount = c.clippedCount;
+        surface.setAllFlags(c.surfaceFlags);
+        Polygon p(c.n, c.flags, &texture);
+        GFXDrawPoly(&surface, &p.poly);
+        EXPECT_EQ(sfTrace, c.trace) << c.name;
+    }
+}
+
+TEST_F(PolyDraw, StopsWhenAStageFindsNothingToDraw)
+{
+    surface.setAllFlags(GFX_SURF_CLIP);
+    Polygon p(4, GFX_POLY_TEXTURE | GFX_POLY_COVERAGETEST, &texture);
+    sfConfig.coverageFree = false;
+    GFXDrawPoly(&surface, &p.poly);
+    EXPECT_EQ(sfTrace, "clipX clipY covertest");
+
+    sfTrace.clear();
+    sfConfig.coverageFree = true;
+    sfConfig.rasterizes = false;
+    GFXDrawPoly(&surface, &p.poly);
+    EXPECT_EQ(sfTrace, "clipX clipY covertest poly(w2)");
+}
+
+TEST_F(PolyDraw, CoverageTestWithoutACoverageBufferFindsThePolygonFree)
+{
+    surface.attachCoverage(nullptr);
+    Polygon p(4, GFX_POLY_TEXTURE | GFX_POLY_COVERAGETEST, &texture);
+    GFXDrawPoly(&surface, &p.poly);
+    EXPECT_EQ(sfTrace, "clipX clipY poly(w2) renderer 2");
+}
+
+TEST_F(PolyDraw, SurfaceFlagWithoutItsBufferIsNoClipping)
+{
+    surface.setAllFlags(GFX_SURF_CLIP | GFX_SURF_COVERAGE | GFX_SURF_ZBUFFER);
+    surface.attachCoverage(nullptr);
+    surface.attachZBuffer(nullptr);
+    Polygon p(4, GFX_POLY_TEXTURE | GFX_POLY_ZBUFFER, &texture);
+    GFXDrawPoly(&surface, &p.poly);
+    EXPECT_EQ(sfTrace, "clipX clipY poly(w10) renderer 2");
+}
+
+TEST_F(PolyDraw, AnEmptyStageEntryDrawsNothing)
+{
+    struct Case
+    {
+        const char* name;
+        int n;
+        int surfaceFlags;
+        void (*empty)(GFXPolyStages&);
+        const char* trace;
+    };
+    const Case cases[] = {
+        {"clipper", 3, GFX_SURF_CLIP, [](GFXPolyStages& s) { s.clipPolyY = nullptr; }, ""},
+        {"gradients", 3, GFX_SURF_CLIP, [](GFXPolyStages& s) { s.computeGradients = nullptr; },
+         "clipX clipY"},
+        {"triangle rasterizer", 3, GFX_SURF_CLIP,
+         [](GFXPolyStages& s) { s.polyTriRasterize = nullptr; }, "clipX clipY gradients"},
+        {"polygon rasterizer", 4, GFX_SURF_CLIP, [](GFXPolyStages& s) { s.polyRasterize = nullptr; },
+         "clipX clipY"},
+        {"fixed steps", 3, GFX_SURF_CLIP, [](GFXPolyStages& s) { s.linearStepsToFixed = nullptr; },
+         "clipX clipY gradients tri(w2)"},
+        {"coverage clipper", 4, GFX_SURF_CLIP | GFX_SURF_COVERAGE,
+         [](GFXPolyStages& s) { s.coverageClip = nullptr; }, "clipX clipY poly(w2)"},
+    };
+    for (const Case& c : cases)
+    {
+        sfTrace.clear();
+        gfxPolyStages = sfSpyStages;
+        c.empty(gfxPolyStages);
+        surface.setAllFlags(c.surfaceFlags);
+        Polygon p(c.n, GFX_POLY_TEXTURE, &texture);
+        GFXDrawPoly(&surface, &p.poly);
+        EXPECT_EQ(sfTrace, c.trace) << c.name;
+    }
+}
+
+TEST_F(PolyDraw, OutlineDrawsEdgesOnlyIgnoringEveryOtherFlag)
+{
+    static std::vector<std::string> lines;
+    lines.clear();
+    const GFXFunctionTable saved = gfxFunctionTable;
+    const GFXFunctionTable savedEc = gfxFunctionTable_ec;
+    gfxFunctionTable.drawLine2d = [](GFXSurface*, const IntPoint2* a, const IntPoint2* b, int c) {
+        lines.push_back(std::to_string(a->x) + "," + std::to_string(a->y) + "-" +
+                        std::to_string(b->x) + "," + std::to_string(b->y) + ":" + std::to_string(c));
+    };
+    gfxFunctionTable_ec.drawLine2d = [](GFXSurface*, const IntPoint2*, const IntPoint2*, int) {
+        lines.push_back("ec");
+    };
+
+    Polygon p(4, GFX_POLY_OUTLINE | GFX_POLY_TEXTURE | GFX_POLY_HAZE | GFX_POLY_SHADE, nullptr);
+    GFXDrawPoly(&surface, &p.poly);
+    EXPECT_EQ(lines, (std::vector<std::string>{"1,1-10,2:7", "10,2-12,10:7", "12,10-3,12:7",
+                                               "3,12-1,1:7"}));
+    EXPECT_EQ(sfTrace, "");  // no clipping, no rasterizing
+    EXPECT_EQ(p.hazes[0], 0x10000);
+
+    lines.clear();
+    GFXDrawPolyOutline(&surface, &p.poly, 9);
+    EXPECT_EQ(p.poly.color, 9);
+    EXPECT_EQ(lines.front(), "1,1-10,2:9");
+
+    lines.clear();
+    surface.setAllFlags(GFX_SURF_CLIP | GFX_SURF_COVERAGE);
+    p.poly.vertexCount = 2;
+    GFXDrawPolyEdges(&surface, &p.poly);
+    EXPECT_EQ(lines, (std::vector<std::string>{"ec", "ec"}));
+
+    lines.clear();
+    for (int n : {1, 0, -3})
+    {
+        p.poly.vertexCount = n;
+        GFXDrawPolyEdges(&surface, &p.poly);
+    }
+    EXPECT_TRUE(lines.empty());
+
+    gfxFunctionTable = saved;
+    gfxFunctionTable_ec = savedEc;
+}
+
+// ---- What it writes ----
+
+TEST_F(PolyDraw, EntriesAddTheirFlagsToTheCallersRecord)
+{
+    using Entry = void (*)(GFXSurface*, GFXPoly*);
+    struct Case
+    {
+        const char* name;
+        Entry installed;
+        Entry coverage;
+        int added;
+        const char* renderer;  // for a quad
+    };
+    const Case cases[] = {
+        {"Texture", GFXDrawPolyTexture, GFXDrawPolyTexture_ec, 0x2, "renderer 2"},
+        {"TextureConstShade", GFXDrawPolyTextureConstShade, GFXDrawPolyTextureConstShade_ec, 0x12,
+         "renderer 18"},
+        {"TextureShade", GFXDrawPolyTextureShade, GFXDrawPolyTextureShade_ec, 0x3, "renderer 3"},
+        {"TexturePersp", GFXDrawPolyTexturePersp, GFXDrawPolyTexturePersp_ec, 0x6, "renderer 6"},
+        {"TexturePerspConstShade", GFXDrawPolyTexturePerspConstShade,
+         GFXDrawPolyTexturePerspConstShade_ec, 0x16, "renderer 22"},
+        {"TexturePerspShade", GFXDrawPolyTexturePerspShade, GFXDrawPolyTexturePerspShade_ec, 0x7,
+         "renderer 7"},
+    };
+    for (const Case& c : cases)
+        for (Entry entry : {c.installed, c.coverage})
+        {
+            sfTrace.clear();
+            Polygon p(4, GFX_POLY_ZBUFFER, &texture);
+            entry(&surface, &p.poly);
+            EXPECT_EQ(p.poly.flags, GFX_POLY_ZBUFFER | c.added) << c.name;
+            EXPECT_NE(sfTrace.find(c.renderer), std::string::npos) << c.name << ": " << sfTrace;
+        }
+
+    using ColorEntry = void (*)(GFXSurface*, GFXPoly*, int);
+    struct ColorCase
+    {
+        ColorEntry entry;
+        int added;
+        const char* trace;
+    };
+    const ColorCase colorCases[] = {
+        {GFXDrawPolyColor, 0, "clipX clipY linear(w0) renderer 64"},
+        {GFXDrawPolyColor_ec, 0, "clipX clipY linear(w0) renderer 64"},
+        {GFXDrawPolyColorShade, 0x1, "clipX clipY poly(w1) renderer 1"},
+        {GFXDrawPolyColorShade_ec, 0x1, "clipX clipY poly(w1) renderer 1"},
+    };
+    for (const ColorCase& c : colorCases)
+    {
+        sfTrace.clear();
+        Polygon p(4, 0, &texture);
+        c.entry(&surface, &p.poly, 33);
+        EXPECT_EQ(p.poly.flags, c.added);
+        EXPECT_EQ(p.poly.color, 33);
+        EXPECT_EQ(GFXSurface::getRasterList()->color, 33);
+        EXPECT_EQ(sfTrace, c.trace);
+    }
+}
+
+TEST_F(PolyDraw, PolyEntriesAreInBothFunctionTables)
+{
+    EXPECT_EQ(gfxFunctionTable.drawPolyOutline, GFXDrawPolyOutline);
+    EXPECT_EQ(gfxFunctionTable.drawPolyColor, GFXDrawPolyColor);
+    EXPECT_EQ(gfxFunctionTable.drawPolyTexture, GFXDrawPolyTexture);
+    EXPECT_EQ(gfxFunctionTable.drawPolyTexturePerspShade, GFXDrawPolyTexturePerspShade);
+    EXPECT_EQ(gfxFunctionTable_ec.drawPolyOutline, GFXDrawPolyOutline_ec);
+    EXPECT_EQ(gfxFunctionTable_ec.drawPolyColorShade, GFXDrawPolyColorShade_ec);
+    EXPECT_EQ(gfxFunctionTable_ec.drawPolyTextureShade, GFXDrawPolyTextureShade_ec);
+    EXPECT_EQ(gfxFunctionTable_ec.drawPolyTexturePerspConstShade,
+              GFXDrawPolyTexturePerspConstShade_ec);
+
+    // Through the surface's wrapper, as the render interface draws.
+    Polygon p(4, 0, &texture);
+    surface.drawPolyTexture(&p.poly);
+    EXPECT_EQ(sfTrace, "clipX clipY poly(w2) renderer 2");
+}
+
+TEST_F(PolyDraw, HazesAreClampedInTheCallersArray)
+{
+    Polygon p(4, GFX_POLY_HAZE, nullptr);
+    const std::int32_t given[4] = {0, 40 * 0x10000, 0x18000, 3 * 0x10000 + 0xD001};
+    std::copy(given, given + 4, p.hazes);
+    GFXDrawPoly(&surface, &p.poly);
+    EXPECT_EQ(p.hazes[0], 0x2000);
+    EXPECT_EQ(p.hazes[1], 3 * 0x10000 + 0xD000);
+    EXPECT_EQ(p.hazes[2], 0x18000);
+    EXPECT_EQ(p.hazes[3], 3 * 0x10000 + 0xD000);
+    EXPECT_EQ(p.hazes[4], 0x10000);  // beyond vertexCount: not touched
+    EXPECT_EQ(GFXSurface::getRasterList()->hazeShift, kShadeShift + 8);
+}
+
+TEST_F(PolyDraw, ShadesAreScaledInTheClippedPolygonOnly)
+{
+    Polygon p(4, GFX_POLY_SHADE, nullptr);
+    p.shades[1] = 0x10000;
+    for (int surfaceFlags : {GFX_SURF_CLIP, 0})
+    {
+        surface.setAllFlags(surfaceFlags);
+        GFXDrawPoly(&surface, &p.poly);
+        EXPECT_EQ(sfSeenShades, (std::vector<std::int32_t>{0x8000 * 15, 0x10000 * 15, 0x8000 * 15,
+                                                           0x8000 * 15}));
+        EXPECT_EQ(p.poly.shades, p.shades);
+        EXPECT_EQ(p.shades[0], 0x8000);
+        EXPECT_EQ(p.shades[1], 0x10000);
+    }
+    EXPECT_EQ(GFXSurface::getRasterList()->shadeMap, shadeRows.data());
+}
+
+TEST_F(PolyDraw, FillsTheHeaderForTheSpanCode)
+{
+    GFXRasterList* list = GFXSurface::getRasterList();
+
+    palette.hazeLevel = 1;
+    Polygon constant(3, GFX_POLY_TEXTURE | GFX_POLY_CONSTSHADE, &texture);
+    GFXDrawPoly(&surface, &constant.poly);
+    // Row (0x8000 * 15) >> 16 = 7 of haze level 1.
+    EXPECT_EQ(list->shadeMap, shadeRows.data() + (std::size_t{1} << (kShadeShift + 8)) + 7 * 256);
+    EXPECT_EQ(list->textureBits, texels.data());
+    EXPECT_EQ(list->hazeShift, 0);
+    // The linear path hands the gradient steps to the walkers and scales the shade step.
+    EXPECT_EQ(gfxEdgeState.polySU, 1.5f);
+    EXPECT_EQ(gfxEdgeState.polySV, -2.5f);
+    EXPECT_EQ(gfxEdgeState.polySW, 0.25f);
+    EXPECT_EQ(list->ss, 0x100 * 15);
+
+    Polygon translucent(4, GFX_POLY_TRANSLUCENT, nullptr);
+    translucent.poly.transLevel = 2;
+    GFXDrawPoly(&surface, &translucent.poly);
+    EXPECT_EQ(list->transTable, transRows.data() + 65536);
+    EXPECT_EQ(list->color, 7);
+}
+
+TEST_F(PolyDraw, RendererGetsTheSurfacesPixelsAndStride)
+{
+    static std::uint8_t* seenAddress;
+    static std::int32_t seenStride;
+    rendererTable[66] = [](std::uint8_t* a, std::int32_t s, GFXRasterList*) {
+        seenAddress = a;
+        seenStride = s;
+    };
+    Polygon p(3, GFX_POLY_TEXTURE, &texture);
+    GFXDrawPoly(&surface, &p.poly);
+    EXPECT_EQ(seenAddress, surface.getAddress());
+    EXPECT_EQ(seenStride, surface.getStride());
+}
+
+// ---- Refusals ----
+
+TEST_F(PolyDraw, RefusesPolygonsOfFewerThan3OrMoreThan8Vertices)
+{
+    for (int n : {0, 2, 9, -1})
+    {
+        Polygon p(3, GFX_POLY_HAZE, nullptr);
+        p.poly.vertexCount = n;
+        GFXDrawPoly(&surface, &p.poly);
+        EXPECT_TRUE(folder.logged(
+            "GFXDrawPoly: a polygon has 3 to 8 vertices, not " + std::to_string(n) + "."));
+        EXPECT_EQ(p.hazes[0], 0x10000);
+    }
+    EXPECT_EQ(sfTrace, "");
+    for (int n : {3, 8})
+    {
+        sfTrace.clear();
+        Polygon p(n, 0, nullptr);
+        GFXDrawPoly(&surface, &p.poly);
+        EXPECT_NE(sfTrace.find("renderer"), std::string::npos) << n;
+    }
+}
+
+TEST_F(PolyDraw, RetriedFatalAssertionsReturnWithoutDrawing)
+{
+    struct Case
+    {
+        const char* name;
+        int n;
+        int flags;
+        std::function<void(PolyDraw&)> arrange;
+        const char* trace;
+        bool noTexture = false;
+    };
+    const Case cases[] = {
+        {"shade without palette", 4, GFX_POLY_SHADE,
+         [](PolyDraw& t) { t.surface.attachPalette(nullptr); },
+         "fatal: GFXDrawPoly: shaded, hazed and translucent polys need a surface palette."},
+        {"haze without palette", 4, GFX_POLY_HAZE,
+         [](PolyDraw& t) { t.surface.attachPalette(nullptr); },
+         "fatal: GFXDrawPoly: shaded, hazed and translucent polys need a surface palette."},
+        {"translucency without palette", 4, GFX_POLY_TRANSLUCENT,
+         [](PolyDraw& t) { t.surface.attachPalette(nullptr); },
+         "fatal: GFXDrawPoly: shaded, hazed and translucent polys need a surface palette."},
+        {"constant shade without shade map", 3, GFX_POLY_CONSTSHADE,
+         [](PolyDraw& t) { t.palette.shadeMap = nullptr; },
+         "clipX clipY fatal: GFXPalette::getShadeMap: You must have a shade/haze table installed "
+         "first."},
+        {"translucency without tables", 4, GFX_POLY_TRANSLUCENT,
+         [](PolyDraw& t) { t.palette.transTable = nullptr; },
+         "clipX clipY fatal: GFXPalette::getTransTblAddr: Translucency value out of range."},
+        {"translucency on a write-only surface", 4, GFX_POLY_TRANSLUCENT,
+         [](PolyDraw& t) { t.surface.setAllFlags(GFX_SURF_CLIP | GFX_SURF_WRITEONLY); },
+         "clipX clipY fatal: GFXDrawPoly*: Cannot draw translucent polys to a writeonly surface."},
+        {"texture 128 wide", 4, GFX_POLY_TEXTURE, [](PolyDraw& t) { t.texture.width = 128; },
+         "fatal: GFXDrawPoly: the texture must be 256 x 256 with a stride of 256."},
+        {"texture stride 260", 4, GFX_POLY_TEXTURE, [](PolyDraw& t) { t.texture.stride = 260; },
+         "fatal: GFXDrawPoly: the texture must be 256 x 256 with a stride of 256."},
+        {"texture without pixels", 4, GFX_POLY_TEXTURE, [](PolyDraw& t) { t.texture.bits = nullptr; },
+         "fatal: GFXDrawPoly: the texture must be 256 x 256 with a stride of 256."},
+        {"no texture", 4, GFX_POLY_TEXTURE, [](PolyDraw&) {},
+         "fatal: GFXDrawPoly: the texture must be 256 x 256 with a stride of 256.", true},
+        {"unlocked surface", 4, 0, [](PolyDraw& t) { t.surface.unlock(); },
+         "fatal: GFXSurface::getAddress: Surface must be locked first."},
+    };
+    for (const Case& c : cases)
+    {
+        PolyDraw& t = *this;
+        sfTrace.clear();
+        surface.setAllFlags(GFX_SURF_CLIP);
+        surface.attachPalette(&palette);
+        palette.shadeMap = shadeRows.data();
+        palette.transTable = transRows.data();
+        texture.width = 256;
+        texture.stride = 256;
+        texture.bits = texels.data();
+        c.arrange(t);
+        Polygon p(c.n, c.flags, c.noTexture ? nullptr : &texture);
+        GFXDrawPoly(&surface, &p.poly);
+        EXPECT_EQ(sfTrace, c.trace) << c.name;
+        if (!surface.isLocked())
+            surface.lock();
+    }
+    EXPECT_TRUE(surface.pixelsUntouched());
+}
+
+// ---- Rejected lists ----
+
+// A renderer that fills its rasters with colour 9, trusting the list as span code does.
+void paintingRenderer(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+{
+    std::uint8_t* row = address + static_cast<std::ptrdiff_t>(list->topY) * stride;
+    for (const GFXRaster* r = list->first; r; r = r->next)
+    {
+        if (r->f & GFX_RASTER_NEWLINE)
+            row += stride;
+        if (!(r->f & GFX_RASTER_EMPTY))
+            std::fill(row + r->x, row + r->x + r->cnt + 1, std::uint8_t{9});
+    }
+}
+
+TEST_F(PolyDraw, AcceptedListIsPainted)
+{
+    rendererTable[2] = paintingRenderer;
+    Polygon p(4, GFX_POLY_TEXTURE, &texture);
+    GFXDrawPoly(&surface, &p.poly);
+    for (int y = 2; y < 6; ++y)
+        for (int x = 1; x <= 3; ++x)
+            EXPECT_EQ(surface.at(x, y), 9) << x << "," << y;
+    EXPECT_EQ(surface.at(4, 2), GuardedSurface::kBackground);
+    EXPECT_TRUE(surface.guardsIntact());
+}
+
+TEST_F(PolyDraw, ListOffTheSurfaceIsLoggedAndNotDrawn)
+{
+    rendererTable[0] = paintingRenderer;
+    rendererTable[2] = paintingRenderer;
+    struct Case
+    {
+        const char* name;
+        int flags;
+        int topY;
+        int x;
+        int cnt;
+        int z;
+        int sz;
+    };
+    const Case cases[] = {
+        {"left of the surface", GFX_POLY_TEXTURE, 2, -3, 5, 0x4000, 0},
+        {"past the right edge", GFX_POLY_TEXTURE, 2, 14, 2, 0x4000, 0},
+        {"above the surface", GFX_POLY_TEXTURE, -1, 1, 2, 0x4000, 0},
+        {"below the surface", GFX_POLY_TEXTURE, 13, 1, 2, 0x4000, 0},
+        {"negative count", GFX_POLY_TEXTURE, 2, 5, -4, 0x4000, 0},
+        {"haze below 0 at the span's end", GFX_POLY_HAZE, 2, 1, 2, 0x2000, -0x1001},
+    };
+    for (const Case& c : cases)
+    {
+        sfConfig.topY = c.topY;
+        sfConfig.proto.x = c.x;
+        sfConfig.proto.cnt = c.cnt;
+        sfConfig.proto.z = c.z;
+        sfConfig.proto.sz = c.sz;
+        Polygon p(4, c.flags, &texture);
+        GFXDrawPoly(&surface, &p.poly);
+        EXPECT_TRUE(surface.guardsIntact()) << c.name;
+        EXPECT_TRUE(surface.pixelsUntouched()) << c.name;
+    }
+    const std::string log = folder.log();
+    std::size_t warnings = 0;
+    for (std::size_t at = log.find("GFXDrawPoly: invalid raster list - see raster.log.");
+         at != std::string::npos; at = log.find("GFXDrawPoly: invalid raster list", at + 1))
+        ++warnings;
+    EXPECT_EQ(warnings, std::size(cases));
+
+    // The haze check is the haze-only polygon's: a textured polygon's z is not haze.
+    Polygon textured(4, GFX_POLY_TEXTURE, &texture);
+    sfConfig.topY = 2;
+    sfConfig.proto.x = 1;
+    sfConfig.proto.cnt = 2;
+    GFXDrawPoly(&surface, &textured.poly);
+    EXPECT_EQ(surface.at(1, 2), 9);
+}
+
+TEST_F(PolyDraw, RejectedListsAreAppendedToRasterLog)
+{
+    sfConfig.rows = 2;
+    sfConfig.topY = 3;
+    sfConfig.proto = GFXRaster{0, 0, 0, 14, 0x2000, 0x30, 0x10000, -0x8000, 0, -1, 0, 0x800,
+                               0x400, 0, 3, nullptr};
+    // A quad: the polygon path, which leaves the header steps as they were.
+    Polygon p(4, GFX_POLY_TEXTURE | GFX_POLY_HAZE | GFX_POLY_ZBUFFER, &texture);
+    p.hazes[2] = 0;
+    GFXDrawPoly(&surface, &p.poly);
+
+    const std::string vertices = "0 - x: 1  y: 1  z: 0  w: 1.000000\n"
+                                 "     haze: 00010000\n"
+                                 "     u: 0  v: -1\n"
+                                 "1 - x: 10  y: 2  z: 1  w: 1.000000\n"
+                                 "     haze: 00010000\n"
+                                 "     u: 1  v: -1\n"
+                                 "2 - x: 12  y: 10  z: 2  w: 1.000000\n"
+                                 "     haze: 00002000\n"
+                                 "     u: 2  v: -1\n"
+                                 "3 - x: 3  y: 12  z: 3  w: 1.000000\n"
+                                 "     haze: 00010000\n"
+                                 "     u: 3  v: -1\n";
+    const std::string raster = "lx: 0  rx: 0  x: 14  z: 2000  s: 30  u: 10000  v: ffff8000  w: 0  "
+                               "sz: ffffffff  ss: 0  su: 800  sv: 400  sw: 0  cnt: 3\n";
+    const std::string block = "input poly: \n"
+                              "vertexCount: 4  flags: 00000142  color: 7  transLevel: 1\n" +
+                              vertices +
+                              "post-clipped poly: \n"
+                              "vertexCount: 4  flags: 00000142  color: 7  transLevel: 1\n" +
+                              vertices +
+                              "raster list: \n"
+                              "Top y: 3  Height: 2  Max Rasters: 3000  Unused Rasters: 2997\n"
+                              "su: 00000000  sv: 00000000  sw: 00000000  ss: 00000000  sz: 00000000\n"
+                              "color: 0  hazeShift: 12\n"
+                              "\n"
+                              "Rasters:\n"
+                              "f: 0  " + raster + "f: 20  " + raster;
+    EXPECT_EQ(readFile(folder.path() / "raster.log"), block);
+
+    GFXDrawPoly(&surface, &p.poly);
+    EXPECT_EQ(readFile(folder.path() / "raster.log"), block + block);
+    EXPECT_TRUE(surface.guardsIntact());
+}
+
+TEST_F(PolyDraw, RasterLogThatCannotBeOpenedIsSkipped)
+{
+    std::filesystem::create_directory(folder.path() / "raster.log");
+    sfConfig.proto.x = -2;
+    Polygon p(4, GFX_POLY_TEXTURE, &texture);
+    GFXDrawPoly(&surface, &p.poly);
+    EXPECT_TRUE(folder.logged("GFXDrawPoly: invalid raster list - see raster.log."));
+    EXPECT_EQ(sfTrace, "clipX clipY poly(w2)");
+    EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "raster.log"));
+}
+
+// ---- The raster list ----
+
+TEST_F(PolyDraw, RasterListLifeCycleReportsTheRastersUsed)
+{
+    const GFXRasterList* list = GFXSurface::getRasterList();
+    EXPECT_EQ(list->maxRasters, 3000);
+    EXPECT_EQ(list->unusedRasters, 3000);
+    EXPECT_EQ(list->first, nullptr);
+    for (int i = 0; i < 3000; ++i)
+    {
+        ASSERT_EQ(list->pool[i].f, GFX_RASTER_UNUSED) << i;
+        ASSERT_EQ(list->pool[i].x, 0) << i;
+        ASSERT_EQ(list->pool[i].next, nullptr) << i;
+    }
+
+    sfConfig.rows = 10;
+    Polygon p(3, 0, nullptr);
+    GFXDrawPoly(&surface, &p.poly);
+    GFXSurface::deleteRasterList();
+    EXPECT_TRUE(folder.logged("10 of 3000 Rasters Used"));
+    EXPECT_FALSE(folder.logged("ALL"));
+    EXPECT_EQ(list->pool, nullptr);
+    EXPECT_EQ(list->maxRasters, 0);
+
+    // Without a pool there is nothing to report.
+    const std::string before = folder.log();
+    GFXSurface::deleteRasterList();
+    EXPECT_EQ(folder.log(), before);
+}
+
+TEST_F(PolyDraw, FullPoolIsWarnedAbout)
+{
+    GFXRasterList* list = GFXSurface::getRasterList();
+    for (int i = 0; i < list->maxRasters; ++i)
+        list->pool[i].f = 0;
+    GFXSurface::deleteRasterList();
+    const std::string log = folder.log();
+    const std::size_t warning = log.find("ALL 3000 rasters were used!  Possible memory overflow.");
+    const std::size_t advice = log.find("Increase the size of the raster table");
+    const std::size_t report = log.find("3000 of 3000 Rasters Used");
+    ASSERT_NE(warning, std::string::npos);
+    ASSERT_NE(advice, std::string::npos);
+    ASSERT_NE(report, std::string::npos);
+    EXPECT_LT(warning, advice);
+    EXPECT_LT(advice, report);
+    EXPECT_NE(log.rfind("WARNING: ", warning), std::string::npos);
+}
+
+TEST_F(PolyDraw, RasterListOfNoEntriesIsFatal)
+{
+    for (int n : {0, -5})
+    {
+        sfTrace.clear();
+        EXPECT_FALSE(GFXSurface::createRasterList(n));
+        EXPECT_EQ(sfTrace, "fatal: GFXSurface::createRasterList: Invalid number of entries.");
+    }
+    // The list that was there stays.
+    EXPECT_EQ(GFXSurface::getRasterList()->maxRasters, 3000);
+}
+
+TEST_F(PolyDraw, RasterListMadeAgainReplacesThePool)
+{
+    GFXRasterList* list = GFXSurface::getRasterList();
+    list->pool[0].f = 0;
+    ASSERT_TRUE(GFXSurface::createRasterList(20));
+    EXPECT_EQ(list->maxRasters, 20);
+    EXPECT_EQ(list->unusedRasters, 20);
+    EXPECT_EQ(list->pool[0].f, GFX_RASTER_UNUSED);
+    EXPECT_FALSE(folder.logged("Rasters Used"));
+    GFXSurface::deleteRasterList();
+    EXPECT_TRUE(folder.logged("0 of 20 Rasters Used"));
+}
+
+// ---- The tables ----
+
+TEST(PolyTables, RendererTableHoldsEachRendererAtItsIndices)
+{
+    // One distinct renderer per member, in member order.
+    const GFXRendererTable spies = rendererSpies(std::make_index_sequence<GFX_RENDERER_ENTRIES>());
+    const GFXRendererSet set = {spies[0],  spies[1],  spies[2],  spies[3],  spies[4],  spies[5],
+                                spies[6],  spies[7],  spies[8],  spies[9],  spies[10], spies[11],
+                                spies[12], spies[13], spies[14], spies[15], spies[16], spies[17],
+                                spies[18], spies[19], spies[20], spies[21], spies[22], spies[23],
+                                spies[24], spies[25], spies[26], spies[27], spies[28], spies[29]};
+    struct Row
+    {
+        int e;
+        GFXRenderer polygon;
+        GFXRenderer linear;
+    };
+    const Row rows[] = {
+        {0, set.renderSolid, set.renderSolid},
+        {1, set.renderShade, set.renderLinearShade},
+        {2, set.renderTexture, set.renderLinearTexture},
+        {3, set.renderTextureShade, set.renderLinearTextureShade},
+        {6, set.renderPersp, set.renderLinearPersp},
+        {7, set.renderPerspShade, set.renderLinearPerspShade},
+        {10, set.renderTextureTransparent, set.renderLinearTextureTransparent},
+        {14, set.renderPerspTransparent, set.renderLinearPerspTransparent},
+        {15, set.renderPerspTransparentShade, set.renderLinearPerspTransparentShade},
+        {16, set.renderSolid, set.renderSolid},
+        {18, set.renderTextureConstShade, set.renderLinearTextureConstShade},
+        {22, set.renderPerspConstShade, set.renderLinearPerspConstShade},
+        {26, set.renderTextureTransparentConstShade, set.renderLinearTextureTransparentConstShade},
+        {30, set.renderPerspTransparentConstShade, set.renderLinearPerspTransparentConstShade},
+        {32, set.renderTranslucent, set.renderTranslucent},
+        {34, set.renderTextureTranslucent, set.renderLinearTextureTranslucent},
+        {42, set.renderTextureTranslucent, set.renderLinearTextureTranslucent},
+        {38, set.renderPerspTranslucent, set.renderLinearPerspTranslucent},
+        {46, set.renderPerspTranslucent, set.renderLinearPerspTranslucent},
+    };
+    GFXRendererTable expected{};
+    for (const Row& r : rows)
+    {
+        expected[r.e] = r.polygon;
+        expected[r.e + 64] = r.linear;
+    }
+    const GFXRendererTable table = rendererTableOf(set);
+    int empty = 0;
+    for (int e = 0; e < GFX_RENDERER_ENTRIES; ++e)
+    {
+        EXPECT_EQ(table[e], expected[e]) << e;
+        empty += table[e] == nullptr;
+    }
+    EXPECT_EQ(empty, 90);
+    EXPECT_EQ(table[11], nullptr);  // texture, transparent, Gouraud shade
+    EXPECT_EQ(table[75], nullptr);
+}
+
+TEST(PolyTables, ScalerTableHoldsEachScalerAtItsIndices)
+{
+    const GFXScalerTable spies = scalerSpies(std::make_index_sequence<GFX_SCALER_ENTRIES>());
+    const GFXScalerSet s = {spies[0],  spies[1],  spies[2],  spies[3],  spies[4],  spies[5],
+                            spies[6],  spies[7],  spies[8],  spies[9],  spies[10], spies[11],
+                            spies[12], spies[13], spies[14], spies[15], spies[16], spies[17]};
+    const GFXScalerTable table = scalerTableOf(s);
+    struct Row
+    {
+        int f;
+        GFXScaler scaler;
+    };
+    // The indices GFXDrawPoly forms: 0-8 on the polygon path, 16-24 on the linear path.
+    const Row formed[] = {
+        {0, s.scalePlain},          {1, s.scaleShade},
+        {2, s.scaleTexture},        {3, s.scaleTextureShade},
+        {6, s.scalePersp},          {7, s.scalePerspShade},
+        {8, s.scaleHaze},           {16, s.scalePlain},
+        {17, s.scaleLinearShade},   {18, s.scaleLinearTexture},
+        {19, s.scaleLinearTextureShade}, {22, s.scaleLinearPersp},
+        {23, s.scaleLinearPerspShade},   {24, s.scaleLinearHaze},
+    };
+    for (const Row& r : formed)
+        EXPECT_EQ(table[r.f], r.scaler) << r.f;
+    const Row hazed[] = {{9, s.scaleHazeShade},         {10, s.scaleHazeTexture},
+                         {11, s.scaleHazeTextureShade}, {14, s.scaleHazePersp},
+                         {15, s.scaleHazePerspShade}};
+    for (const Row& r : hazed)
+        EXPECT_EQ(table[r.f], r.scaler) << r.f;
+    for (int f : {25, 26, 27, 30, 31})
+        EXPECT_EQ(table[f], table[f - 8]) << f;
+    // Perspective without texture has no scaler.
+    for (int f : {4, 5, 12, 13, 20, 21, 28, 29})
+        EXPECT_EQ(table[f], nullptr) << f;
+}
+
+} // namespace
