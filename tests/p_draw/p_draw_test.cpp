@@ -716,6 +716,12 @@ TEST_F(PolyDraw, AcceptedListIsPainted)
             EXPECT_EQ(surface.at(x, y), 9) << x << "," << y;
     EXPECT_EQ(surface.at(4, 2), GuardedSurface::kBackground);
     EXPECT_TRUE(surface.guardsIntact());
+    // Filling a polygon leaves the last-draw rectangle as it was.
+    const IntRect* last = surface.getLastRect();
+    EXPECT_EQ(last->topLeft.x, 0);
+    EXPECT_EQ(last->topLeft.y, 0);
+    EXPECT_EQ(last->bottomRight.x, 1);
+    EXPECT_EQ(last->bottomRight.y, 1);
 }
 
 TEST_F(PolyDraw, ListOffTheSurfaceIsLoggedAndNotDrawn)
