@@ -1,0 +1,19 @@
+// The FLTK host's common dialogs, shared by its sources only: the message box and the file
+// chooser.
+#pragma once
+
+#include "fwhost.h"
+
+#include <string>
+
+class FltkHost;
+
+// A modal message box with the buttons and icon of type, centred over the rectangle over
+// (screen coordinates); the answer (IDOK, IDCANCEL, IDYES ...). Paints of the windows behind
+// it go on being delivered while it waits.
+int fltkMessageBox(FltkHost& host, const char* text, const char* caption, UINT type,
+                   const RECT& over);
+// FLTK's native file chooser for a request: true with the chosen path when confirmed.
+[[nodiscard]] bool fltkFileDialog(const FwFileRequest& request, std::string& path);
+// The chooser's filter text of a request's filters: "Name\t{*.A,*.B}" lines.
+std::string fltkFilterText(const FwFileRequest& request);

@@ -1,0 +1,213 @@
+// The FLTK host: the windows it shows, the modal loop, and what an idle loop does between
+// batches of events (paints, keeping widgets in step, new framebuffer pixels, focus).
+#include "fltkhost.h"
+
+#include "fltkdialogs.h"
+#include "fltkviews.h"
+#include "fwdlg.h"
+
+#include <FL/Fl.H>
+#include <FL/x.H>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+namespace
+{
+
+constexpr double IDLE_WAIT = 0.25; // seconds a loop sleeps at most between looks at its end
+
+std::unique_ptr<FltkHost>& installed()
+{
+    static std::unique_ptr<FltkHost> host;
+    return host;
+}
+
+} // namespace
+
+FltkHost::FltkHost() = default;
+
+FltkHost::~FltkHost()
+{
+    for (auto& [hwnd, window] : m_windows)
+    {
+        window->hide();
+        Fl::delete_widget(window);
+    }
+    if (fwGetHost() == this)
+        fwSetHost(nullptr);
+}
+
+bool FltkHost::openDisplay()
+{
+    if (m_open)
+        return true;
+    // Opened here, so that a missing display is an answer rather than FLTK's fatal exit.
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    fl_open_display(display);
+    m_open = true;
+    return true;
+}
+
+FltkDialogWindow* FltkHost::windowOf(HWND hwnd)
+{
+    auto it = m_windows.find(hwnd);
+    return it == m_windows.end() ? nullptr : it->second;
+}
+
+FltkDialogWindow* FltkHost::windowHolding(HWND hwnd)
+{
+    for (auto& [top, window] : m_windows)
+    {
+        if (window->holds(hwnd))
+            return window;
+    }
+    return nullptr;
+}
+
+// ---- The loop --------------------------------------------------------------------------------
+
+void FltkHost::settle()
+{
+    // A paint handler that shows a box runs this again inside the delivery; that inner run
+    // leaves the delivery to the outer one.
+    if (!m_settling)
+    {
+        m_settling = true;
+        fwDeliverPaints();
+        m_settling = false;
+    }
+    const std::set<HWND> dirty = std::move(m_dirty);
+    m_dirty.clear();
+    for (HWND hwnd : dirty)
+    {
+        if (FltkDialogWindow* window = windowOf(hwnd))
+            window->syncAll();
+        else if (FltkDialogWindow* holder = windowHolding(hwnd))
+            holder->syncView(hwnd);
+    }
+    for (auto& [hwnd, window] : m_windows)
+    {
+        window->refreshPixels();
+        window->syncFocus();
+    }
+}
+
+bool FltkHost::pumpUntil(const std::function<bool()>& done, double timeoutSeconds)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(std::max(0.0, timeoutSeconds)));
+    settle();
+    while (!done())
+    {
+        const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return false;
+        Fl::wait(std::min(left, IDLE_WAIT));
+        settle();
+    }
+    return true;
+}
+
+void FltkHost::runModalLoop(CDialog& dialog)
+{
+    settle();
+    while (!fwModalEnded(dialog))
+    {
+        Fl::wait(IDLE_WAIT);
+        settle();
+    }
+}
+
+// ---- Windows ---------------------------------------------------------------------------------
+
+void FltkHost::showWindow(CWnd& window, bool show)
+{
+    const HWND hwnd = window.m_hWnd;
+    FltkDialogWindow* shown = windowOf(hwnd);
+    if (show)
+    {
+        if (shown || !openDisplay())
+            return;
+        auto* made = new FltkDialogWindow(window);
+        m_windows[hwnd] = made;
+        made->show();
+        return;
+    }
+    if (!shown)
+        return;
+    m_windows.erase(hwnd);
+    m_dirty.erase(hwnd);
+    shown->hide();
+    // Deleted once the event that ended the dialog is over: its widget may be running now.
+    Fl::delete_widget(shown);
+}
+
+void FltkHost::windowChanged(CWnd& window)
+{
+    m_dirty.insert(window.m_hWnd);
+}
+
+void FltkHost::windowPainted(CWnd&)
+{
+    // Framebuffers are compared after each batch of events (settle): a paint that left the
+    // pixels as they were redraws nothing.
+}
+
+bool FltkHost::screenRect(const CWnd& window, RECT* rect)
+{
+    settle();
+    FltkDialogWindow* holder = windowHolding(window.m_hWnd);
+    return holder && holder->screenRectOf(window.m_hWnd, rect);
+}
+
+unsigned FltkHost::framebufferDraws(const CWnd& window)
+{
+    FltkDialogWindow* holder = windowHolding(window.m_hWnd);
+    return holder ? holder->framebufferDraws(window.m_hWnd) : 0;
+}
+
+// ---- Common dialogs --------------------------------------------------------------------------
+
+bool FltkHost::fileDialog(const FwFileRequest& request, std::string& path)
+{
+    if (!openDisplay())
+        return false;
+    return fltkFileDialog(request, path);
+}
+
+int FltkHost::messageBox(HWND owner, const char* text, const char* caption, UINT type)
+{
+    if (!openDisplay())
+        return IDCANCEL;
+    RECT over{0, 0, Fl::w(), Fl::h()};
+    if (CWnd* o = CWnd::FromHandle(owner); !(o && screenRect(*o, &over)))
+    {
+        if (CDialog* active = fwActiveModal())
+            (void)screenRect(*active, &over);
+    }
+    return fltkMessageBox(*this, text, caption, type, over);
+}
+
+// ---- Installing ------------------------------------------------------------------------------
+
+bool installFltkHost()
+{
+    std::unique_ptr<FltkHost>& host = installed();
+    if (!host)
+        host = std::make_unique<FltkHost>();
+    if (!host->openDisplay())
+        return false;
+    fwSetHost(host.get());
+    return true;
+}
+
+FltkHost* fltkHost()
+{
+    return installed().get();
+}
