@@ -1,0 +1,410 @@
+// The main dialog, the About box and the editor's palettes.
+#include "quorvdlg.h"
+
+#include "g_pal.h"
+#include "mltrace.h"
+#include "quorvel.h"
+#include "resource.h"
+#include "vx_mat.h"
+#include "vx_search.h"
+
+#include <cstdio>
+
+namespace
+{
+
+constexpr WORD LOG_PALETTE_VERSION = 0x300;
+constexpr int APPLICATION_PALETTE_ENTRIES = 236;
+constexpr int IDENTITY_PALETTE_ENTRIES = 256;
+
+// A logical palette with room for every entry: the header that LOGPALETTE begins with,
+// followed by the entries it declares with a size of one.
+struct FullLogPalette
+{
+    WORD palVersion;
+    WORD palNumEntries;
+    PALETTEENTRY palPalEntry[IDENTITY_PALETTE_ENTRIES];
+
+    LOGPALETTE* get() { return reinterpret_cast<LOGPALETTE*>(this); }
+};
+
+// Lines the spin's detail level shows; the selection must name one of them.
+bool isShownLine(int line)
+{
+    return line >= 0 && line < theMaterialListEdit.getCount();
+}
+
+} // namespace
+
+CPalette* theApplicationPalette = nullptr;
+GFXPalette* theEnginePalette = nullptr;
+
+// ---- Palettes ------------------------------------------------------------------------------
+
+void createIdentityPalette()
+{
+    FullLogPalette log{};
+    log.palVersion = LOG_PALETTE_VERSION;
+    log.palNumEntries = IDENTITY_PALETTE_ENTRIES;
+    for (int i = 0; i < IDENTITY_PALETTE_ENTRIES; ++i)
+        log.palPalEntry[i] = PALETTEENTRY{static_cast<BYTE>(i), 0, 0, PC_EXPLICIT};
+    // Without it, palette indices simply show through the display's default palette.
+    (void)theIdentityPalette.CreatePalette(log.get());
+}
+
+int realizeApplicationPalette(CDC* dc)
+{
+    if (!theApplicationPalette)
+        return 0;
+    CPalette* previous = dc->SelectPalette(theApplicationPalette, FALSE);
+    if (!previous)
+        return 0;
+    const UINT realized = dc->RealizePalette();
+    dc->SelectPalette(previous, TRUE);
+    if (realized == 0)
+        return 0;
+    TRACE("QUERYNEWPALETTE  - The number of colors realized %u\n", realized);
+    if (CWnd* window = dc->GetWindow())
+        window->Invalidate(TRUE);
+    return 1;
+}
+
+int CQuorvelDlg::loadPalette(const char* name)
+{
+    delete theEnginePalette;
+    theEnginePalette = new GFXPalette;
+    // A file that does not read leaves the palette as far as the read got (black when it did
+    // not open); the graphics library logs why.
+    (void)theEnginePalette->read(name, 0);
+
+    FullLogPalette log{};
+    log.palVersion = LOG_PALETTE_VERSION;
+    log.palNumEntries = APPLICATION_PALETTE_ENTRIES;
+    for (int i = 0; i < APPLICATION_PALETTE_ENTRIES; ++i)
+    {
+        const PALETTEENTRY& colour = theEnginePalette->palPalEntry[i];
+        log.palPalEntry[i] = PALETTEENTRY{colour.peRed, colour.peGreen, colour.peBlue, PC_NOCOLLAPSE};
+    }
+
+    delete theApplicationPalette;
+    theApplicationPalette = new CPalette;
+    if (!theApplicationPalette->CreatePalette(log.get()))
+    {
+        TRACE(" Cannot Load Palette \n");
+        return 0;
+    }
+    return 1;
+}
+
+// ---- The main dialog -----------------------------------------------------------------------
+
+CQuorvelDlg::CQuorvelDlg(CWnd* parent)
+    : CDialog(IDD_QUORVEL_DIALOG, parent), m_nDetailLevel(0),
+      m_hIcon(AfxGetApp() ? AfxGetApp()->LoadIcon(IDR_MAINFRAME) : nullptr)
+{
+}
+
+void CQuorvelDlg::DoDataExchange(CDataExchange* dx)
+{
+    CDialog::DoDataExchange(dx);
+    DDX_Control(dx, IDC_DETAIL_LEVEL, m_editDetailLevel);
+    DDX_Control(dx, IDC_DTL_SPIN, m_spinDetailLevel);
+    DDX_Control(dx, IDC_MAT_LIST_BOX, m_listMaterials);
+    DDX_Text(dx, IDC_DETAIL_LEVEL, m_nDetailLevel);
+    DDV_MinMaxInt(dx, m_nDetailLevel, 0, 999);
+}
+
+BOOL CQuorvelDlg::OnCmdMsg(UINT nID, int nCode)
+{
+    static const CommandEntry<CQuorvelDlg> commands[] = {
+        {BN_CLICKED, IDC_BUTTON_MT_EDTEXT, &CQuorvelDlg::OnButtonMtEdtext},
+        {BN_CLICKED, IDC_BUTTON_MT_EDRGB, &CQuorvelDlg::OnButtonMtEdrgb},
+        {BN_CLICKED, IDC_BUTTON_MT_EDPAL, &CQuorvelDlg::OnButtonMtEdpal},
+        {BN_CLICKED, IDC_BUTTON_MT_NULL, &CQuorvelDlg::OnButtonMtNull},
+        {BN_CLICKED, IDC_BUTTON_MT_APPEND, &CQuorvelDlg::OnButtonMtAppend},
+        {BN_CLICKED, IDC_BUTTON_MT_DELETE, &CQuorvelDlg::OnButtonMtDelete},
+        {LBN_SELCHANGE, IDC_MAT_LIST_BOX, &CQuorvelDlg::OnSelchangeMatListBox},
+        {LBN_DBLCLK, IDC_MAT_LIST_BOX, &CQuorvelDlg::OnDblclkListMaterial},
+    };
+    if (dispatchCommand(this, commands, nID, nCode))
+        return TRUE;
+    return CDialog::OnCmdMsg(nID, nCode);
+}
+
+BOOL CQuorvelDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    static const NotifyEntry<CQuorvelDlg> notifications[] = {
+        {UDN_DELTAPOS, IDC_DTL_SPIN, &CQuorvelDlg::OnDeltaposDtlSpin},
+    };
+    if (dispatchNotify(this, notifications, lParam, result))
+        return TRUE;
+    return CDialog::OnNotify(wParam, lParam, result);
+}
+
+BOOL CQuorvelDlg::OnInitDialog()
+{
+    // Control 1027 keeps the place of the preview window, which takes its rectangle.
+    CDialog::OnInitDialog();
+    CenterWindow();
+
+    CString about;
+    about.LoadString(IDS_ABOUTBOX);
+    if (!about.IsEmpty())
+    {
+        if (CMenu* menu = GetSystemMenu(FALSE))
+        {
+            menu->AppendMenu(MF_SEPARATOR);
+            menu->AppendMenu(MF_STRING, IDM_ABOUTBOX, about);
+        }
+    }
+
+    SetDlgItemText(IDC_PALETTE_NAME, "system default");
+    m_spinDetailLevel.SetRange(0, 1);
+    m_spinDetailLevel.SetPos(0);
+    m_editDetailLevel.SetReadOnly(TRUE);
+    return TRUE;
+}
+
+void CQuorvelDlg::OnSysCommand(UINT nID, LPARAM lParam)
+{
+    if ((nID & 0xFFF0) == IDM_ABOUTBOX)
+    {
+        CAboutDlg about;
+        about.DoModal();
+        return;
+    }
+    CDialog::OnSysCommand(nID, lParam);
+}
+
+void CQuorvelDlg::OnPaint()
+{
+    if (IsIconic())
+    {
+        CPaintDC dc(this);
+        SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
+        RECT client;
+        GetClientRect(&client);
+        const int x = (client.right - client.left - GetSystemMetrics(SM_CXICON) + 1) / 2;
+        const int y = (client.bottom - client.top - GetSystemMetrics(SM_CYICON) + 1) / 2;
+        dc.DrawIcon(x, y, m_hIcon);
+        return;
+    }
+
+    {
+        CPaintDC dc(this);
+        // Without an application palette the selection fails and nothing is realised.
+        dc.SelectPalette(theApplicationPalette, FALSE);
+        const UINT realized = dc.RealizePalette();
+        dc.SelectPalette(&theIdentityPalette, FALSE);
+        dc.RealizePalette();
+        TRACE("QUORVDLG ON_PAINT colors realized %u\n", realized);
+
+        MaterialListEdit& doc = theMaterialListEdit;
+        const int top = m_listMaterials.GetTopIndex();
+        m_listMaterials.ResetContent();
+        if (doc.isValid())
+        {
+            // The spin's position is the document's detail level, applied at every paint.
+            m_spinDetailLevel.SetRange(0, doc.getDetailCount() - 1);
+            const int level = m_spinDetailLevel.GetPos();
+            if (doc.isValidDetail(level))
+                doc.setDetailLevel(level);
+            for (int i = 0; i < doc.getCount(); ++i)
+                m_listMaterials.AddString(doc.describeMaterial(i));
+            m_listMaterials.SetTopIndex(top);
+            m_listMaterials.SetCurSel(doc.getCurrent());
+        }
+        char levels[16];
+        std::snprintf(levels, sizeof levels, "%d", doc.getDetailCount());
+        SetDlgItemText(IDC_LEVELS_TOTAL, levels);
+    }
+    CDialog::OnPaint();
+}
+
+HCURSOR CQuorvelDlg::OnQueryDragIcon()
+{
+    return m_hIcon;
+}
+
+void CQuorvelDlg::OnDeltaposDtlSpin(NMHDR*, LRESULT* result)
+{
+    mlTrace("CQuorvelDlg::OnDeltaposDtlSpin()\n");
+    // The paint that follows reads the spin's new position.
+    Invalidate(TRUE);
+    *result = 0;
+}
+
+void CQuorvelDlg::OnButtonMtAppend()
+{
+    mlTrace("CQuorvelDlg::OnButtonMtAppend()\n");
+    if (!theMaterialListEdit.isValid())
+        return;
+    theMaterialListEdit.appendMaterial();
+    m_listMaterials.SetCurSel(theMaterialListEdit.getCurrent());
+    Invalidate(TRUE);
+}
+
+void CQuorvelDlg::OnButtonMtDelete()
+{
+    mlTrace("CQuorvelDlg::OnButtonMtDelete()\n");
+    if (!theMaterialListEdit.isValid())
+        return;
+    const int line = m_listMaterials.GetCurSel();
+    if (!isShownLine(line))
+    {
+        mlTrace("CQuorvelDlg::OnButtonMtDelete() -- offset %d is out of range\n", line);
+        return;
+    }
+    if (theMaterialListEdit.deleteMaterial(line) == 1)
+    {
+        m_listMaterials.SetCurSel(theMaterialListEdit.getCurrent());
+        Invalidate(TRUE);
+    }
+}
+
+void CQuorvelDlg::OnButtonMtNull()
+{
+    mlTrace("CQuorvelDlg::OnButtonMtNull()\n");
+    if (!theMaterialListEdit.isValid())
+        return;
+    const int line = m_listMaterials.GetCurSel();
+    mlTrace("--> current selection = %d\n", line);
+    if (!isShownLine(line))
+    {
+        mlTrace("CQuorvelDlg::OnButtonMtNull() -- offset %d is out of range\n", line);
+        return;
+    }
+    theMaterialListEdit.setCurrent(line);
+    theMaterialListEdit.setNull();
+    Invalidate(TRUE);
+}
+
+// The three material dialogs are not part of the editor yet: their buttons trace and open nothing.
+void CQuorvelDlg::OnButtonMtEdtext()
+{
+    mlTrace("CQuorvelDlg::OnButtonMtEdtext()\n");
+}
+
+void CQuorvelDlg::OnButtonMtEdrgb()
+{
+    mlTrace("CQuorvelDlg::OnButtonMtEdrgb()\n");
+}
+
+void CQuorvelDlg::OnButtonMtEdpal() {}
+
+void CQuorvelDlg::OnSelchangeMatListBox()
+{
+    const int line = m_listMaterials.GetCurSel();
+    if (line == LB_ERR)
+        mlTrace("CQuorvelDlg::OnSelchangeMatListBox() -- new selection is invalid!?\n");
+    else
+    {
+        theMaterialListEdit.setCurrent(line);
+        mlTrace("CQuorvelDlg::OnSelchangeMatListBox() -- new index is %d\n", line);
+    }
+    // Texture names of the list resolve in the list file's folder.
+    VXSetSearchPath(theMaterialListEdit.getTexturePath());
+}
+
+void CQuorvelDlg::OnDblclkListMaterial()
+{
+    const int line = m_listMaterials.GetCurSel();
+    if (line == LB_ERR)
+    {
+        mlTrace("CQuorvelDlg::OnDblclkListMaterial() -- new selection is invalid!?\n");
+        return;
+    }
+    theMaterialListEdit.setCurrent(line);
+    mlTrace("CQuorvelDlg::OnDblclkListMaterial() -- new index is %d\n", line);
+    mlTrace("--> user has double clicked on a valid item. Edit!\n");
+    switch (theMaterialListEdit.getType())
+    {
+    case VX_MAT_PALETTE:
+        OnButtonMtEdpal();
+        break;
+    case VX_MAT_RGB:
+        OnButtonMtEdrgb();
+        break;
+    case VX_MAT_TEXTURE:
+        OnButtonMtEdtext();
+        break;
+    default:
+        break;
+    }
+}
+
+void CQuorvelDlg::OnClose()
+{
+    // Not the framework's close, which would come back through OnCancel and ask a second time.
+    closeUnlessWorkIsKept();
+}
+
+void CQuorvelDlg::OnOK()
+{
+    mlTrace("CQuorvelDlg::OnOK()\n");
+}
+
+void CQuorvelDlg::OnCancel()
+{
+    // One keypress must not throw away unsaved work: Escape asks as closing does.
+    closeUnlessWorkIsKept();
+}
+
+void CQuorvelDlg::closeUnlessWorkIsKept()
+{
+    if (!theMaterialListEdit.isModified())
+    {
+        EndDialog(IDCANCEL);
+        return;
+    }
+    const char* caption = AfxGetApp() ? AfxGetApp()->m_pszAppName : nullptr;
+    switch (MessageBox("Save these changes ?", caption, MB_YESNOCANCEL | MB_ICONEXCLAMATION))
+    {
+    case IDYES:
+        // The dialog stays; the next close ends it without asking once the save succeeded.
+        saveMaterialListAs();
+        break;
+    case IDNO:
+        EndDialog(IDCANCEL);
+        break;
+    default:
+        break;
+    }
+}
+
+BOOL CQuorvelDlg::OnQueryNewPalette()
+{
+    CClientDC dc(this);
+    return realizeApplicationPalette(&dc);
+}
+
+void CQuorvelDlg::OnPaletteChanged(CWnd* focusWindow)
+{
+    for (CWnd* w = focusWindow; w; w = w->GetParent())
+    {
+        if (w == this)
+            return;
+    }
+    OnQueryNewPalette();
+}
+
+void CQuorvelDlg::setTitle(const char* name)
+{
+    static char title[160];
+    if (name)
+        std::snprintf(title, sizeof title, "Quorvel - %s", name);
+    else
+        std::snprintf(title, sizeof title, "Quorvel - untitled");
+    SetWindowText(title);
+}
+
+// ---- The About box -------------------------------------------------------------------------
+
+CAboutDlg::CAboutDlg() : CDialog(IDD_ABOUTBOX) {}
+
+BOOL CAboutDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    CenterWindow();
+    return TRUE;
+}

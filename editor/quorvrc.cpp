@@ -1,0 +1,156 @@
+// The editor's resources as data: what the original program carried in its resource script.
+#include "resource.h"
+
+#include "fwdefs.h"
+#include "fwres.h"
+
+#include <utility>
+
+namespace
+{
+
+constexpr int NO_ID = -1; // labels and frames that nothing refers to
+constexpr DWORD DIALOG_STYLE = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+constexpr DWORD PUSH = BS_PUSHBUTTON | WS_TABSTOP;
+
+DialogItemTemplate item(FwControl kind, int id, const char* text, DWORD style, int x, int y,
+                        int cx, int cy)
+{
+    return DialogItemTemplate{kind, id, text, style, x, y, cx, cy};
+}
+
+DialogTemplate mainDialog()
+{
+    using enum FwControl;
+    return DialogTemplate{
+        IDD_QUORVEL_DIALOG,
+        "Quorvel",
+        "MS Sans Serif",
+        8,
+        DIALOG_STYLE | WS_MINIMIZEBOX,
+        0,
+        0,
+        QUORVEL_DIALOG_WIDTH,
+        QUORVEL_DIALOG_HEIGHT,
+        IDR_MENU,
+        {
+            item(listBox, IDC_MAT_LIST_BOX, "",
+                 LBS_NOTIFY | WS_VSCROLL | WS_BORDER | LBS_NOINTEGRALHEIGHT | WS_TABSTOP, 10, 20,
+                 80, 85),
+            item(staticText, NO_ID, "Materials", SS_LEFT, 10, 10, 80, 10),
+            item(button, IDC_BUTTON_MT_APPEND, "Append", PUSH, 195, 10, 49, 14),
+            item(button, IDC_BUTTON_MT_DELETE, "Delete", PUSH, 195, 30, 49, 14),
+            item(button, IDC_BUTTON_MT_EDRGB, "Edit as RGB...", PUSH, 185, 55, 70, 14),
+            item(button, IDC_BUTTON_MT_EDPAL, "Edit as Palette...", PUSH, 185, 75, 70, 14),
+            item(button, IDC_BUTTON_MT_EDTEXT, "Edit as Texture...", PUSH, 185, 95, 70, 14),
+            item(button, IDC_BUTTON_MT_NULL, "Null Entry", PUSH, 185, 115, 70, 14),
+            item(button, IDC_PREVIEW_FRAME, "Preview", BS_GROUPBOX, 105, 5, 70, 50),
+            item(staticText, IDC_PREVIEW, "", SS_LEFT, 110, 15, 60, 35),
+            item(staticText, NO_ID, "Current Palette:  ", SS_LEFT, 10, 120, 54, 8),
+            item(staticText, IDC_PALETTE_NAME, "", SS_LEFT, 75, 120, 65, 8),
+            item(staticText, NO_ID, "Current Detail Level:  ", SS_LEFT, 105, 65, 69, 8),
+            item(edit, IDC_DETAIL_LEVEL, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 120, 80, 15,
+                 13),
+            item(upDown, IDC_DTL_SPIN, "", UDS_ARROWKEYS | UDS_AUTOBUDDY | UDS_SETBUDDYINT, 145,
+                 80, 10, 14),
+            item(staticText, IDC_LEVELS_TOTAL, "   ", SS_LEFT, 110, 95, 7, 8),
+            item(staticText, NO_ID, "Levels Total  ", SS_LEFT, 130, 95, 44, 8),
+        },
+    };
+}
+
+DialogTemplate createDialog()
+{
+    using enum FwControl;
+    return DialogTemplate{
+        IDD_CREATE_DIALOG,
+        "Create New Material",
+        "MS Sans Serif",
+        8,
+        DIALOG_STYLE,
+        0,
+        0,
+        160,
+        55,
+        0,
+        {
+            item(staticText, NO_ID, "Number of Detail Levels:  ", SS_LEFT, 10, 12, 90, 8),
+            item(edit, IDC_EDIT_DETAIL_LEVELS, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 105,
+                 10, 40, 13),
+            item(button, IDOK, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 25, 33, 50, 14),
+            item(button, IDCANCEL, "Cancel", PUSH, 85, 33, 50, 14),
+        },
+    };
+}
+
+DialogTemplate aboutDialog()
+{
+    using enum FwControl;
+    return DialogTemplate{
+        IDD_ABOUTBOX,
+        "About quorvel",
+        "MS Sans Serif",
+        8,
+        DIALOG_STYLE,
+        0,
+        0,
+        180,
+        50,
+        0,
+        {
+            item(staticText, NO_ID, "quorvel", SS_LEFT, 15, 15, 100, 8),
+            item(button, IDOK, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 125, 12, 45, 14),
+        },
+    };
+}
+
+MenuItemTemplate command(const char* text, UINT id)
+{
+    return MenuItemTemplate{text, id, 0, {}};
+}
+
+MenuItemTemplate popup(const char* text, std::vector<MenuItemTemplate> items)
+{
+    return MenuItemTemplate{text, 0, MF_POPUP, std::move(items)};
+}
+
+MenuTemplate mainMenu()
+{
+    return MenuTemplate{
+        IDR_MENU,
+        {
+            popup("&File",
+                  {
+                      command("&New...", ID_FILE_NEW),
+                      command("&Open...", ID_FILE_OPEN),
+                      command("&Save", ID_FILE_SAVE),
+                      command("Save &As...", ID_FILE_SAVEAS),
+                      command("Save As Text...", ID_FILE_SAVEASTEXT),
+                      MenuItemTemplate{"", 0, MF_SEPARATOR, {}},
+                      command("E&xit", ID_FILE_EXIT),
+                  }),
+            popup("&Palette", {command("&Open...", ID_PALETTE_OPEN)}),
+        },
+    };
+}
+
+} // namespace
+
+void registerQuorvelResources()
+{
+    fwAddDialogTemplate(aboutDialog());
+    fwAddDialogTemplate(mainDialog());
+    fwAddDialogTemplate(createDialog());
+    fwAddMenuTemplate(mainMenu());
+
+    fwAddString(IDS_ABOUTBOX, "&About quorvel...");
+    // Status-line prompts of the menu commands.
+    fwAddString(ID_FILE_SAVEAS, "Save Material List with a new name");
+    fwAddString(ID_FILE_EXIT, "Quit the application");
+    fwAddString(ID_PALETTE_OPEN, "Open a palette file");
+    fwAddString(ID_FILE_NEW, "Create new Material List");
+    fwAddString(ID_FILE_OPEN, "Open Material List");
+    fwAddString(ID_FILE_SAVE, "Save Material List");
+
+    fwAddIcon(IDR_MAINFRAME, RGB(0, 128, 128));
+}

@@ -1,0 +1,55 @@
+// The editor's resources: the ids of its dialog templates, controls, menu commands, strings and
+// icon, and the registration that makes them known to the dialog framework.
+#pragma once
+
+#include "wintypes.h"
+
+// Dialog templates.
+constexpr UINT IDD_ABOUTBOX = 100;
+constexpr UINT IDD_QUORVEL_DIALOG = 102;
+constexpr UINT IDD_CREATE_DIALOG = 131;
+
+// Strings.
+constexpr UINT IDS_ABOUTBOX = 101;
+
+// The application icon and the main dialog's menu.
+constexpr UINT IDR_MAINFRAME = 128;
+constexpr UINT IDR_MENU = 129;
+
+// The system menu item that opens the About box.
+constexpr UINT IDM_ABOUTBOX = 0x10;
+
+// Controls of the main dialog.
+constexpr int IDC_MAT_LIST_BOX = 1000;
+constexpr int IDC_BUTTON_MT_APPEND = 1005;
+constexpr int IDC_BUTTON_MT_DELETE = 1006;
+constexpr int IDC_BUTTON_MT_EDRGB = 1007;
+constexpr int IDC_BUTTON_MT_EDPAL = 1009;
+constexpr int IDC_BUTTON_MT_EDTEXT = 1010;
+constexpr int IDC_BUTTON_MT_NULL = 1018;
+constexpr int IDC_PALETTE_NAME = 1020;
+constexpr int IDC_LEVELS_TOTAL = 1026;
+constexpr int IDC_PREVIEW = 1027;
+constexpr int IDC_DTL_SPIN = 1044;
+constexpr int IDC_DETAIL_LEVEL = 1046;
+constexpr int IDC_PREVIEW_FRAME = 1048;
+
+// Controls of the Create New Material dialog.
+constexpr int IDC_EDIT_DETAIL_LEVELS = 1017;
+
+// Menu commands.
+constexpr UINT ID_FILE_NEW = 57600;
+constexpr UINT ID_FILE_OPEN = 57601;
+constexpr UINT ID_FILE_SAVE = 57603;
+constexpr UINT ID_FILE_SAVEAS = 32774;
+constexpr UINT ID_FILE_EXIT = 32775;
+constexpr UINT ID_PALETTE_OPEN = 32776;
+constexpr UINT ID_FILE_SAVEASTEXT = 32777;
+
+// Size of the main dialog's template, in dialog units.
+constexpr int QUORVEL_DIALOG_WIDTH = 265;
+constexpr int QUORVEL_DIALOG_HEIGHT = 137;
+
+// Registers the templates, the menu, the string table and the icon with the framework. The
+// application object does it when it is made, before any dialog can run.
+void registerQuorvelResources();
