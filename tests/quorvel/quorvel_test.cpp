@@ -1,0 +1,586 @@
+// The editor's application object, file commands and main dialog, driven through the script
+// host as a user would: menus, buttons, the spin, the list, keys and the close box.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "assertlog.h"
+#include "fwfiledlg.h"
+#include "g_pal.h"
+#include "g_surfac.h"
+#include "p_raster.h"
+#include "mtcreate.h"
+#include "quorvdlg.h"
+#include "quorvel.h"
+#include "resource.h"
+#include "scripthost.h"
+#include "tempdir.h"
+
+namespace {
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int occurrences(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+class QuorvelTest : public ::testing::Test
+{
+protected:
+    QuorvelTest()
+    {
+        host.setFailureHandler([](const std::string& failure) { ADD_FAILURE() << failure; });
+        // The log goes into the test's own folder.
+        AssertLog::initialize();
+    }
+
+    // Runs the application's start-up with script as the user of the main dialog.
+    void runApp(ScriptHost::DialogScript script)
+    {
+        host.expectDialog(std::move(script));
+        EXPECT_FALSE(theApp.InitInstance());
+    }
+
+    // File > New, typing levels into the Create New Material dialog.
+    void newList(CDialog& d, const char* levels)
+    {
+        host.expectDialog([this, levels](CDialog& create) {
+            host.selectText(create, IDC_EDIT_DETAIL_LEVELS, 0, -1);
+            host.type(create, IDC_EDIT_DETAIL_LEVELS, levels);
+            host.click(create, IDOK);
+        });
+        host.menuCommand(d, ID_FILE_NEW);
+    }
+
+    void saveAs(CDialog& d, const std::string& path)
+    {
+        host.answerFileDialog(path);
+        host.menuCommand(d, ID_FILE_SAVEAS);
+    }
+
+    // Ends the main dialog without saving.
+    void quit(CDialog& d)
+    {
+        if (theMaterialListEdit.isModified())
+            host.answerMessageBox(IDNO);
+        host.close(d);
+    }
+
+    static std::string text(CWnd& d, int id)
+    {
+        CString s;
+        d.GetDlgItemText(id, s);
+        return s.str();
+    }
+    static std::string title(CWnd& d)
+    {
+        CString s;
+        d.GetWindowText(s);
+        return s.str();
+    }
+    static CListBox& list(CWnd& d) { return *dynamic_cast<CListBox*>(d.GetDlgItem(IDC_MAT_LIST_BOX)); }
+    static std::vector<std::string> lines(CWnd& d)
+    {
+        std::vector<std::string> out;
+        CListBox& box = list(d);
+        for (int i = 0; i < box.GetCount(); ++i)
+        {
+            CString line;
+            box.GetText(i, line);
+            out.push_back(line.str());
+        }
+        return out;
+    }
+
+    TempDir dir;
+    ScriptHost host;
+};
+
+using Lines = std::vector<std::string>;
+
+// ---- Start and end ---------------------------------------------------------------------------
+
+TEST_F(QuorvelTest, StartShowsNoListSystemPaletteAndLevelZero)
+{
+    runApp([&](CDialog& d) {
+        EXPECT_EQ(title(d), "Quorvel");
+        EXPECT_TRUE(lines(d).empty());
+        EXPECT_EQ(text(d, IDC_PALETTE_NAME), "system default");
+        EXPECT_EQ(text(d, IDC_LEVELS_TOTAL), "0");
+        EXPECT_EQ(text(d, IDC_DETAIL_LEVEL), "0");
+        EXPECT_TRUE(d.GetDlgItem(IDC_DETAIL_LEVEL)->GetStyle() & ES_READONLY);
+        EXPECT_EQ(AfxGetMainWnd(), &d);
+        RECT client;
+        d.GetClientRect(&client);
+        EXPECT_EQ(client.right, fwDialogUnitsToPixelsX(QUORVEL_DIALOG_WIDTH));
+        EXPECT_EQ(client.bottom, fwDialogUnitsToPixelsY(QUORVEL_DIALOG_HEIGHT));
+        host.close(d);
+    });
+    EXPECT_EQ(AfxGetMainWnd(), nullptr);
+    EXPECT_EQ(host.trace().rfind("CQuorvelApp::InitInstance() -- tracing enabled\n", 0), 0u);
+    EXPECT_NE(host.trace().find("QUORVDLG ON_PAINT colors realized 0\n"), std::string::npos);
+    EXPECT_NE(host.trace().find("CQuorvelApp::InitInstance() -- processing IDCANCEL\n"),
+              std::string::npos);
+    EXPECT_EQ(theIdentityPalette.GetEntryCount(), 256u);
+}
+
+TEST_F(QuorvelTest, RasterListIsReleasedOnceAtExit)
+{
+    host.expectDialog([&](CDialog& d) { host.close(d); });
+    EXPECT_EQ(fwRunApplication(), 0);
+    EXPECT_EQ(GFXSurface::getRasterList()->pool, nullptr);
+    // A second exit step finds no pool and reports nothing.
+    theApp.ExitInstance();
+    const std::string log = readFile(dir.file("assert.log"));
+    EXPECT_EQ(occurrences(log, "Rasters Used"), 1) << log;
+    EXPECT_NE(log.find("0 of 3000 Rasters Used"), std::string::npos) << log;
+}
+
+TEST_F(QuorvelTest, AboutBoxComesFromTheSystemMenu)
+{
+    runApp([&](CDialog& d) {
+        host.expectDialog([&](CDialog& about) {
+            EXPECT_EQ(title(about), "About quorvel");
+            host.click(about, IDOK);
+        });
+        host.systemCommand(d, IDM_ABOUTBOX);
+        host.close(d);
+    });
+}
+
+TEST_F(QuorvelTest, EnterOnlyTraces)
+{
+    runApp([&](CDialog& d) {
+        newList(d, "1");
+        host.clearTrace();
+        host.pressEnter(d);
+        EXPECT_EQ(host.trace(), "CQuorvelDlg::OnOK()\n");
+        EXPECT_FALSE(fwModalEnded(d));
+        quit(d);
+    });
+}
+
+// ---- New, the spin and the buttons ------------------------------------------------------------
+
+TEST_F(QuorvelTest, NewListWithThreeLevelsSpinsAcrossTheLevels)
+{
+    runApp([&](CDialog& d) {
+        newList(d, "3");
+        EXPECT_EQ(title(d), "Quorvel - untitled");
+        EXPECT_EQ(lines(d), Lines{"0 Null"});
+        EXPECT_EQ(text(d, IDC_LEVELS_TOTAL), "3");
+        host.click(d, IDC_BUTTON_MT_APPEND);
+        host.click(d, IDC_BUTTON_MT_APPEND);
+        EXPECT_EQ(lines(d), (Lines{"0 Null", "1 Null", "2 Null"}));
+        EXPECT_EQ(list(d).GetCurSel(), 2);
+
+        // Level 1 gets a material of its own, so that each level's lines can be told apart.
+        host.spinUp(d, IDC_DTL_SPIN);
+        EXPECT_EQ(text(d, IDC_DETAIL_LEVEL), "1");
+        EXPECT_EQ(theMaterialListEdit.getDetailLevel(), 1);
+        theMaterialListEdit.setCurrent(0);
+        theMaterialListEdit.setPalette(1, 187);
+        d.Invalidate(TRUE);
+        fwDeliverPaints();
+        EXPECT_EQ(lines(d), (Lines{"0 Palette, Flat (187)", "1 Null", "2 Null"}));
+
+        host.spinUp(d, IDC_DTL_SPIN);
+        host.spinUp(d, IDC_DTL_SPIN); // the top of the range
+        EXPECT_EQ(text(d, IDC_DETAIL_LEVEL), "2");
+        EXPECT_EQ(theMaterialListEdit.getDetailLevel(), 2);
+        EXPECT_EQ(lines(d), (Lines{"0 Null", "1 Null", "2 Null"}));
+
+        host.spinDown(d, IDC_DTL_SPIN);
+        EXPECT_EQ(lines(d)[0], "0 Palette, Flat (187)");
+        host.spinDown(d, IDC_DTL_SPIN);
+        host.spinDown(d, IDC_DTL_SPIN); // the bottom of the range
+        EXPECT_EQ(text(d, IDC_DETAIL_LEVEL), "0");
+        EXPECT_EQ(lines(d)[0], "0 Null");
+        quit(d);
+    });
+    EXPECT_NE(host.trace().find("CQuorvelDlg::OnDeltaposDtlSpin()\n"), std::string::npos);
+}
+
+TEST_F(QuorvelTest, DeleteWithoutSelectionTracesMinusOne)
+{
+    runApp([&](CDialog& d) {
+        newList(d, "1");
+        host.click(d, IDC_BUTTON_MT_APPEND);
+        list(d).SetCurSel(-1);
+        host.clearTrace();
+        host.click(d, IDC_BUTTON_MT_DELETE);
+        EXPECT_EQ(host.trace(), "CQuorvelDlg::OnButtonMtDelete()\n"
+                                "CQuorvelDlg::OnButtonMtDelete() -- offset -1 is out of range\n");
+        EXPECT_EQ(theMaterialListEdit.getCount(), 2);
+
+        host.selectItem(d, IDC_MAT_LIST_BOX, 0);
+        host.click(d, IDC_BUTTON_MT_DELETE);
+        EXPECT_EQ(lines(d), Lines{"0 Null"});
+        quit(d);
+    });
+}
+
+TEST_F(QuorvelTest, NullEntryBlanksLineTwoOfTheCurrentLevelOnly)
+{
+    runApp([&](CDialog& d) {
+        newList(d, "2");
+        host.click(d, IDC_BUTTON_MT_APPEND);
+        host.click(d, IDC_BUTTON_MT_APPEND);
+        for (int level = 0; level < 2; ++level)
+        {
+            theMaterialListEdit.setDetailLevel(level);
+            theMaterialListEdit.setCurrent(2);
+            theMaterialListEdit.setPalette(2, 9);
+        }
+        // Saved, so that the flag shows what Null Entry does.
+        saveAs(d, dir.file("two.zml"));
+        ASSERT_FALSE(theMaterialListEdit.isModified());
+        d.Invalidate(TRUE);
+        fwDeliverPaints();
+        EXPECT_EQ(lines(d)[2], "2 Palette, Smooth (9)"); // level 0, from the spin
+
+        host.selectItem(d, IDC_MAT_LIST_BOX, 2);
+        host.clearTrace();
+        host.click(d, IDC_BUTTON_MT_NULL);
+        EXPECT_EQ(host.trace().rfind("CQuorvelDlg::OnButtonMtNull()\n"
+                                     "--> current selection = 2\n",
+                                     0),
+                  0u);
+        EXPECT_EQ(lines(d), (Lines{"0 Null", "1 Null", "2 Null"}));
+        EXPECT_TRUE(theMaterialListEdit.isModified());
+        host.spinUp(d, IDC_DTL_SPIN);
+        EXPECT_EQ(lines(d)[2], "2 Palette, Smooth (9)");
+
+        // A Null line opens nothing on a double-click (an unexpected dialog fails the test).
+        host.clearTrace();
+        host.spinDown(d, IDC_DTL_SPIN);
+        host.doubleClickItem(d, IDC_MAT_LIST_BOX, 2);
+        EXPECT_NE(host.trace().find("--> user has double clicked on a valid item. Edit!\n"),
+                  std::string::npos);
+        quit(d);
+    });
+}
+
+TEST_F(QuorvelTest, ButtonsDoNothingWithoutAList)
+{
+    runApp([&](CDialog& d) {
+        for (int id : {IDC_BUTTON_MT_APPEND, IDC_BUTTON_MT_DELETE, IDC_BUTTON_MT_NULL})
+            host.click(d, id);
+        EXPECT_TRUE(lines(d).empty());
+        EXPECT_FALSE(theMaterialListEdit.isValid());
+        host.close(d);
+    });
+}
+
+// ---- Closing ---------------------------------------------------------------------------------
+
+enum class CloseBy
+{
+    closeBox,
+    escape,
+    fileExit,
+};
+
+struct CloseCase
+{
+    const char* name;
+    CloseBy by;
+    bool modified;
+    int answer;          // the answer to "Save these changes ?"; 0 when no box may come
+    bool cancelSaveAs;   // Yes leads to the Save As dialog, which the user cancels
+    bool endsAtOnce;
+};
+
+void PrintTo(const CloseCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class CloseTest : public QuorvelTest, public ::testing::WithParamInterface<CloseCase>
+{
+protected:
+    void request(CDialog& d, CloseBy by)
+    {
+        switch (by)
+        {
+        case CloseBy::closeBox:
+            host.close(d);
+            break;
+        case CloseBy::escape:
+            host.pressEscape(d);
+            break;
+        case CloseBy::fileExit:
+            host.menuCommand(d, ID_FILE_EXIT);
+            break;
+        }
+    }
+};
+
+TEST_P(CloseTest, AsksOnceWhileModified)
+{
+    const CloseCase& c = GetParam();
+    runApp([&](CDialog& d) {
+        newList(d, "1");
+        if (!c.modified)
+            saveAs(d, dir.file("saved.zml"));
+        ASSERT_EQ(theMaterialListEdit.isModified() != 0, c.modified);
+        if (c.answer)
+            host.answerMessageBox(c.answer);
+        if (c.cancelSaveAs)
+            host.cancelFileDialog();
+        request(d, c.by);
+
+        EXPECT_EQ(host.messageBoxes().size(), c.answer ? 1u : 0u);
+        if (c.answer)
+        {
+            EXPECT_EQ(host.messageBoxes()[0].text, "Save these changes ?");
+            EXPECT_EQ(host.messageBoxes()[0].caption, AfxGetApp()->m_pszAppName);
+            EXPECT_EQ(host.messageBoxes()[0].type, MB_YESNOCANCEL | MB_ICONEXCLAMATION);
+        }
+        EXPECT_EQ(fwModalEnded(d), c.endsAtOnce);
+        if (!fwModalEnded(d))
+        {
+            EXPECT_TRUE(theMaterialListEdit.isModified());
+            quit(d);
+        }
+    });
+    EXPECT_NE(host.trace().find("-- processing IDCANCEL\n"), std::string::npos);
+    if (c.by == CloseBy::fileExit)
+    {
+        EXPECT_NE(host.trace().find("CQuorvelApp::OnFileExit()\n"), std::string::npos);
+    }
+}
+
+const CloseCase closeCases[] = {
+    {"YesThenCancelledSaveAsStaysOpen", CloseBy::closeBox, true, IDYES, true, false},
+    {"NoEnds", CloseBy::closeBox, true, IDNO, false, true},
+    {"CancelStays", CloseBy::closeBox, true, IDCANCEL, false, false},
+    {"UnmodifiedEndsWithoutAsking", CloseBy::closeBox, false, 0, false, true},
+    {"EscapeAsksToo", CloseBy::escape, true, IDNO, false, true},
+    {"EscapeCancelStays", CloseBy::escape, true, IDCANCEL, false, false},
+    {"EscapeUnmodifiedEnds", CloseBy::escape, false, 0, false, true},
+    {"ExitAsks", CloseBy::fileExit, true, IDNO, false, true},
+    {"ExitUnmodifiedEnds", CloseBy::fileExit, false, 0, false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Close, CloseTest, ::testing::ValuesIn(closeCases),
+                         [](const ::testing::TestParamInfo<CloseCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(QuorvelTest, YesWithASuccessfulSaveLetsTheNextCloseEnd)
+{
+    runApp([&](CDialog& d) {
+        newList(d, "1");
+        host.answerMessageBox(IDYES);
+        host.answerFileDialog(dir.file("kept.zml"));
+        host.close(d);
+        EXPECT_FALSE(fwModalEnded(d));
+        EXPECT_FALSE(theMaterialListEdit.isModified());
+        host.close(d);
+        EXPECT_TRUE(fwModalEnded(d));
+    });
+    EXPECT_TRUE(std::filesystem::exists(dir.file("kept.zml")));
+}
+
+// ---- File commands ---------------------------------------------------------------------------
+
+TEST_F(QuorvelTest, OpenOfAFileThatIsNoListKeepsNameTitleAndList)
+{
+    {
+        std::ofstream notList(dir.file("other.zml"), std::ios::binary);
+        notList << "this is no material list";
+    }
+    const std::string before = readFile(dir.file("other.zml"));
+    runApp([&](CDialog& d) {
+        newList(d, "2");
+        saveAs(d, dir.file("first.zml"));
+        host.click(d, IDC_BUTTON_MT_APPEND);
+        ASSERT_TRUE(theMaterialListEdit.isModified());
+
+        host.answerFileDialog(dir.file("other.zml"));
+        host.menuCommand(d, ID_FILE_OPEN);
+        const FwFileRequest& open = host.fileDialogs().back();
+        EXPECT_TRUE(open.open);
+        EXPECT_EQ(open.initialName, "");
+        EXPECT_EQ(open.flags, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST);
+        ASSERT_EQ(open.filters.size(), 2u);
+        EXPECT_EQ(open.filters[0].description, "Material List (*.ZML)");
+        EXPECT_EQ(open.filters[1].description, "All files (*.*)");
+
+        EXPECT_NE(host.trace().find("--> couldn't load file\n"), std::string::npos);
+        EXPECT_EQ(title(d), "Quorvel - first.zml");
+        EXPECT_STREQ(theMaterialListEdit.getFileName(), "first.zml");
+        EXPECT_EQ(theMaterialListEdit.getPathName(), dir.file("first.zml"));
+        EXPECT_EQ(lines(d), (Lines{"0 Null", "1 Null"}));
+        EXPECT_TRUE(theMaterialListEdit.isModified());
+
+        // Save writes the list shown to its own file, never over the one that failed.
+        host.menuCommand(d, ID_FILE_SAVE);
+        EXPECT_FALSE(theMaterialListEdit.isModified());
+        host.close(d);
+    });
+    EXPECT_EQ(readFile(dir.file("other.zml")), before);
+}
+
+TEST_F(QuorvelTest, OpenOfAListShowsItsNameAndMaterials)
+{
+    runApp([&](CDialog& d) {
+        newList(d, "2");
+        host.click(d, IDC_BUTTON_MT_APPEND);
+        saveAs(d, dir.file("pair.zml"));
+        newList(d, "1");
+        host.answerFileDialog(dir.file("pair.zml"));
+        host.menuCommand(d, ID_FILE_OPEN);
+        EXPECT_EQ(title(d), "Quorvel - pair.zml");
+        EXPECT_EQ(lines(d), (Lines{"0 Null", "1 Null"}));
+        EXPECT_EQ(text(d, IDC_LEVELS_TOTAL), "2");
+        EXPECT_FALSE(theMaterialListEdit.isModified());
+        host.close(d);
+    });
+}
+
+TEST_F(QuorvelTest, SaveRightAfterNewAsksForAName)
+{
+    runApp([&](CDialog& d) {
+        newList(d, "3");
+        host.answerFileDialog(dir.file("list.zml"));
+        host.menuCommand(d, ID_FILE_SAVE);
+        ASSERT_EQ(host.fileDialogs().size(), 1u);
+        const FwFileRequest& save = host.fileDialogs()[0];
+        EXPECT_FALSE(save.open);
+        EXPECT_EQ(save.initialName, "*.zml");
+        EXPECT_EQ(save.flags, 0u);
+        EXPECT_EQ(save.defaultExtension, "");
+        EXPECT_EQ(save.filters[0].patterns, std::vector<std::string>{"*.ZML"});
+        EXPECT_EQ(title(d), "Quorvel - list.zml");
+        EXPECT_FALSE(theMaterialListEdit.isModified());
+
+        // Save As then offers the list's own name.
+        host.cancelFileDialog();
+        host.menuCommand(d, ID_FILE_SAVEAS);
+        EXPECT_EQ(host.fileDialogs()[1].initialName, "list.zml");
+        host.close(d);
+    });
+    EXPECT_TRUE(std::filesystem::exists(dir.file("list.zml")));
+}
+
+TEST_F(QuorvelTest, CancelledSaveAsChangesNothing)
+{
+    runApp([&](CDialog& d) {
+        newList(d, "1");
+        saveAs(d, dir.file("named.zml"));
+        host.click(d, IDC_BUTTON_MT_APPEND);
+        host.cancelFileDialog();
+        host.menuCommand(d, ID_FILE_SAVEAS);
+        EXPECT_EQ(title(d), "Quorvel - named.zml");
+        EXPECT_STREQ(theMaterialListEdit.getFileName(), "named.zml");
+        EXPECT_EQ(lines(d), (Lines{"0 Null", "1 Null"}));
+        EXPECT_TRUE(theMaterialListEdit.isModified());
+        quit(d);
+    });
+}
+
+TEST_F(QuorvelTest, SaveCommandsWithoutAListShowNoDialog)
+{
+    runApp([&](CDialog& d) {
+        for (UINT id : {ID_FILE_SAVE, ID_FILE_SAVEAS, ID_FILE_SAVEASTEXT})
+            host.menuCommand(d, id);
+        EXPECT_TRUE(host.fileDialogs().empty());
+        host.close(d);
+    });
+}
+
+TEST_F(QuorvelTest, SaveAsTextAddsTheExtensionToTheChosenName)
+{
+    runApp([&](CDialog& d) {
+        newList(d, "2");
+        saveAs(d, dir.file("shown.zml"));
+        host.answerFileDialog(dir.file("notes"));
+        host.menuCommand(d, ID_FILE_SAVEASTEXT);
+        const FwFileRequest& save = host.fileDialogs().back();
+        EXPECT_FALSE(save.open);
+        EXPECT_EQ(save.initialName, "*.txt");
+        EXPECT_EQ(save.filters[0].description, "Material List Text (*.TXT)");
+        host.close(d);
+    });
+    EXPECT_EQ(readFile(dir.file("notes.txt")), "# Contents of material list \"shown.zml\"\r\n"
+                                                 "0, 0\tNull\r\n"
+                                                 "1, 0\tNull\r\n");
+}
+
+TEST_F(QuorvelTest, CreateDialogRefusesLevelsOutsideOneToAThousand)
+{
+    runApp([&](CDialog& d) {
+        host.expectDialog([&](CDialog& create) {
+            EXPECT_EQ(title(create), "Create New Material");
+            EXPECT_EQ(text(create, IDC_EDIT_DETAIL_LEVELS), "1");
+            for (const char* refused : {"0", "1001", "abc"})
+            {
+                host.answerMessageBox(IDOK);
+                host.selectText(create, IDC_EDIT_DETAIL_LEVELS, 0, -1);
+                host.type(create, IDC_EDIT_DETAIL_LEVELS, refused);
+                host.click(create, IDOK);
+                EXPECT_FALSE(fwModalEnded(create)) << refused;
+            }
+            host.selectText(create, IDC_EDIT_DETAIL_LEVELS, 0, -1);
+            host.type(create, IDC_EDIT_DETAIL_LEVELS, "1000");
+            host.click(create, IDOK);
+            EXPECT_TRUE(fwModalEnded(create));
+        });
+        host.menuCommand(d, ID_FILE_NEW);
+        ASSERT_EQ(host.messageBoxes().size(), 3u);
+        EXPECT_EQ(host.messageBoxes()[0].text, "Please enter an integer between 1 and 1000.");
+        EXPECT_EQ(host.messageBoxes()[1].text, "Please enter an integer between 1 and 1000.");
+        EXPECT_EQ(host.messageBoxes()[2].text, "Please enter an integer.");
+        EXPECT_EQ(theMaterialListEdit.getDetailCount(), 1000);
+        EXPECT_EQ(text(d, IDC_LEVELS_TOTAL), "1000");
+        quit(d);
+    });
+}
+
+TEST_F(QuorvelTest, CancelledNewKeepsTheList)
+{
+    runApp([&](CDialog& d) {
+        newList(d, "2");
+        host.click(d, IDC_BUTTON_MT_APPEND);
+        host.expectDialog([&](CDialog& create) { host.pressEscape(create); });
+        host.menuCommand(d, ID_FILE_NEW);
+        EXPECT_EQ(lines(d).size(), 2u);
+        quit(d);
+    });
+}
+
+TEST_F(QuorvelTest, UnreadablePaletteFileStillShowsItsName)
+{
+    {
+        std::ofstream empty(dir.file("bad.pal"), std::ios::binary);
+    }
+    runApp([&](CDialog& d) {
+        host.answerFileDialog(dir.file("bad.pal"));
+        host.menuCommand(d, ID_PALETTE_OPEN);
+        const FwFileRequest& open = host.fileDialogs().back();
+        EXPECT_EQ(open.flags, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST);
+        EXPECT_EQ(open.filters[0].patterns, (std::vector<std::string>{"*.QPL", "*.PAL"}));
+        EXPECT_EQ(text(d, IDC_PALETTE_NAME), "bad.pal");
+        ASSERT_NE(theEnginePalette, nullptr);
+        EXPECT_EQ(theEnginePalette->palPalEntry[100].peRed, 0);
+        ASSERT_NE(theApplicationPalette, nullptr);
+        EXPECT_EQ(theApplicationPalette->GetEntryCount(), 236u);
+        host.close(d);
+    });
+}
+
+} // namespace
