@@ -2,6 +2,8 @@
 // module is not part of the library yet stays null, and the wrappers report it.
 #include "g_functab.h"
 
+#include "p_draw.h"
+
 namespace {
 
 constexpr GFXFunctionTable makeTable(bool coverage)
@@ -11,8 +13,28 @@ constexpr GFXFunctionTable makeTable(bool coverage)
     // Only the installed table has the no-operation entry.
     t.stub = coverage ? nullptr : GFXDrawStub;
     // 2D drawing (slots 1-9): GFXDrawPoint2d ... GFXDrawBitmap2d_sf and their _ec forms.
-    // Polygon drawing (slots 11-16, 23-25): GFXDrawPolyOutline ... GFXDrawPolyTexturePerspShade
-    // and their _ec forms. Text (slots 26-27): GFXDrawText_p and GFXDrawText_r in both tables.
+    if (coverage) {
+        t.drawPolyOutline = GFXDrawPolyOutline_ec;
+        t.drawPolyColor = GFXDrawPolyColor_ec;
+        t.drawPolyColorShade = GFXDrawPolyColorShade_ec;
+        t.drawPolyTexture = GFXDrawPolyTexture_ec;
+        t.drawPolyTextureConstShade = GFXDrawPolyTextureConstShade_ec;
+        t.drawPolyTextureShade = GFXDrawPolyTextureShade_ec;
+        t.drawPolyTexturePersp = GFXDrawPolyTexturePersp_ec;
+        t.drawPolyTexturePerspConstShade = GFXDrawPolyTexturePerspConstShade_ec;
+        t.drawPolyTexturePerspShade = GFXDrawPolyTexturePerspShade_ec;
+    } else {
+        t.drawPolyOutline = GFXDrawPolyOutline;
+        t.drawPolyColor = GFXDrawPolyColor;
+        t.drawPolyColorShade = GFXDrawPolyColorShade;
+        t.drawPolyTexture = GFXDrawPolyTexture;
+        t.drawPolyTextureConstShade = GFXDrawPolyTextureConstShade;
+        t.drawPolyTextureShade = GFXDrawPolyTextureShade;
+        t.drawPolyTexturePersp = GFXDrawPolyTexturePersp;
+        t.drawPolyTexturePerspConstShade = GFXDrawPolyTexturePerspConstShade;
+        t.drawPolyTexturePerspShade = GFXDrawPolyTexturePerspShade;
+    }
+    // Text (slots 26-27): GFXDrawText_p and GFXDrawText_r in both tables.
     return t;
 }
 

@@ -90,34 +90,6 @@ GFXScalerTable scalerTable = scalerTableOf(sfLibraryScalers);
 
 namespace {
 
-// The library's function tables do not name the poly entries; this module stores them at
-// start-up. It is part of every program that draws polygons, since that program creates the
-// raster list here.
-void installPolyEntries(GFXFunctionTable& installed, GFXFunctionTable& coverage)
-{
-    installed.drawPolyOutline = GFXDrawPolyOutline;
-    installed.drawPolyColor = GFXDrawPolyColor;
-    installed.drawPolyColorShade = GFXDrawPolyColorShade;
-    installed.drawPolyTexture = GFXDrawPolyTexture;
-    installed.drawPolyTextureConstShade = GFXDrawPolyTextureConstShade;
-    installed.drawPolyTextureShade = GFXDrawPolyTextureShade;
-    installed.drawPolyTexturePersp = GFXDrawPolyTexturePersp;
-    installed.drawPolyTexturePerspConstShade = GFXDrawPolyTexturePerspConstShade;
-    installed.drawPolyTexturePerspShade = GFXDrawPolyTexturePerspShade;
-    coverage.drawPolyOutline = GFXDrawPolyOutline_ec;
-    coverage.drawPolyColor = GFXDrawPolyColor_ec;
-    coverage.drawPolyColorShade = GFXDrawPolyColorShade_ec;
-    coverage.drawPolyTexture = GFXDrawPolyTexture_ec;
-    coverage.drawPolyTextureConstShade = GFXDrawPolyTextureConstShade_ec;
-    coverage.drawPolyTextureShade = GFXDrawPolyTextureShade_ec;
-    coverage.drawPolyTexturePersp = GFXDrawPolyTexturePersp_ec;
-    coverage.drawPolyTexturePerspConstShade = GFXDrawPolyTexturePerspConstShade_ec;
-    coverage.drawPolyTexturePerspShade = GFXDrawPolyTexturePerspShade_ec;
-}
-
-[[maybe_unused]] const bool sfPolyEntriesInstalled =
-    (installPolyEntries(gfxFunctionTable, gfxFunctionTable_ec), true);
-
 // ---- The raster list ----
 
 GFXRasterList sfRasterList;
