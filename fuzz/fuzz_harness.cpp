@@ -1,0 +1,94 @@
+// The shared set-up of the fuzz targets (see fuzz_harness.h).
+#include "fuzz_harness.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <utility>
+#include <unistd.h>
+
+namespace fuzz
+{
+namespace
+{
+
+std::string sfFolder;
+std::string sfStartFolder;
+
+} // namespace
+
+void startUp()
+{
+    if (!sfFolder.empty())
+        return;
+    char start[4096];
+    if (getcwd(start, sizeof start))
+        sfStartFolder = start;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quorvel-fuzz-XXXXXX";
+    if (!mkdtemp(pattern.data()) || chdir(pattern.c_str()) != 0)
+        fail("cannot make the private folder");
+    sfFolder = pattern;
+    AssertLog::setFlags(ASSERT_FLAG_NOLOG | ASSERT_FLAG_NOBOX);
+    AssertLog::setThrowOnFatal(true);
+    if (!std::freopen("/dev/null", "w", stdout))
+        fail("cannot silence standard output");
+}
+
+std::string fileIn(const char* name)
+{
+    return sfFolder + "/" + name;
+}
+
+std::string writeInput(const char* name, const std::uint8_t* data, std::size_t size)
+{
+    const std::string path = fileIn(name);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file || (size > 0 && std::fwrite(data, 1, size, file) != size) || std::fclose(file) != 0)
+        fail("cannot write the input file");
+    return path;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void reportFatal(const AssertException& e, const std::uint8_t* data, std::size_t size)
+{
+    static std::set<std::pair<std::string, int>> seen;
+    if (!seen.insert({e.file, e.line}).second)
+        return;
+    const char* base = std::strrchr(e.file, '/');
+    base = base ? base + 1 : e.file;
+    std::fprintf(stderr, "FUZZ FINDING: fatal assertion from file content: %s @ %d: %s\n", e.file,
+                 e.line, e.message);
+    const std::string keep = sfStartFolder + "/fatal-" + std::to_string(e.line) + "-" + base;
+    if (std::FILE* file = std::fopen(keep.c_str(), "wb"))
+    {
+        if (size > 0)
+            std::fwrite(data, 1, size, file);
+        std::fclose(file);
+        std::fprintf(stderr, "FUZZ FINDING: input kept as %s\n", keep.c_str());
+    }
+}
+
+std::uint32_t touch(const std::uint8_t* bytes, std::int64_t size)
+{
+    std::uint32_t sum = 0;
+    for (std::int64_t i = 0; i < size; ++i)
+        sum = sum * 31 + bytes[i];
+    return sum;
+}
+
+void fail(const char* what)
+{
+    std::fprintf(stderr, "FUZZ FAILURE: %s\n", what);
+    std::abort();
+}
+
+} // namespace fuzz

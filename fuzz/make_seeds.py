@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora: small valid files of each format the fuzz targets read, laid out
+as the library's writers lay them out. Run it again after a format change; the files it
+writes are kept in the repository."""
+import os
+import struct
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def u32(v):
+    return struct.pack('<I', v & 0xFFFFFFFF)
+
+
+def i32(v):
+    return struct.pack('<i', v)
+
+
+def entries(count):
+    return b''.join(bytes([i & 255, (255 - i) & 255, (i * 3) & 255, i & 7]) for i in range(count))
+
+
+def qpal(shade=None, trans=None):
+    """shade: (shadeShift, hazeShift); trans: (first, count, levels)."""
+    chunks = [b'data' + i32(1024) + entries(256)]
+    if shade:
+        size = 1 << (shade[0] + shade[1] + 8)
+        chunks.append(b'qspl' + u32(size + 2) + bytes(shade) + bytes((i * 5 + 1) & 255 for i in range(size)))
+    if trans:
+        first, count, levels = trans
+        size = (levels - 2) * count * 256
+        chunks.append(b'qtpl' + u32(size + 3) + bytes([first, count - 1, levels]) +
+                      bytes((i * 11 + 2) & 255 for i in range(size)))
+    body = b'head' + i32(4) + i32(len(chunks)) + b''.join(chunks)
+    return b'QPAL' + u32(len(body)) + body
+
+
+def riff_pal(count):
+    data = struct.pack('<HH', 0x300, count) + entries(count)
+    form = b'PAL ' + b'data' + u32(len(data)) + data
+    return b'RIFF' + u32(len(form)) + form
+
+
+def rows(width, height, bottom_up=False):
+    stride = (width + 3) & ~3
+    out = bytearray()
+    for r in range(height):
+        y = height - 1 - r if bottom_up else r
+        out += bytes((1 + y * 16 + x) & 255 if x < width else 0xEE for x in range(stride))
+    return bytes(out)
+
+
+def qbmp(width, height, flags, with_palette):
+    pixels = rows(width, height)
+    pal = qpal() if with_palette else b''
+    body = (b'head' + i32(20) + i32(2 if with_palette else 1) + i32(width) + i32(height) + i32(8) +
+            i32(flags) + pal + b'data' + u32(len(pixels)) + pixels)
+    return b'QBMP' + u32(len(body)) + body
+
+
+def bmp(width, height, top_down=False, colours=0):
+    table = b''.join(bytes([(i * 2) & 255, (i + 100) & 255, (250 - i) & 255, 0])
+                     for i in range(colours or 256))
+    pixels = rows(width, height, bottom_up=not top_down)
+    offset = 14 + 40 + len(table)
+    info = (u32(40) + i32(width) + i32(-height if top_down else height) + struct.pack('<HH', 1, 8) +
+            u32(0) + u32(len(pixels)) + i32(0) + i32(0) + u32(colours) + u32(0))
+    return b'BM' + u32(offset + len(pixels)) + struct.pack('<HH', 0, 0) + u32(offset) + info + table + pixels
+
+
+MATERIAL = 0x0014001F
+MATERIAL_LIST = 0x0014001E
+
+
+def item(class_type, body):
+    return u32(class_type) + i32(len(body)) + body + (b'\0' if len(body) & 1 else b'')
+
+
+def material(mtype, lighting=0, index=0, rgb=0, flags=0, name=b''):
+    stored = name + b'\0' if name else b''
+    return item(MATERIAL, i32(mtype) + i32(0) + i32(lighting) + i32(0) + i32(index) + i32(rgb) +
+                i32(flags) + i32(len(stored)) + stored)
+
+
+def material_list(levels):
+    count = len(levels[0])
+    return item(MATERIAL_LIST, i32(count) + i32(len(levels)) + b''.join(b''.join(level) for level in levels))
+
+
+MATERIALS = [
+    material(0),
+    material(1, lighting=1, index=42),
+    material(2, lighting=2, rgb=0x00336699),
+    material(3, lighting=1, flags=1 | 4, name=b'brick.bmp'),
+    material(3, flags=2 | 8 | 32, name=b'a' * 18),
+]
+
+SEEDS = {
+    'palette': {
+        'plain.ppl': qpal(),
+        'shaded.ppl': qpal(shade=(1, 1)),
+        'translucent.ppl': qpal(trans=(16, 2, 4)),
+        'both.ppl': qpal(shade=(1, 0), trans=(0, 2, 3)),
+        'riff256.pal': riff_pal(256),
+        'riff16.pal': riff_pal(16),
+    },
+    'bitmap': {
+        'plain.bmp': qbmp(5, 3, 0, False),
+        'palette.bmp': qbmp(4, 2, 1, True),
+        'windows.bmp': bmp(5, 3),
+        'windows_topdown.bmp': bmp(3, 2, top_down=True, colours=16),
+    },
+    'classio': {
+        'one_level.zml': material_list([MATERIALS]),
+        'two_levels.zml': material_list([MATERIALS[:2], MATERIALS[2:4]]),
+        'material.item': MATERIALS[3],
+        'items.bin': MATERIALS[1] + material_list([[MATERIALS[0]]]) + item(0x00140001, b'\0' * 6),
+    },
+    'mledit': {
+        'one_level.zml': material_list([MATERIALS]),
+        'two_levels.zml': material_list([MATERIALS[:2], MATERIALS[2:4]]),
+        'single.zml': material_list([[MATERIALS[0]]]),
+    },
+}
+
+
+def main():
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, 'corpus')
+    for target, files in SEEDS.items():
+        folder = os.path.join(root, target)
+        os.makedirs(folder, exist_ok=True)
+        for name, data in files.items():
+            with open(os.path.join(folder, name), 'wb') as f:
+                f.write(data)
+
+
+if __name__ == '__main__':
+    main()
