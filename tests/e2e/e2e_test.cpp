@@ -32,7 +32,9 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string QUORVEL = std::string(QUORVEL_BINARY_DIR) + "/quorvel";
-const std::string SUPPRESSIONS = std::string(QUORVEL_TEST_DATA) + "/../e2e/lsan.supp";
+// Beside this file.
+const std::string SUPPRESSIONS =
+    (std::filesystem::path(__FILE__).parent_path() / "lsan.supp").string();
 
 bool onPath(const char* tool)
 {
