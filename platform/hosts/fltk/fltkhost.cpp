@@ -114,6 +114,14 @@ bool FltkHost::pumpUntil(const std::function<bool()>& done, double timeoutSecond
     return true;
 }
 
+void FltkHost::flushToScreen()
+{
+    if (!m_open)
+        return;
+    Fl::flush();
+    XSync(fl_display, False);
+}
+
 void FltkHost::runModalLoop(CDialog& dialog)
 {
     settle();

@@ -34,6 +34,8 @@ public:
     // answers true (true) or timeoutSeconds pass (false). For programs and tests that drive
     // the windows from outside.
     bool pumpUntil(const std::function<bool()>& done, double timeoutSeconds);
+    // Draws what is pending and waits until the X server has it all (before a screenshot).
+    void flushToScreen();
     // Where a shown window (a dialog's client area or a control) lies on the X screen; false
     // when it is not shown by this host.
     [[nodiscard]] bool screenRect(const CWnd& window, RECT* rect);

@@ -475,7 +475,13 @@ private:
         CListBox* l = list();
         if (!l || index < 0)
             return;
-        if (twice)
+        // The first click of a double-click has selected the item already: the second only
+        // reports the double-click.
+        if (twice && index == l->GetCurSel() && (l->GetStyle() & LBS_NOTIFY) && l->GetParent())
+            l->GetParent()->SendMessage(
+                WM_COMMAND, MAKEWPARAM(static_cast<WORD>(l->GetDlgCtrlID()), LBN_DBLCLK),
+                reinterpret_cast<LPARAM>(l->m_hWnd));
+        else if (twice)
             (void)fwDoubleClickItem(*l, index);
         else
             (void)fwSelectItem(*l, index);
