@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <vector>
 
 #include "classio.h"
-#include "classio_testkit.h"
+#include "assertlog.h"
+#include "boxrecorder.h"
+#include "bytebuilder.h"
+#include "memstream.h"
+#include "tempdir.h"
+#include "win32.h"
 #include "filwstrm.h"
 
 namespace
@@ -143,7 +149,7 @@ protected:
         return std::unique_ptr<ClassItem>(ClassItem::loadItem(stream, 0));
     }
 
-    LoggedFolder folder;
+    TempDir folder{TempDir::Enter::Yes, TempDir::AssertLogHere::Yes};
 };
 
 // ---- Storing --------------------------------------------------------------------------------
@@ -162,7 +168,7 @@ TEST_F(ClassItemTest, StoreWritesHeaderBodyAndPadOfKnownSize)
     };
     for (const Case& c : cases)
     {
-        ItemStream stream;
+        MemoryStream stream;
         const BlobItem item(c.body);
         item.storeItem(stream, 0);
         EXPECT_EQ(stream.bytes(), c.stored);
@@ -184,13 +190,14 @@ TEST_F(ClassItemTest, StoreOfUnknownSizeOnFileStreamMeasuresPadsAndPatches)
     std::ifstream in("item.bin", std::ios::binary);
     const Bytes stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const Bytes expected =
-        ItemBytes().item(BLOB_TYPE, {1, 2, 3, 4, 5}).item(BLOB_TYPE, {6, 7}).done();
+        ByteBuilder().item(BLOB_TYPE, {1, 2, 3, 4, 5}).item(BLOB_TYPE, {6, 7}).data();
     EXPECT_EQ(stored, expected);
 }
 
 TEST_F(ClassItemTest, StoreOfUnknownSizeWritesNothingWithoutSeeking)
 {
-    ItemStream stream({}, false);
+    MemoryStream stream;
+    stream.setSeekable(false);
     BlobItem({1, 2, 3}, false).storeItem(stream, 0);
     EXPECT_TRUE(stream.bytes().empty());
     EXPECT_EQ(stream.getStatus(), STREAM_OK);
@@ -204,21 +211,21 @@ TEST_F(ClassItemTest, NestedItemsOfUnknownSizeArePatchedEachAtItsLevel)
     inner->fChildren.emplace_back(new BlobItem({4}, true));
     outer.fChildren.emplace_back(inner);
 
-    ItemStream stream;
+    MemoryStream stream;
     outer.storeItem(stream, 0);
 
-    const Bytes child1 = ItemBytes().item(BLOB_TYPE, {1, 2, 3}).done();
-    const Bytes innerBody = ItemBytes().int32(1).item(BLOB_TYPE, {4}).done();
-    ItemBytes expected;
-    expected.int32(BOX_TYPE).int32(
+    const Bytes child1 = ByteBuilder().item(BLOB_TYPE, {1, 2, 3}).data();
+    const Bytes innerBody = ByteBuilder().u32(1).item(BLOB_TYPE, {4}).data();
+    ByteBuilder expected;
+    expected.u32(BOX_TYPE).u32(
         static_cast<std::uint32_t>(4 + child1.size() + 8 + innerBody.size()));
-    expected.int32(2);
+    expected.u32(2);
     for (std::uint8_t b : child1)
         expected.bytes({b});
-    expected.int32(BOX_TYPE).int32(static_cast<std::uint32_t>(innerBody.size()));
+    expected.u32(BOX_TYPE).u32(static_cast<std::uint32_t>(innerBody.size()));
     for (std::uint8_t b : innerBody)
         expected.bytes({b});
-    EXPECT_EQ(stream.bytes(), expected.done());
+    EXPECT_EQ(stream.bytes(), expected.data());
 }
 
 TEST_F(ClassItemTest, ItemLengthOfEveryKindOfSize)
@@ -246,8 +253,8 @@ TEST_F(ClassItemTest, ItemLengthOfEveryKindOfSize)
 TEST_F(ClassItemTest, LoadEndsBehindItemWhenReaderLeavesBodyUnread)
 {
     BlobItem::sfReadLength = 4;
-    ItemStream stream(
-        ItemBytes().item(BLOB_TYPE, {1, 2, 3, 4, 5, 6, 7}).item(BLOB_TYPE, {8, 9, 10, 11}).done());
+    MemoryStream stream(
+        ByteBuilder().item(BLOB_TYPE, {1, 2, 3, 4, 5, 6, 7}).item(BLOB_TYPE, {8, 9, 10, 11}).data());
     const auto first = load(stream);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(stream.getPosition(), 16); // 8 + 7 + pad
@@ -259,7 +266,7 @@ TEST_F(ClassItemTest, LoadEndsBehindItemWhenReaderLeavesBodyUnread)
 
 TEST_F(ClassItemTest, LoadFromEmptyStreamWarnsAndGivesNull)
 {
-    ItemStream stream;
+    MemoryStream stream;
     EXPECT_EQ(load(stream), nullptr);
     EXPECT_TRUE(folder.logged(std::string("WARNING: ")));
     EXPECT_TRUE(folder.logged(std::string("\r\n  ") + UNDEFINED_TEXT + "\r\n"));
@@ -268,7 +275,7 @@ TEST_F(ClassItemTest, LoadFromEmptyStreamWarnsAndGivesNull)
 TEST_F(ClassItemTest, UnknownItemIsSkippedSoTheNextOneLoads)
 {
     BlobItem::sfReadLength = 2;
-    ItemStream stream(ItemBytes().item(UNKNOWN_TYPE, {1, 2, 3}).item(BLOB_TYPE, {4, 5}).done());
+    MemoryStream stream(ByteBuilder().item(UNKNOWN_TYPE, {1, 2, 3}).item(BLOB_TYPE, {4, 5}).data());
     EXPECT_EQ(load(stream), nullptr);
     EXPECT_TRUE(folder.logged(UNDEFINED_TEXT));
     EXPECT_EQ(stream.getPosition(), 12);
@@ -281,13 +288,13 @@ TEST_F(ClassItemTest, ContainerGoesOnBehindChildrenItsReaderLeft)
 {
     BlobItem::sfReadLength = 1;
     BoxItem::sfnChildrenRead = 1;
-    const Bytes box = ItemBytes().int32(2).item(BLOB_TYPE, {1}).item(BLOB_TYPE, {2, 3}).done();
-    ItemBytes file;
-    file.int32(BOX_TYPE).int32(static_cast<std::uint32_t>(box.size()));
+    const Bytes box = ByteBuilder().u32(2).item(BLOB_TYPE, {1}).item(BLOB_TYPE, {2, 3}).data();
+    ByteBuilder file;
+    file.u32(BOX_TYPE).u32(static_cast<std::uint32_t>(box.size()));
     for (std::uint8_t b : box)
         file.bytes({b});
     file.item(BLOB_TYPE, {7});
-    ItemStream stream(file.done());
+    MemoryStream stream(file.data());
 
     const auto outer = load(stream);
     ASSERT_NE(outer, nullptr);
@@ -304,7 +311,7 @@ TEST_F(ClassItemTest, NullFromLoaderSkipsItem)
         {UNKNOWN_TYPE, [](StreamIO&, int) -> ClassItem* { return nullptr; }, "Pending"}};
     ClassItem::loadTable(pending, 1);
     BlobItem::sfReadLength = 1;
-    ItemStream stream(ItemBytes().item(UNKNOWN_TYPE, {1, 2, 3}).item(BLOB_TYPE, {4}).done());
+    MemoryStream stream(ByteBuilder().item(UNKNOWN_TYPE, {1, 2, 3}).item(BLOB_TYPE, {4}).data());
     EXPECT_EQ(load(stream), nullptr);
     EXPECT_EQ(stream.getPosition(), 12);
     EXPECT_NE(load(stream), nullptr);
@@ -312,7 +319,7 @@ TEST_F(ClassItemTest, NullFromLoaderSkipsItem)
 
 TEST_F(ClassItemTest, CurrentRecordIsRestoredWhenLoaderThrows)
 {
-    ItemStream stream(ItemBytes().int32(BOX_TYPE).int32(12).int32(1).item(THROW_TYPE, {}).done());
+    MemoryStream stream(ByteBuilder().u32(BOX_TYPE).u32(12).u32(1).item(THROW_TYPE, {}).data());
     EXPECT_THROW((void)load(stream), AssertException);
     // No item is open any more: the close step reports it instead of using a stale record.
     try
@@ -337,21 +344,21 @@ TEST_F(ClassItemTest, CorruptHeadersLoadNothing)
     };
     const Case cases[] = {
         {"negative size",
-         ItemBytes().int32(BLOB_TYPE).int32(static_cast<std::uint32_t>(-2)).fill(16, 1).done()},
-        {"largest size", ItemBytes().int32(BLOB_TYPE).int32(0x7FFFFFFF).fill(16, 1).done()},
-        {"end beyond 32 bits", ItemBytes().int32(BLOB_TYPE).int32(0x7FFFFFF8).done()},
-        {"header cut short", ItemBytes().int32(BLOB_TYPE).bytes({4, 0}).done()},
-        {"type cut short", ItemBytes().bytes({0x01, 0}).done()},
+         ByteBuilder().u32(BLOB_TYPE).u32(static_cast<std::uint32_t>(-2)).fill(16, 1).data()},
+        {"largest size", ByteBuilder().u32(BLOB_TYPE).u32(0x7FFFFFFF).fill(16, 1).data()},
+        {"end beyond 32 bits", ByteBuilder().u32(BLOB_TYPE).u32(0x7FFFFFF8).data()},
+        {"header cut short", ByteBuilder().u32(BLOB_TYPE).bytes({4, 0}).data()},
+        {"type cut short", ByteBuilder().bytes({0x01, 0}).data()},
         {"unknown type, negative size",
-         ItemBytes().int32(UNKNOWN_TYPE).int32(static_cast<std::uint32_t>(-2)).fill(16, 1).done()},
+         ByteBuilder().u32(UNKNOWN_TYPE).u32(static_cast<std::uint32_t>(-2)).fill(16, 1).data()},
         {"unknown type, largest size",
-         ItemBytes().int32(UNKNOWN_TYPE).int32(0x7FFFFFFF).fill(16, 1).done()},
+         ByteBuilder().u32(UNKNOWN_TYPE).u32(0x7FFFFFFF).fill(16, 1).data()},
     };
     BlobItem::sfReadLength = 4;
     for (const Case& c : cases)
     {
         BlobItem::sfnLoads = 0;
-        ItemStream stream(c.bytes);
+        MemoryStream stream(c.bytes);
         EXPECT_EQ(load(stream), nullptr) << c.what;
         EXPECT_EQ(BlobItem::sfnLoads, 0) << c.what;
         EXPECT_LE(stream.reads(), 2) << c.what; // no skipping towards a bogus end
@@ -360,7 +367,7 @@ TEST_F(ClassItemTest, CorruptHeadersLoadNothing)
 
 TEST_F(ClassItemTest, BogusSizeOfUnknownTypeStopsAtEndOfStream)
 {
-    ItemStream stream(ItemBytes().int32(UNKNOWN_TYPE).int32(0x7FFFFF00).fill(10, 1).done());
+    MemoryStream stream(ByteBuilder().u32(UNKNOWN_TYPE).u32(0x7FFFFF00).fill(10, 1).data());
     EXPECT_EQ(load(stream), nullptr);
     EXPECT_EQ(stream.getPosition(), 18);
     EXPECT_EQ(stream.getStatus(), STREAM_EOS);
@@ -368,14 +375,14 @@ TEST_F(ClassItemTest, BogusSizeOfUnknownTypeStopsAtEndOfStream)
 
 TEST_F(ClassItemTest, PeekReadsHeaderAndStaysPut)
 {
-    ItemStream stream(ItemBytes().item(BLOB_TYPE, {1, 2, 3}).done());
+    MemoryStream stream(ByteBuilder().item(BLOB_TYPE, {1, 2, 3}).data());
     ItemHeader header{};
     EXPECT_TRUE(ClassItem::peekItemHeader(stream, &header));
     EXPECT_EQ(header.classType, BLOB_TYPE);
     EXPECT_EQ(header.size, 3);
     EXPECT_EQ(stream.getPosition(), 0);
 
-    ItemStream shortStream(Bytes{1, 2, 3});
+    MemoryStream shortStream(Bytes{1, 2, 3});
     EXPECT_FALSE(ClassItem::peekItemHeader(shortStream, &header));
 }
 
@@ -389,15 +396,15 @@ TEST_F(ClassItemTest, SkipMovesBehindItemOrFails)
         int position;
     };
     const Case cases[] = {
-        {"odd body", ItemBytes().item(BLOB_TYPE, {1, 2, 3}).item(BLOB_TYPE, {}).done(), true, 12},
-        {"even body", ItemBytes().item(UNKNOWN_TYPE, {1, 2}).done(), true, 10},
+        {"odd body", ByteBuilder().item(BLOB_TYPE, {1, 2, 3}).item(BLOB_TYPE, {}).data(), true, 12},
+        {"even body", ByteBuilder().item(UNKNOWN_TYPE, {1, 2}).data(), true, 10},
         {"cut short", Bytes{1, 0, 7, 0, 4}, false, 5},
-        {"negative size", ItemBytes().int32(BLOB_TYPE).int32(static_cast<std::uint32_t>(-4)).done(),
+        {"negative size", ByteBuilder().u32(BLOB_TYPE).u32(static_cast<std::uint32_t>(-4)).data(),
          false, 8},
     };
     for (const Case& c : cases)
     {
-        ItemStream stream(c.bytes);
+        MemoryStream stream(c.bytes);
         EXPECT_EQ(ClassItem::skipItem(stream), c.skipped) << c.what;
         EXPECT_EQ(stream.getPosition(), c.position) << c.what;
     }
@@ -417,7 +424,7 @@ TEST_F(ClassItemTest, FirstRegisteredTableWins)
     ClassItem::loadTable(later, 1);
     EXPECT_EQ(ClassItem::findClassType(BLOB_TYPE), &TEST_TABLE[0]);
     BlobItem::sfReadLength = 0;
-    ItemStream stream(ItemBytes().item(BLOB_TYPE, {}).done());
+    MemoryStream stream(ByteBuilder().item(BLOB_TYPE, {}).data());
     EXPECT_NE(load(stream), nullptr);
 }
 
@@ -437,9 +444,10 @@ TEST_F(ClassItemTest, TwentyFirstTableIsRefused)
     {
         EXPECT_STREQ(e.message, "ClassItem::loadTable: Class table full.");
     }
-    retryFatals();
+    AssertLog::setThrowOnFatal(false);
+    BoxRecorder boxes(IDRETRY);
     ClassItem::loadTable(tables[CLASS_TABLE_MAX], 1);
-    EXPECT_EQ(retriedBoxes().size(), 1u);
+    EXPECT_EQ(boxes.texts().size(), 1u);
     EXPECT_NE(ClassItem::findClassType(makeClassType(8, CLASS_TABLE_MAX - 1)), nullptr);
     EXPECT_EQ(ClassItem::findClassType(makeClassType(8, CLASS_TABLE_MAX)), nullptr);
 }
@@ -519,8 +527,8 @@ TEST_F(ClassItemTest, ExternalItemLoadsFromItsFirstByte)
     ClassItem::loadTable(EXT_TABLE, 1);
     ClassItem::loadExternalEntry(recognisers, 1);
     BlobItem::sfReadLength = 3;
-    ItemStream stream(
-        ItemBytes().bytes({'E', 'X', 'T', 14}).fill(10, 5).item(BLOB_TYPE, {}).done());
+    MemoryStream stream(
+        ByteBuilder().bytes({'E', 'X', 'T', 14}).fill(10, 5).item(BLOB_TYPE, {}).data());
     const auto item = load(stream);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->classType(), EXTERNAL_TYPE);
@@ -529,7 +537,7 @@ TEST_F(ClassItemTest, ExternalItemLoadsFromItsFirstByte)
     EXPECT_NE(load(stream), nullptr);
 
     const ExtItem stored({'E', 'X', 'T'});
-    ItemStream out;
+    MemoryStream out;
     stored.storeItem(out, 0);
     EXPECT_EQ(out.bytes(), (Bytes{'E', 'X', 'T'})); // no header, no pad
 }
@@ -548,9 +556,10 @@ TEST_F(ClassItemTest, ExternalHeaderLargerThanBufferIsRefused)
         EXPECT_STREQ(e.message,
                      "ClassItem::loadExternalEntry: Header larger than buffer currently defined");
     }
-    retryFatals();
+    AssertLog::setThrowOnFatal(false);
+    BoxRecorder boxes(IDRETRY);
     ClassItem::loadExternalEntry(tooLarge, 1);
-    ItemStream stream(ItemBytes().bytes({'E', 'X', 'T', 100}).fill(120, 5).done());
+    MemoryStream stream(ByteBuilder().bytes({'E', 'X', 'T', 100}).fill(120, 5).data());
     EXPECT_EQ(load(stream), nullptr);
     EXPECT_EQ(sfnRecognizerCalls, 0);
 }
@@ -572,13 +581,14 @@ TEST_F(ClassItemTest, ExternalTablesAreLimited)
             "ClassItem::loadExternalEntry: Unable to locate entry in the ClassTypeList table");
     }
     AssertLog::setThrowOnFatal(false);
-    retryFatals();
+    AssertLog::setThrowOnFatal(false);
+    BoxRecorder boxes(IDRETRY);
     for (int i = 0; i < EXTERNAL_TABLE_MAX; ++i)
         ClassItem::loadExternalEntry(recognisers, 1);
-    EXPECT_TRUE(retriedBoxes().empty());
+    EXPECT_TRUE(boxes.texts().empty());
     ClassItem::loadExternalEntry(recognisers, 1);
-    ASSERT_EQ(retriedBoxes().size(), 1u);
-    EXPECT_EQ(retriedBoxes()[0], "ClassItem::loadExternalEntry: External Class type table full.");
+    ASSERT_EQ(boxes.texts().size(), 1u);
+    EXPECT_EQ(boxes.texts()[0], "ClassItem::loadExternalEntry: External Class type table full.");
 }
 
 // ---- Pools ----------------------------------------------------------------------------------
@@ -617,16 +627,17 @@ TEST_F(ClassItemTest, PoolStackRefusesSixthPoolAndEmptyPop)
     for (int i = 0; i < ITEM_POOL_MAX; ++i)
         EXPECT_EQ(ClassItem::pushPool(blocks[i], 8, 0), blocks[i]);
     EXPECT_THROW(ClassItem::pushPool(blocks[ITEM_POOL_MAX], 8, 0), AssertException);
-    retryFatals();
+    AssertLog::setThrowOnFatal(false);
+    BoxRecorder boxes(IDRETRY);
     EXPECT_EQ(ClassItem::pushPool(blocks[ITEM_POOL_MAX], 8, 0), nullptr);
     EXPECT_EQ(ClassItem::pushPool(8), nullptr);
     EXPECT_EQ(ClassItem::topPool()->base, blocks[ITEM_POOL_MAX - 1]);
     for (int i = 0; i < ITEM_POOL_MAX; ++i)
         ClassItem::popPool();
     ClassItem::popPool();
-    ASSERT_EQ(retriedBoxes().size(), 3u);
-    EXPECT_EQ(retriedBoxes()[0], "ClassItem::pushPool: Over max pools");
-    EXPECT_EQ(retriedBoxes()[2], "ClassItem::popPool: Stack empty.");
+    ASSERT_EQ(boxes.texts().size(), 3u);
+    EXPECT_EQ(boxes.texts()[0], "ClassItem::pushPool: Over max pools");
+    EXPECT_EQ(boxes.texts()[2], "ClassItem::popPool: Stack empty.");
     EXPECT_EQ(ClassItem::topPool(), nullptr);
     EXPECT_EQ(ClassItem::pushPool(blocks[0], 8, 0), blocks[0]);
 }

@@ -4,6 +4,11 @@
 
 #include "assertlog.h"
 #include "g_bitmap_files.h"
+#include "boxrecorder.h"
+#include "bytebuilder.h"
+#include "memstream.h"
+#include "tempdir.h"
+#include "win32.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -22,7 +27,7 @@ using ::testing::HasSubstr;
 class GFXBitmapTest : public ::testing::Test
 {
   protected:
-    static std::string logText() { return WorkDir::logText(); }
+    static std::string logText() { return TempDir::assertLog(); }
 
     // The message of the fatal assertion that f raises, "" when it raises none.
     static std::string fatalOf(const std::function<void()>& f)
@@ -43,12 +48,12 @@ class GFXBitmapTest : public ::testing::Test
 
     static std::vector<std::uint8_t> written(GFXBitmap& bmp, int flags)
     {
-        MemStream out;
+        MemoryStream out;
         EXPECT_TRUE(bmp.write(out, flags));
         return out.bytes();
     }
 
-    WorkDir dir;
+    TempDir dir{TempDir::Enter::Yes, TempDir::AssertLogHere::Yes};
 };
 
 // Pixels of a bitmap row by row, width bytes each (padding left out).
@@ -78,7 +83,7 @@ void fillPattern(GFXBitmap& bmp)
 
 std::unique_ptr<GFXBitmap> readBytes(const std::vector<std::uint8_t>& bytes, int flags)
 {
-    MemStream stream(bytes);
+    MemoryStream stream(bytes);
     return GFXBitmap::load(&stream, flags);
 }
 
@@ -113,7 +118,7 @@ TEST_F(GFXBitmapTest, CreateRejectsSizesOfZeroOrLess)
     {
         EXPECT_EQ(fatalOf([&] { (void)GFXBitmap::create(s[0], s[1], s[2]); }),
                   "GFXBitmap::create: invalid parameters");
-        RetryBoxes boxes;
+        BoxRecorder boxes(IDRETRY);
         EXPECT_EQ(GFXBitmap::create(s[0], s[1], s[2]), nullptr);
     }
 }
@@ -168,7 +173,7 @@ TEST_F(GFXBitmapTest, SubBitmapRejectsRectanglesOutsideTheParent)
         EXPECT_EQ(fatalOf([&] { sub.createSubBitmap(parent.get(), &c.r); }),
                   "GFXBitmap::createSubBitmap: invalid parameters.")
             << c.what;
-        RetryBoxes boxes;
+        BoxRecorder boxes(IDRETRY);
         sub.createSubBitmap(parent.get(), &c.r);
         EXPECT_EQ(sub.bits, nullptr) << c.what;
         EXPECT_EQ(parent->createSubBitmap(&c.r), nullptr) << c.what;
@@ -253,7 +258,7 @@ TEST_F(GFXBitmapTest, CreatedBitmapWritesTheEngineLayout)
 TEST_F(GFXBitmapTest, UnknownChunksAfterHeadArePassedOver)
 {
     const std::vector<std::uint8_t> rows = pixelRows(5, 3);
-    const std::vector<std::uint8_t> bytes = Bytes()
+    const std::vector<std::uint8_t> bytes = ByteBuilder()
                                                 .text("QBMP").u32(0)
                                                 .text("head").i32(20).i32(3).i32(5).i32(3).i32(8).i32(0)
                                                 .text("user").i32(5).fill(5, 0x11)
@@ -276,24 +281,24 @@ TEST_F(GFXBitmapTest, RejectedFilesSayWhy)
         const char* warning;
     };
     const Case cases[] = {
-        {"unknown first tag", Bytes().text("QBMX").u32(0).text("head").data(),
+        {"unknown first tag", ByteBuilder().text("QBMX").u32(0).text("head").data(),
          "GFXBitmap::read: not a GFXBitmap."},
         {"data before head",
-         Bytes().text("QBMP").u32(0).text("data").u32(24).bytes(rows).data(),
+         ByteBuilder().text("QBMP").u32(0).text("data").u32(24).bytes(rows).data(),
          "GFXBitmap::read: Bad GFXBitamp format: 'data' chunk before 'head'."},
         {"head of 24 bytes",
-         Bytes().text("QBMP").u32(0).text("head").i32(24).i32(1).i32(5).i32(3).i32(8).i32(0).i32(0)
+         ByteBuilder().text("QBMP").u32(0).text("head").i32(24).i32(1).i32(5).i32(3).i32(8).i32(0).i32(0)
              .text("data").u32(24).bytes(rows).data(),
          "GFXBitmap::read: Header size different than expected."},
         {"version 1",
-         Bytes().text("QBMP").u32(0).text("head").i32(20).i32(0x01000001).i32(5).i32(3).i32(8).i32(0)
+         ByteBuilder().text("QBMP").u32(0).text("head").i32(20).i32(0x01000001).i32(5).i32(3).i32(8).i32(0)
              .text("data").u32(24).bytes(rows).data(),
          "GFXBitmap::read: incorrect file version."},
     };
     for (const Case& c : cases)
     {
         GFXBitmap bmp;
-        MemStream stream(c.bytes);
+        MemoryStream stream(c.bytes);
         EXPECT_FALSE(bmp.read(stream, 0)) << c.what;
         EXPECT_THAT(logText(), HasSubstr(std::string("\r\n  ") + c.warning)) << c.what;
         EXPECT_EQ(bmp.bits, nullptr);
@@ -303,7 +308,7 @@ TEST_F(GFXBitmapTest, RejectedFilesSayWhy)
 TEST_F(GFXBitmapTest, ReadSucceedsOnlyWithDrawablePixels)
 {
     auto file = [](std::int32_t w, std::int32_t h, std::int32_t depth, std::int32_t dataSize) {
-        return Bytes()
+        return ByteBuilder()
             .text("QBMP").u32(0)
             .text("head").i32(20).i32(1).i32(w).i32(h).i32(depth).i32(0)
             .text("data").i32(dataSize).fill(dataSize > 0 && dataSize < 4096 ? dataSize : 64, 5)
@@ -324,12 +329,12 @@ TEST_F(GFXBitmapTest, ReadSucceedsOnlyWithDrawablePixels)
         {"negative data size", file(5, 3, 8, -24)},
         {"data size far past the file", file(5, 3, 8, 0x7FFF0000)},
         {"no data chunk",
-         Bytes().text("QBMP").u32(0).text("head").i32(20).i32(0).i32(5).i32(3).i32(8).i32(0).data()},
+         ByteBuilder().text("QBMP").u32(0).text("head").i32(20).i32(0).i32(5).i32(3).i32(8).i32(0).data()},
     };
     for (const Case& c : cases)
     {
         GFXBitmap bmp;
-        MemStream stream(c.bytes);
+        MemoryStream stream(c.bytes);
         EXPECT_FALSE(bmp.read(stream, 0)) << c.what;
         EXPECT_EQ(bmp.bits, nullptr) << c.what;
     }
@@ -339,8 +344,8 @@ TEST_F(GFXBitmapTest, HostileChunkSizesFail)
 {
     const std::vector<std::uint8_t> rows = pixelRows(5, 3);
     const std::vector<std::uint8_t> pal = palFile({});
-    auto withChunk = [&](const Bytes& chunk) {
-        return Bytes()
+    auto withChunk = [&](const ByteBuilder& chunk) {
+        return ByteBuilder()
             .text("QBMP").u32(0)
             .text("head").i32(20).i32(2).i32(5).i32(3).i32(8).i32(0)
             .bytes(chunk.data())
@@ -354,18 +359,18 @@ TEST_F(GFXBitmapTest, HostileChunkSizesFail)
         int flags;
     };
     const Case cases[] = {
-        {"negative size", withChunk(Bytes().text("user").i32(-8)), 0},
-        {"size past the end", withChunk(Bytes().text("user").i32(0x7FFFFF00)), 0},
-        {"size past 32-bit positions", withChunk(Bytes().text("user").i32(0x7FFFFFFF)), 0},
-        {"embedded palette too small to pass over", withChunk(Bytes().text("QPAL").i32(2)), 0},
+        {"negative size", withChunk(ByteBuilder().text("user").i32(-8)), 0},
+        {"size past the end", withChunk(ByteBuilder().text("user").i32(0x7FFFFF00)), 0},
+        {"size past 32-bit positions", withChunk(ByteBuilder().text("user").i32(0x7FFFFFFF)), 0},
+        {"embedded palette too small to pass over", withChunk(ByteBuilder().text("QPAL").i32(2)), 0},
         {"embedded palette that fails",
-         withChunk(Bytes().text("QPAL").u32(1048).text("head").i32(4).i32(1).text("data").i32(1000).fill(1000, 0)),
+         withChunk(ByteBuilder().text("QPAL").u32(1048).text("head").i32(4).i32(1).text("data").i32(1000).fill(1000, 0)),
          GFX_BMP_READ_PALETTE},
     };
     for (const Case& c : cases)
     {
         GFXBitmap bmp;
-        MemStream stream(c.bytes);
+        MemoryStream stream(c.bytes);
         EXPECT_FALSE(bmp.read(stream, c.flags)) << c.what;
         EXPECT_EQ(bmp.bits, nullptr) << c.what;
         EXPECT_EQ(bmp.palette, nullptr) << c.what;
@@ -378,7 +383,7 @@ TEST_F(GFXBitmapTest, RepeatedDataAndPaletteChunksReplaceTheEarlierOnes)
     const std::vector<std::uint8_t> pal = palFile({});
     std::vector<std::uint8_t> otherPal = pal;
     otherPal[28] = 0x42;  // red of entry 0
-    const std::vector<std::uint8_t> bytes = Bytes()
+    const std::vector<std::uint8_t> bytes = ByteBuilder()
                                                 .text("QBMP").u32(0)
                                                 .text("head").i32(20).i32(4).i32(5).i32(3).i32(8).i32(0)
                                                 .bytes(pal)
@@ -409,7 +414,7 @@ TEST_F(GFXBitmapTest, EveryCutOfEveryFixtureFailsCleanly)
             for (std::size_t length = 0; length < full.size(); ++length)
             {
                 GFXBitmap bmp;
-                CutStream stream(full, length);
+                MemoryStream stream(full, length);
                 ASSERT_FALSE(bmp.read(stream, flags)) << "cut at " << length;
                 EXPECT_EQ(bmp.bits, nullptr);
                 EXPECT_EQ(bmp.palette, nullptr);
@@ -499,7 +504,7 @@ TEST_F(GFXBitmapTest, BmpReaderRefusesWhatItCannotDraw)
     for (const Case& c : cases)
     {
         GFXBitmap bmp;
-        MemStream stream(bmpFile(c.spec));
+        MemoryStream stream(bmpFile(c.spec));
         EXPECT_FALSE(bmp.read(stream, GFX_BMP_READ_PALETTE)) << c.what;
         EXPECT_EQ(bmp.bits, nullptr);
         EXPECT_EQ(bmp.palette, nullptr);
@@ -530,7 +535,7 @@ TEST_F(GFXBitmapTest, BmpHeaderFieldsOutOfRangeFail)
         for (int flags : {0, GFX_BMP_READ_PALETTE})
         {
             GFXBitmap bmp;
-            MemStream stream(bytes);
+            MemoryStream stream(bytes);
             EXPECT_FALSE(bmp.read(stream, flags)) << c.what;
             EXPECT_EQ(bmp.bits, nullptr) << c.what;
         }
@@ -565,7 +570,7 @@ TEST_F(GFXBitmapTest, BmpWrittenAndReadBackKeepsPixelsAndBitmap)
 TEST_F(GFXBitmapTest, BmpNeedsAPalette)
 {
     std::unique_ptr<GFXBitmap> bmp = GFXBitmap::create(5, 3, 8);
-    MemStream out;
+    MemoryStream out;
     EXPECT_FALSE(bmp->write(out, GFX_BMP_WRITE_MSBITMAP));
     EXPECT_TRUE(out.bytes().empty());
     EXPECT_THAT(logText(), HasSubstr("GFXBitmap::writeMSBitmap: Microsoft bitmaps require a palette."));
@@ -629,7 +634,7 @@ TEST_F(GFXBitmapTest, WritingByNameReplacesALongerFile)
         const std::string name = dir.file("pic.bmp");
         ASSERT_TRUE(big->write(name.c_str(), flags));
         ASSERT_TRUE(small->write(name.c_str(), flags));
-        EXPECT_EQ(readFile(name), written(*small, flags)) << flags;
+        EXPECT_EQ(readWholeFile(name), written(*small, flags)) << flags;
         GFXBitmap back;
         ASSERT_TRUE(back.read(name.c_str(), GFX_BMP_READ_PALETTE));
         EXPECT_EQ(visiblePixels(back), fixturePixels(5, 3));
@@ -644,7 +649,7 @@ TEST_F(GFXBitmapTest, ByNameFailuresAreWarnings)
                 HasSubstr("GFXBitmap::read: Unable to load bitmap missing.qbm, CreateFile for reading failed."));
     EXPECT_EQ(GFXBitmap::load("missing.qbm", 0), nullptr);
 
-    ASSERT_TRUE(Bytes().bytes(prefix(bitmapFile(5, 3, 0, false), 40)).writeTo(dir.file("cut.qbm")));
+    ASSERT_TRUE(ByteBuilder().bytes(prefix(bitmapFile(5, 3, 0, false), 40)).writeTo(dir.file("cut.qbm")));
     EXPECT_FALSE(bmp.read("cut.qbm", 0));
     EXPECT_THAT(logText(), HasSubstr("GFXBitmap::read: Error reading bitmap cut.qbm"));
 

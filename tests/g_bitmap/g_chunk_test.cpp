@@ -2,8 +2,8 @@
 // the version rule, the stream-status rule and hostile sizes.
 #include "g_chunk.h"
 
-#include "g_bitmap_testio.h"
-
+#include "bytebuilder.h"
+#include "memstream.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,6 @@
 
 namespace
 {
-
-using namespace gfxfiles;
 
 struct Walk
 {
@@ -24,7 +22,7 @@ struct Walk
 // A minimal format: "head" takes its word, everything else is passed over.
 Walk walk(const std::vector<std::uint8_t>& bytes)
 {
-    MemStream stream(bytes);
+    MemoryStream stream(bytes);
     GFXChunkReader chunks(stream);
     Walk result;
     while (chunks.next())
@@ -59,33 +57,33 @@ TEST(GFXChunkReader, WalksTheCountedChunksAndStops)
     };
     const Case cases[] = {
         {"no chunks after head: the rest is not read",
-         Bytes().text("OUTR").i32(0).text("head").i32(4).i32(0).text("junk").data(), true,
+         ByteBuilder().text("OUTR").i32(0).text("head").i32(4).i32(0).text("junk").data(), true,
          "OUTR head "},
         {"two chunks after head, then trailing bytes",
-         Bytes()
+         ByteBuilder()
              .text("OUTR").i32(0).text("head").i32(4).i32(2)
              .text("aaaa").i32(3).fill(3, 1).text("bbbb").i32(0).text("cccc").i32(-1)
              .data(),
          true, "OUTR head aaaa bbbb "},
         {"no outer chunk: head first",
-         Bytes().text("head").i32(4).i32(1).text("aaaa").i32(1).u8(0).data(), true, "head aaaa "},
+         ByteBuilder().text("head").i32(4).i32(1).text("aaaa").i32(1).u8(0).data(), true, "head aaaa "},
         {"the outer size is never used",
-         Bytes().text("OUTR").i32(-7).text("head").i32(4).i32(0).data(), true, "OUTR head "},
+         ByteBuilder().text("OUTR").i32(-7).text("head").i32(4).i32(0).data(), true, "OUTR head "},
         {"fewer chunks than counted",
-         Bytes().text("OUTR").i32(0).text("head").i32(4).i32(2).text("aaaa").i32(0).data(), false,
+         ByteBuilder().text("OUTR").i32(0).text("head").i32(4).i32(2).text("aaaa").i32(0).data(), false,
          "OUTR head aaaa "},
         {"a body that runs past the end",
-         Bytes().text("OUTR").i32(0).text("head").i32(4).i32(2).text("aaaa").i32(100).fill(10, 0)
+         ByteBuilder().text("OUTR").i32(0).text("head").i32(4).i32(2).text("aaaa").i32(100).fill(10, 0)
              .text("bbbb").i32(0).data(),
          false, "OUTR head aaaa "},
-        {"version 1", Bytes().text("OUTR").i32(0).text("head").i32(4).i32(0x01000000).data(), false,
+        {"version 1", ByteBuilder().text("OUTR").i32(0).text("head").i32(4).i32(0x01000000).data(), false,
          "OUTR head "},
-        {"a negative size", Bytes().text("OUTR").i32(0).text("head").i32(4).i32(1).text("aaaa").i32(-4).data(),
+        {"a negative size", ByteBuilder().text("OUTR").i32(0).text("head").i32(4).i32(1).text("aaaa").i32(-4).data(),
          false, "OUTR head "},
         {"a body ending past 32-bit positions",
-         Bytes().text("OUTR").i32(0).text("head").i32(4).i32(1).text("aaaa").i32(0x7FFFFFFF).data(), false,
+         ByteBuilder().text("OUTR").i32(0).text("head").i32(4).i32(1).text("aaaa").i32(0x7FFFFFFF).data(), false,
          "OUTR head "},
-        {"a tag cut short", Bytes().text("OUTR").i32(0).text("head").i32(4).i32(1).text("aa").data(), false,
+        {"a tag cut short", ByteBuilder().text("OUTR").i32(0).text("head").i32(4).i32(1).text("aa").data(), false,
          "OUTR head "},
     };
     for (const Case& c : cases)
@@ -101,7 +99,7 @@ TEST(GFXChunkReader, UnknownChunksBeforeHeadArePassedOverUntilTheStreamEnds)
     std::vector<std::uint8_t> bytes;
     for (int i = 0; i < 50; ++i)
     {
-        const std::vector<std::uint8_t> chunk = Bytes().text("zero").i32(0).data();
+        const std::vector<std::uint8_t> chunk = ByteBuilder().text("zero").i32(0).data();
         bytes.insert(bytes.end(), chunk.begin(), chunk.end());
     }
     const Walk w = walk(bytes);
@@ -112,7 +110,7 @@ TEST(GFXChunkReader, UnknownChunksBeforeHeadArePassedOverUntilTheStreamEnds)
 // A seek clears an end of stream, so a body that ran out must end the walk before any skip.
 TEST(GFXChunkReader, BodyThatRanOutFailsBeforeAnySeek)
 {
-    MemStream stream(Bytes().text("head").i32(4).i32(2).text("aaaa").i32(8).fill(2, 0).data());
+    MemoryStream stream(ByteBuilder().text("head").i32(4).i32(2).text("aaaa").i32(8).fill(2, 0).data());
     GFXChunkReader chunks(stream);
     ASSERT_TRUE(chunks.next());
     std::int32_t word = 0;
@@ -130,9 +128,9 @@ TEST(GFXChunkReader, BodyThatRanOutFailsBeforeAnySeek)
 TEST(GFXChunkReader, SkipToMovesRelativeToTheBodyAndNeverBackwards)
 {
     const std::vector<std::uint8_t> bytes =
-        Bytes().text("head").i32(4).i32(2).text("aaaa").i32(12).fill(12, 0).data();
+        ByteBuilder().text("head").i32(4).i32(2).text("aaaa").i32(12).fill(12, 0).data();
     {
-        MemStream stream(bytes);
+        MemoryStream stream(bytes);
         GFXChunkReader chunks(stream);
         ASSERT_TRUE(chunks.next());
         ASSERT_TRUE(chunks.skip());
@@ -141,7 +139,7 @@ TEST(GFXChunkReader, SkipToMovesRelativeToTheBodyAndNeverBackwards)
         EXPECT_EQ(stream.getPosition(), 20 + 8);
     }
     {
-        MemStream stream(bytes);
+        MemoryStream stream(bytes);
         GFXChunkReader chunks(stream);
         ASSERT_TRUE(chunks.next());
         ASSERT_TRUE(chunks.skip());
@@ -153,14 +151,14 @@ TEST(GFXChunkReader, SkipToMovesRelativeToTheBodyAndNeverBackwards)
 
 TEST(GFXChunkReader, TagsAreTheirCharactersInFileOrder)
 {
-    MemStream stream(Bytes().text("QBMP").data());
+    MemoryStream stream(ByteBuilder().text("QBMP").data());
     std::uint32_t tag = 0;
     ASSERT_TRUE(gfxReadTag(stream, &tag));
     EXPECT_EQ(tag, gfxTag("QBMP"));
-    MemStream out;
+    MemoryStream out;
     ASSERT_TRUE(gfxWriteTag(out, gfxTag("head")));
     ASSERT_TRUE(gfxWriteWord(out, 0x0300));
-    EXPECT_EQ(out.bytes(), Bytes().text("head").u16(0x300).data());
+    EXPECT_EQ(out.bytes(), ByteBuilder().text("head").u16(0x300).data());
 }
 
 TEST(GFXReadBlock, ReadsBlocksLargerThanOneStep)
@@ -168,7 +166,7 @@ TEST(GFXReadBlock, ReadsBlocksLargerThanOneStep)
     std::vector<std::uint8_t> bytes(3 * 1024 * 1024 + 17);
     for (std::size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<std::uint8_t>(i ^ (i >> 11));
-    MemStream stream(bytes);
+    MemoryStream stream(bytes);
     std::unique_ptr<std::uint8_t[]> block;
     ASSERT_EQ(gfxReadBlock(stream, static_cast<std::int32_t>(bytes.size()), &block), GFXReadResult::ok);
     EXPECT_EQ(std::vector<std::uint8_t>(block.get(), block.get() + bytes.size()), bytes);
@@ -176,7 +174,7 @@ TEST(GFXReadBlock, ReadsBlocksLargerThanOneStep)
 
 TEST(GFXReadBlock, OverstatedSizeFailsAtTheStreamEnd)
 {
-    MemStream stream(std::vector<std::uint8_t>(100, 1));
+    MemoryStream stream(std::vector<std::uint8_t>(100, 1));
     std::unique_ptr<std::uint8_t[]> block;
     EXPECT_EQ(gfxReadBlock(stream, 0x7FFFFFF0, &block), GFXReadResult::streamFailed);
     EXPECT_EQ(block, nullptr);

@@ -4,6 +4,11 @@
 
 #include "assertlog.h"
 #include "g_bitmap_files.h"
+#include "boxrecorder.h"
+#include "bytebuilder.h"
+#include "memstream.h"
+#include "tempdir.h"
+#include "win32.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -22,7 +27,7 @@ using ::testing::HasSubstr;
 class GFXPaletteTest : public ::testing::Test
 {
   protected:
-    static std::string logText() { return WorkDir::logText(); }
+    static std::string logText() { return TempDir::assertLog(); }
 
     static std::string fatalOf(const std::function<void()>& f)
     {
@@ -40,7 +45,7 @@ class GFXPaletteTest : public ::testing::Test
         return message;
     }
 
-    WorkDir dir;
+    TempDir dir{TempDir::Enter::Yes, TempDir::AssertLogHere::Yes};
 };
 
 const PalSpec SHADED{.shade = true, .shadeShift = 5, .hazeShift = 2};
@@ -50,13 +55,13 @@ const PalSpec BOTH{.shade = true, .shadeShift = 1, .hazeShift = 0, .trans = true
 
 std::unique_ptr<GFXPalette> readBytes(const std::vector<std::uint8_t>& bytes, int flags = 0)
 {
-    MemStream stream(bytes);
+    MemoryStream stream(bytes);
     return GFXPalette::load(&stream, flags);
 }
 
 std::vector<std::uint8_t> written(GFXPalette& pal, int flags)
 {
-    MemStream out;
+    MemoryStream out;
     EXPECT_TRUE(pal.write(out, flags));
     return out.bytes();
 }
@@ -179,7 +184,7 @@ TEST_F(GFXPaletteTest, ShadeMapWithoutMapIsFatal)
     GFXPalette pal;
     EXPECT_EQ(fatalOf([&] { (void)pal.getShadeMap(0); }),
               "GFXPalette::getShadeMap: You must have a shade/haze table installed first.");
-    RetryBoxes boxes;
+    BoxRecorder boxes(IDRETRY);
     EXPECT_EQ(pal.getShadeMap(0), nullptr);
 }
 
@@ -224,7 +229,7 @@ TEST_F(GFXPaletteTest, TranslucencyLevelsOutsideTheTablesAreFatal)
         EXPECT_EQ(fatalOf([&] { (void)c.pal->getTransTblAddr(c.level); }),
                   "GFXPalette::getTransTblAddr: Translucency value out of range.")
             << c.level;
-        RetryBoxes boxes;
+        BoxRecorder boxes(IDRETRY);
         EXPECT_EQ(c.pal->getTransTblAddr(c.level), nullptr);
     }
 }
@@ -290,9 +295,9 @@ TEST_F(GFXPaletteTest, EngineFileRoundTripsByteForByte)
 
 TEST_F(GFXPaletteTest, UnknownChunksAfterHeadArePassedOver)
 {
-    std::vector<std::uint8_t> bytes = Bytes().text("QPAL").u32(0).text("head").i32(4).i32(2)
+    std::vector<std::uint8_t> bytes = ByteBuilder().text("QPAL").u32(0).text("head").i32(4).i32(2)
                                           .text("user").i32(3).fill(3, 7).text("data").i32(1024).data();
-    Bytes entries;
+    ByteBuilder entries;
     appendEntries(entries, 256);
     bytes.insert(bytes.end(), entries.data().begin(), entries.data().end());
     std::unique_ptr<GFXPalette> pal = readBytes(bytes);
@@ -302,8 +307,8 @@ TEST_F(GFXPaletteTest, UnknownChunksAfterHeadArePassedOver)
 
 TEST_F(GFXPaletteTest, RejectedFilesSayWhy)
 {
-    auto withChunk = [](const Bytes& chunk) {
-        Bytes b;
+    auto withChunk = [](const ByteBuilder& chunk) {
+        ByteBuilder b;
         b.text("QPAL").u32(0).text("head").i32(4).i32(2).text("data").i32(1024);
         appendEntries(b, 256);
         b.bytes(chunk.data()).fill(70000, 0);
@@ -316,29 +321,29 @@ TEST_F(GFXPaletteTest, RejectedFilesSayWhy)
         const char* warning;
     };
     const Case cases[] = {
-        {"unknown first tag", Bytes().text("QPAX").u32(0).text("head").i32(4).i32(0).data(),
+        {"unknown first tag", ByteBuilder().text("QPAX").u32(0).text("head").i32(4).i32(0).data(),
          "GFXPalette::read: not a GFXPalette."},
-        {"version 1", Bytes().text("QPAL").u32(0).text("head").i32(4).i32(0x01000001).data(),
+        {"version 1", ByteBuilder().text("QPAL").u32(0).text("head").i32(4).i32(0x01000001).data(),
          "GFXPalette::read: incorrect file version."},
         {"data of 1000 bytes",
-         Bytes().text("QPAL").u32(0).text("head").i32(4).i32(1).text("data").i32(1000).fill(1000, 0).data(),
+         ByteBuilder().text("QPAL").u32(0).text("head").i32(4).i32(1).text("data").i32(1000).fill(1000, 0).data(),
          "Invalid sized qpal..."},
-        {"shade size not matching the shifts", withChunk(Bytes().text("qspl").i32(32769).u8(5).u8(2)),
+        {"shade size not matching the shifts", withChunk(ByteBuilder().text("qspl").i32(32769).u8(5).u8(2)),
          "GFXPalette::read: shade map block size is incorrect"},
-        {"shade shift past 8", withChunk(Bytes().text("qspl").i32((1 << 17) + 2).u8(9).u8(0)),
+        {"shade shift past 8", withChunk(ByteBuilder().text("qspl").i32((1 << 17) + 2).u8(9).u8(0)),
          "GFXPalette::read: shade map block size is incorrect"},
-        {"shifts whose map would not fit 32 bits", withChunk(Bytes().text("qspl").i32(2).u8(200).u8(200)),
+        {"shifts whose map would not fit 32 bits", withChunk(ByteBuilder().text("qspl").i32(2).u8(200).u8(200)),
          "GFXPalette::read: shade map block size is incorrect"},
         {"table size not matching the counts",
-         withChunk(Bytes().text("qtpl").i32(16386).u8(16).u8(31).u8(4)),
+         withChunk(ByteBuilder().text("qtpl").i32(16386).u8(16).u8(31).u8(4)),
          "GFXPalette::read: translucent block size is incorrect"},
-        {"fewer than two levels", withChunk(Bytes().text("qtpl").i32(3).u8(0).u8(0).u8(1)),
+        {"fewer than two levels", withChunk(ByteBuilder().text("qtpl").i32(3).u8(0).u8(0).u8(1)),
          "GFXPalette::read: translucent block size is incorrect"},
     };
     for (const Case& c : cases)
     {
         GFXPalette pal;
-        MemStream stream(c.bytes);
+        MemoryStream stream(c.bytes);
         EXPECT_FALSE(pal.read(stream, 0)) << c.what;
         EXPECT_THAT(logText(), HasSubstr(std::string("\r\n  ") + c.warning)) << c.what;
         expectNoTables(pal, c.what);
@@ -353,17 +358,17 @@ TEST_F(GFXPaletteTest, HostileChunkSizesFail)
         std::vector<std::uint8_t> bytes;
     };
     const Case cases[] = {
-        {"negative size", Bytes().text("QPAL").u32(0).text("head").i32(4).i32(1).text("user").i32(-1).data()},
+        {"negative size", ByteBuilder().text("QPAL").u32(0).text("head").i32(4).i32(1).text("user").i32(-1).data()},
         {"size past 32-bit positions",
-         Bytes().text("QPAL").u32(0).text("head").i32(4).i32(1).text("user").i32(0x7FFFFFF0).data()},
+         ByteBuilder().text("QPAL").u32(0).text("head").i32(4).i32(1).text("user").i32(0x7FFFFFF0).data()},
         {"huge translucency block cut short",
-         Bytes().text("QPAL").u32(0).text("head").i32(4).i32(1).text("qtpl").i32(253 * 256 * 256 + 3)
+         ByteBuilder().text("QPAL").u32(0).text("head").i32(4).i32(1).text("qtpl").i32(253 * 256 * 256 + 3)
              .u8(0).u8(255).u8(255).fill(100, 0).data()},
     };
     for (const Case& c : cases)
     {
         GFXPalette pal;
-        MemStream stream(c.bytes);
+        MemoryStream stream(c.bytes);
         EXPECT_FALSE(pal.read(stream, 0)) << c.what;
         expectNoTables(pal, c.what);
     }
@@ -372,7 +377,7 @@ TEST_F(GFXPaletteTest, HostileChunkSizesFail)
 // Under the sanitizer build this also shows that nothing of the first chunks leaks.
 TEST_F(GFXPaletteTest, RepeatedTableChunksReplaceTheEarlierOnes)
 {
-    Bytes b;
+    ByteBuilder b;
     b.text("QPAL").u32(0).text("head").i32(4).i32(5).text("data").i32(1024);
     appendEntries(b, 256);
     b.text("qspl").i32(4098).u8(4).u8(0).fill(4096, 1);
@@ -395,7 +400,7 @@ TEST_F(GFXPaletteTest, FailedReadKeepsEntriesAsFarAsItGot)
     for (auto& e : pal->palPalEntry)
         e = {9, 9, 9, 9};
     const std::vector<std::uint8_t> cut = prefix(palFile({}), 28 + 100 * 4 + 2);
-    MemStream stream(cut);
+    MemoryStream stream(cut);
     EXPECT_FALSE(pal->read(stream, 0));
     EXPECT_EQ(pal->palPalEntry[99].peRed, entryRed(99));
     EXPECT_EQ(pal->palPalEntry[99].peFlags, entryFlags(99));
@@ -410,7 +415,7 @@ TEST_F(GFXPaletteTest, EveryCutOfEveryFixtureFailsCleanly)
         palFile(SHADED),
         palFile(TRANSLUCENT),
         palFile(BOTH),
-        Bytes().text("RIFF").u32(80).text("PAL ").text("data").u32(68).u16(0x300).u16(16)
+        ByteBuilder().text("RIFF").u32(80).text("PAL ").text("data").u32(68).u16(0x300).u16(16)
             .fill(64, 3).data(),
     };
     for (const std::vector<std::uint8_t>& full : fixtures)
@@ -419,7 +424,7 @@ TEST_F(GFXPaletteTest, EveryCutOfEveryFixtureFailsCleanly)
         for (std::size_t length = 0; length < full.size(); ++length)
         {
             GFXPalette pal;
-            CutStream stream(full, length);
+            MemoryStream stream(full, length);
             ASSERT_FALSE(pal.read(stream, 0)) << "cut at " << length;
             expectNoTables(pal, "cut");
         }
@@ -430,7 +435,7 @@ TEST_F(GFXPaletteTest, EveryCutOfEveryFixtureFailsCleanly)
 
 std::vector<std::uint8_t> riffFile(std::int32_t dataSize, int entries)
 {
-    Bytes b;
+    ByteBuilder b;
     b.text("RIFF").i32(dataSize + 12).text("PAL ").text("data").i32(dataSize).u16(0x300).u16(static_cast<std::uint16_t>(entries));
     appendEntries(b, entries);
     return b.data();
@@ -449,7 +454,7 @@ TEST_F(GFXPaletteTest, RiffPaletteTakesOneTo256Entries)
     for (const Case& c : cases)
     {
         GFXPalette pal;
-        MemStream stream(riffFile(c.dataSize, c.entries));
+        MemoryStream stream(riffFile(c.dataSize, c.entries));
         ASSERT_EQ(pal.read(stream, 0), c.ok) << c.dataSize;
         if (!c.ok)
             continue;
@@ -465,7 +470,7 @@ TEST_F(GFXPaletteTest, RiffReaderStartsAtTheFileOrBehindItsSize)
     const std::vector<std::uint8_t> bytes = riffFile(68, 16);
     for (int skipped : {0, 8})
     {
-        MemStream stream(bytes);
+        MemoryStream stream(bytes);
         std::uint8_t head[8];
         ASSERT_TRUE(stream.readBytes(skipped, head));
         GFXPalette pal;
@@ -477,7 +482,7 @@ TEST_F(GFXPaletteTest, RiffReaderStartsAtTheFileOrBehindItsSize)
 
 TEST_F(GFXPaletteTest, RiffOfAnotherFormIsNotAPalette)
 {
-    MemStream stream(Bytes().text("RIFF").i32(100).text("WAVE").text("fmt ").i32(16).fill(16, 0).data());
+    MemoryStream stream(ByteBuilder().text("RIFF").i32(100).text("WAVE").text("fmt ").i32(16).fill(16, 0).data());
     GFXPalette pal;
     EXPECT_FALSE(pal.read(stream, 0));
     EXPECT_THAT(logText(), HasSubstr("GFXPalette::readMSPal: This is not a Microsoft palette."));
@@ -510,7 +515,7 @@ TEST_F(GFXPaletteTest, WritingByNameReplacesALongerFile)
         const std::string name = dir.file("colours.qpl");
         ASSERT_TRUE(shaded->write(name.c_str(), flags));
         ASSERT_TRUE(plain->write(name.c_str(), flags));
-        EXPECT_EQ(readFile(name), written(*plain, flags)) << flags;
+        EXPECT_EQ(readWholeFile(name), written(*plain, flags)) << flags;
         std::unique_ptr<GFXPalette> back = GFXPalette::load(name.c_str());
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->palPalEntry[77].peBlue, entryBlue(77));
@@ -525,7 +530,7 @@ TEST_F(GFXPaletteTest, ByNameFailuresAreWarnings)
                 HasSubstr("GFXPalette::read: Unable to open file missing.qpl, CreateFile for reading failed."));
     EXPECT_EQ(GFXPalette::load("missing.qpl"), nullptr);
 
-    ASSERT_TRUE(Bytes().bytes(prefix(palFile({}), 500)).writeTo(dir.file("cut.qpl")));
+    ASSERT_TRUE(ByteBuilder().bytes(prefix(palFile({}), 500)).writeTo(dir.file("cut.qpl")));
     EXPECT_FALSE(pal.read("cut.qpl", 0));
     EXPECT_THAT(logText(), HasSubstr("GFXPalette::read: error reading palette cut.qpl"));
 

@@ -9,7 +9,7 @@ BoxRecorder* current = nullptr;
 
 int recordBox(HWND, const char* text, const char* caption, UINT type)
 {
-    current->boxes.push_back(RecordedBox{text, caption, type});
+    current->boxes.push_back(RecordedBox{text != nullptr ? text : "", caption != nullptr ? caption : "", type});
     return current->answer;
 }
 } // namespace
@@ -24,4 +24,12 @@ BoxRecorder::~BoxRecorder()
 {
     setMessageBoxHook(nullptr);
     current = nullptr;
+}
+
+std::vector<std::string> BoxRecorder::texts() const
+{
+    std::vector<std::string> result;
+    for (const RecordedBox& box : boxes)
+        result.push_back(box.text);
+    return result;
 }

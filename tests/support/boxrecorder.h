@@ -22,6 +22,9 @@ public:
     BoxRecorder(const BoxRecorder&) = delete;
     BoxRecorder& operator=(const BoxRecorder&) = delete;
 
+    // The texts of the boxes shown so far, in order.
+    std::vector<std::string> texts() const;
+
     int answer;
     std::vector<RecordedBox> boxes;
 };

@@ -50,6 +50,14 @@ ByteBuilder& ByteBuilder::fill(std::size_t count, std::uint8_t value)
     return *this;
 }
 
+ByteBuilder& ByteBuilder::item(std::uint32_t type, const std::vector<std::uint8_t>& body)
+{
+    u32(type).u32(static_cast<std::uint32_t>(body.size())).bytes(body);
+    if (body.size() % 2 != 0)
+        u8(0);
+    return *this;
+}
+
 ByteBuilder& ByteBuilder::patchU32(std::size_t offset, std::uint32_t value)
 {
     if (offset + 4 > fData.size())

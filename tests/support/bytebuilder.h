@@ -20,6 +20,8 @@ public:
     ByteBuilder& cstr(const std::string& value);
     ByteBuilder& bytes(const std::vector<std::uint8_t>& value);
     ByteBuilder& fill(std::size_t count, std::uint8_t value);
+    // A whole persisted class item: type, body size, body and the pad byte of an odd size.
+    ByteBuilder& item(std::uint32_t type, const std::vector<std::uint8_t>& body);
 
     // Overwrites 4 bytes at offset (a size field known only once the body is built).
     ByteBuilder& patchU32(std::size_t offset, std::uint32_t value);

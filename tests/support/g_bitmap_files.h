@@ -2,7 +2,7 @@
 // library's tests, with the byte patterns the tests check against.
 #pragma once
 
-#include "g_bitmap_testio.h"
+#include "bytebuilder.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -46,7 +46,7 @@ inline std::size_t transSize(const PalSpec& s)
     return static_cast<std::size_t>(s.transLevels - 2) * s.transCount * 256;
 }
 
-inline Bytes& appendEntries(Bytes& b, int count)
+inline ByteBuilder& appendEntries(ByteBuilder& b, int count)
 {
     for (int i = 0; i < count; ++i)
         b.u8(entryRed(i)).u8(entryGreen(i)).u8(entryBlue(i)).u8(entryFlags(i));
@@ -68,7 +68,7 @@ inline std::vector<std::uint8_t> palFile(const PalSpec& s)
         saveSize += static_cast<std::uint32_t>(transSize(s) + 11);
         ++chunks;
     }
-    Bytes b;
+    ByteBuilder b;
     b.text("QPAL").u32(saveSize).text("head").i32(4).i32(chunks).text("data").i32(1024);
     appendEntries(b, 256);
     if (s.shade)
@@ -109,7 +109,7 @@ inline std::vector<std::uint8_t> bitmapFile(int width, int height, std::int32_t 
     const std::vector<std::uint8_t> rows = pixelRows(width, height);
     const std::vector<std::uint8_t> pal = palFile({});
     const auto imageSize = static_cast<std::uint32_t>(rows.size());
-    Bytes b;
+    ByteBuilder b;
     b.text("QBMP").u32(imageSize + 32 + (withPalette ? 1048 : 0));
     b.text("head").i32(20).i32(withPalette ? 2 : 1).i32(width).i32(height).i32(8).i32(flags);
     if (withPalette)
@@ -142,7 +142,7 @@ inline std::vector<std::uint8_t> bmpFile(const BmpSpec& s)
     const std::vector<std::uint8_t> rows = pixelRows(s.width, s.height, !s.topDown);
     const std::uint32_t tableEnd = 14 + s.infoSize + entries * 4;
     const std::uint32_t offset = s.pixelOffset ? s.pixelOffset : tableEnd;
-    Bytes b;
+    ByteBuilder b;
     b.text("BM").u32(static_cast<std::uint32_t>(tableEnd + s.gap + rows.size())).u16(0).u16(0).u32(offset);
     b.u32(s.infoSize).i32(s.width).i32(s.topDown ? -s.height : s.height).u16(1).u16(s.bitCount);
     b.u32(s.compression).u32(static_cast<std::uint32_t>(rows.size())).i32(0).i32(0);
@@ -158,48 +158,6 @@ inline std::vector<std::uint8_t> bmpFile(const BmpSpec& s)
     b.bytes(rows);
     return b.data();
 }
-
-// A read stream over the first bytes of a buffer, for cutting one fixture at every length
-// without copying it each time. It follows the status rules of the file streams.
-class CutStream : public StreamIO
-{
-  public:
-    CutStream(const std::vector<std::uint8_t>& bytes, std::size_t length)
-        : fBytes(bytes.data()), fLength(static_cast<int>(length))
-    {
-    }
-
-    [[nodiscard]] int getPosition() override { return fPosition; }
-    [[nodiscard]] bool setPosition(int position) override
-    {
-        if (status == STREAM_EOS)
-            status = STREAM_OK;
-        if (status != STREAM_OK || position < 0)
-            return false;
-        fPosition = position;
-        return true;
-    }
-    [[nodiscard]] bool read(int size, void* data) override
-    {
-        if (status != STREAM_OK || size < 0)
-            return false;
-        const int count = std::min(size, std::max(0, fLength - fPosition));
-        if (count > 0)
-            std::memcpy(data, fBytes + fPosition, static_cast<std::size_t>(count));
-        fPosition += count;
-        if (count < size)
-        {
-            status = STREAM_EOS;
-            return false;
-        }
-        return true;
-    }
-
-  private:
-    const std::uint8_t* fBytes;
-    int fLength;
-    int fPosition = 0;
-};
 
 inline std::vector<std::uint8_t> prefix(const std::vector<std::uint8_t>& bytes, std::size_t length)
 {

@@ -24,6 +24,7 @@ int MemoryStream::getCapabilities(int query)
     switch (query)
     {
     case STREAM_CAP_WRITE:
+        return fBorrowed != nullptr ? 0 : 1;
     case STREAM_CAP_READ:
         return 1;
     case STREAM_CAP_SEEK:
@@ -37,6 +38,11 @@ bool MemoryStream::write(int size, const void* data)
 {
     if (status != STREAM_OK)
         return false;
+    if (fBorrowed != nullptr)
+    {
+        status = STREAM_IO_ERROR;
+        return false;
+    }
     if (size < 0)
     {
         status = STREAM_IO_ERROR;
@@ -64,6 +70,7 @@ bool MemoryStream::write(int size, const void* data)
 
 bool MemoryStream::read(int size, void* data)
 {
+    ++fnReads;
     if (status != STREAM_OK)
         return false;
     if (size < 0)
@@ -71,11 +78,12 @@ bool MemoryStream::read(int size, void* data)
         status = STREAM_IO_ERROR;
         return false;
     }
-    const int available =
-        std::max(0, static_cast<int>(fBytes.size()) - fPosition);
+    const std::uint8_t* from = fBorrowed != nullptr ? fBorrowed : fBytes.data();
+    const std::size_t length = fBorrowed != nullptr ? fBorrowedLength : fBytes.size();
+    const int available = std::max(0, static_cast<int>(length) - fPosition);
     const int count = std::min(size, available);
     if (count > 0)
-        std::memcpy(data, fBytes.data() + fPosition, static_cast<std::size_t>(count));
+        std::memcpy(data, from + fPosition, static_cast<std::size_t>(count));
     fPosition += count;
     lastCount = count;
     if (count < size)

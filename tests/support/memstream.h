@@ -5,6 +5,8 @@
 
 #include "streamio.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -14,11 +16,19 @@ class MemoryStream : public StreamIO
 public:
     MemoryStream() = default;
     explicit MemoryStream(std::vector<std::uint8_t> bytes) : fBytes(std::move(bytes)) {}
+    // Reads the first `length` bytes of `bytes` in place, so one fixture can be cut at every
+    // length without copying; `bytes` is borrowed and must outlive the stream. Writes fail.
+    MemoryStream(const std::vector<std::uint8_t>& bytes, std::size_t length)
+        : fBorrowed(bytes.data()), fBorrowedLength(std::min(length, bytes.size()))
+    {
+    }
 
     const std::vector<std::uint8_t>& bytes() const { return fBytes; }
     void setSeekable(bool seekable) { fSeekable = seekable; }
     // The stream fails (STREAM_IO_ERROR) once this many more bytes have been written.
     void failWritesAfter(int bytes) { fWriteBudget = bytes; }
+    // How many times read() was called, failed calls included.
+    int reads() const { return fnReads; }
 
     [[nodiscard]] int getPosition() override { return fPosition; }
     [[nodiscard]] bool setPosition(int position) override;
@@ -31,4 +41,7 @@ private:
     int fPosition = 0;
     bool fSeekable = true;
     int fWriteBudget = -1; // -1: no limit
+    const std::uint8_t* fBorrowed = nullptr; // set: a read-only view instead of fBytes
+    std::size_t fBorrowedLength = 0;
+    int fnReads = 0;
 };

@@ -1,12 +1,16 @@
 // Test fixture: a temporary working folder.
 #include "tempdir.h"
 
+#include "assertlog.h"
+#include "bytebuilder.h"
+#include "winpath.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <unistd.h>
 
-TempDir::TempDir(Enter enter)
+TempDir::TempDir(Enter enter, AssertLogHere log)
 {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/quorvel-test-XXXXXX";
@@ -18,6 +22,8 @@ TempDir::TempDir(Enter enter)
         fPrevious = std::filesystem::current_path().string();
         std::filesystem::current_path(fPath);
     }
+    if (log == AssertLogHere::Yes)
+        AssertLog::initialize(); // the logger takes its folder from the current one
 }
 
 TempDir::~TempDir()
@@ -31,4 +37,10 @@ TempDir::~TempDir()
 std::string TempDir::file(const std::string& name) const
 {
     return fPath + "/" + name;
+}
+
+std::string TempDir::assertLog()
+{
+    const std::vector<std::uint8_t> bytes = readWholeFile(resolvePath(AssertLog::getLogPath()));
+    return std::string(bytes.begin(), bytes.end());
 }

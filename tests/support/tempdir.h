@@ -1,5 +1,6 @@
 // A temporary working folder for a test: created empty, made the current folder for the
-// test's duration (unless asked not to), and removed with everything in it afterwards.
+// test's duration (unless asked not to), and removed with everything in it afterwards. Asked to,
+// it also restarts the assertion logger so that its assert.log lies in the folder.
 #pragma once
 
 #include <string>
@@ -13,7 +14,13 @@ public:
         No
     };
 
-    explicit TempDir(Enter enter = Enter::Yes);
+    enum class AssertLogHere
+    {
+        No,
+        Yes
+    };
+
+    explicit TempDir(Enter enter = Enter::Yes, AssertLogHere log = AssertLogHere::No);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -22,6 +29,10 @@ public:
     const std::string& path() const { return fPath; }
     // path() + "/" + name.
     std::string file(const std::string& name) const;
+    // Everything the assertion logger wrote to its log so far; empty when there is no log.
+    static std::string assertLog();
+    // True when the assertion log holds text.
+    static bool logged(const std::string& text) { return assertLog().find(text) != std::string::npos; }
 
 private:
     std::string fPath;

@@ -6,7 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "classio_testkit.h"
+#include "assertlog.h"
+#include "boxrecorder.h"
+#include "bytebuilder.h"
+#include "memstream.h"
+#include "tempdir.h"
+#include "win32.h"
 #include "searchpath.h"
 
 namespace
@@ -99,7 +104,7 @@ protected:
         std::ofstream("a.zml") << "a";
     }
 
-    LoggedFolder folder;
+    TempDir folder{TempDir::Enter::Yes, TempDir::AssertLogHere::Yes};
     std::string root;
 };
 

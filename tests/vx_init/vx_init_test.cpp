@@ -3,7 +3,12 @@
 
 #include <memory>
 
-#include "classio_testkit.h"
+#include "assertlog.h"
+#include "boxrecorder.h"
+#include "bytebuilder.h"
+#include "memstream.h"
+#include "tempdir.h"
+#include "win32.h"
 #include "vx_init.h"
 
 namespace
@@ -89,16 +94,16 @@ std::int32_t valueOf(const std::unique_ptr<ClassItem>& item)
 
 TEST(VXClassTable, RetiredItemBetweenTwoGoodOnesIsSkipped)
 {
-    LoggedFolder folder;
+    TempDir folder{TempDir::Enter::Yes, TempDir::AssertLogHere::Yes};
     VXRegisterClasses();
     ClassItem::loadTable(GOOD_TABLE, 1);
     for (int retired : {5, 23, 50, 80})
     {
-        ItemStream stream(ItemBytes()
+        MemoryStream stream(ByteBuilder()
                               .item(GOOD_TYPE, {1, 0, 0, 0})
                               .item(makeClassType(20, retired), {9, 9, 9})
                               .item(GOOD_TYPE, {2, 0, 0, 0})
-                              .done());
+                              .data());
         std::unique_ptr<ClassItem> first(ClassItem::loadItem(stream, 0));
         std::unique_ptr<ClassItem> retiredItem(ClassItem::loadItem(stream, 0));
         std::unique_ptr<ClassItem> second(ClassItem::loadItem(stream, 0));

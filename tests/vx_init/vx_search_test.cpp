@@ -6,7 +6,12 @@
 #include <fstream>
 #include <string>
 
-#include "classio_testkit.h"
+#include "assertlog.h"
+#include "boxrecorder.h"
+#include "bytebuilder.h"
+#include "memstream.h"
+#include "tempdir.h"
+#include "win32.h"
 #include "vx_search.h"
 
 namespace
@@ -39,7 +44,7 @@ protected:
         return VXSearchFile(name, sizeof buffer, buffer) > 0 ? std::string(buffer) : std::string();
     }
 
-    LoggedFolder folder;
+    TempDir folder{TempDir::Enter::Yes, TempDir::AssertLogHere::Yes};
     fs::path root;
 };
 
@@ -184,7 +189,8 @@ TEST_F(SearchPathTest, PathLongerThan258IsFatal)
             EXPECT_TRUE(c.fatal) << c.length;
             EXPECT_STREQ(e.message, "VXSetSearchPath: Path too long");
         }
-        retryFatals();
+        AssertLog::setThrowOnFatal(false);
+        BoxRecorder boxes(IDRETRY);
         VXSetSearchPath(path.c_str());
         EXPECT_EQ(std::string(VXGetSearchPath()), c.takenAfterRetry ? path : ".") << c.length;
     }
@@ -201,7 +207,8 @@ TEST_F(SearchPathTest, NullPathIsFatalAndChangesNothing)
     {
         EXPECT_STREQ(e.message, "VXSetSearchPath: null Pointer");
     }
-    retryFatals();
+    AssertLog::setThrowOnFatal(false);
+    BoxRecorder boxes(IDRETRY);
     VXSetSearchPath(nullptr);
     EXPECT_STREQ(VXGetSearchPath(), ".");
 }

@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <tuple>
 #include <type_traits>
 #include <vector>
 
-#include "classio_testkit.h"
+#include "assertlog.h"
+#include "boxrecorder.h"
+#include "bytebuilder.h"
+#include "memstream.h"
+#include "tempdir.h"
+#include "win32.h"
 #include "g_bitmap.h"
 #include "g_pal.h"
 #include "g_surfac.h"
@@ -38,24 +44,24 @@ struct StoredMaterial {
 
 std::vector<uint8_t> materialBody(const StoredMaterial& m)
 {
-    ItemBytes body;
-    body.int32(m.type).int32(m.reserved1).int32(m.lighting).int32(m.reserved2);
-    body.int32(m.paletteIndex).int32(m.rgb).int32(m.flags);
+    ByteBuilder body;
+    body.u32(m.type).u32(m.reserved1).u32(m.lighting).u32(m.reserved2);
+    body.u32(m.paletteIndex).u32(m.rgb).u32(m.flags);
     std::string bytes = m.name;
     if (!m.name.empty() && !m.unterminated)
         bytes.push_back('\0');
-    body.int32(static_cast<uint32_t>(m.nameLength != -2 ? m.nameLength : static_cast<int32_t>(bytes.size())));
+    body.u32(static_cast<uint32_t>(m.nameLength != -2 ? m.nameLength : static_cast<int32_t>(bytes.size())));
     for (char c : bytes)
         body.bytes({static_cast<uint8_t>(c)});
-    return body.done();
+    return body.data();
 }
 
 // Header, body, and the pad byte of an odd body; sizeField -1 gives the body's own size.
 std::vector<uint8_t> item(ClassType type, const std::vector<uint8_t>& body, int32_t sizeField = -1)
 {
-    ItemBytes out;
-    out.int32(type).int32(static_cast<uint32_t>(sizeField >= 0 ? sizeField : static_cast<int32_t>(body.size())));
-    std::vector<uint8_t> bytes = out.done();
+    ByteBuilder out;
+    out.u32(type).u32(static_cast<uint32_t>(sizeField >= 0 ? sizeField : static_cast<int32_t>(body.size())));
+    std::vector<uint8_t> bytes = out.data();
     bytes.insert(bytes.end(), body.begin(), body.end());
     if (body.size() % 2 != 0)
         bytes.push_back(0);
@@ -70,9 +76,9 @@ std::vector<uint8_t> materialItem(const StoredMaterial& m)
 std::vector<uint8_t> listFile(int32_t count, int32_t details, const std::vector<std::vector<uint8_t>>& items,
                               int32_t sizeField = -1)
 {
-    ItemBytes counts;
-    counts.int32(static_cast<uint32_t>(count)).int32(static_cast<uint32_t>(details));
-    std::vector<uint8_t> body = counts.done();
+    ByteBuilder counts;
+    counts.u32(static_cast<uint32_t>(count)).u32(static_cast<uint32_t>(details));
+    std::vector<uint8_t> body = counts.data();
     for (const std::vector<uint8_t>& i : items)
         body.insert(body.end(), i.begin(), i.end());
     return item(VX_CLASS_MATERIAL_LIST, body, sizeField);
@@ -80,13 +86,13 @@ std::vector<uint8_t> listFile(int32_t count, int32_t details, const std::vector<
 
 std::unique_ptr<ClassItem> loadFrom(const std::vector<uint8_t>& bytes)
 {
-    ItemStream stream(bytes);
+    MemoryStream stream(bytes);
     return std::unique_ptr<ClassItem>(ClassItem::loadItem(stream, 0));
 }
 
 std::vector<uint8_t> stored(const ClassItem& object)
 {
-    ItemStream stream;
+    MemoryStream stream;
     object.storeItem(stream, 0);
     EXPECT_EQ(stream.getStatus(), STREAM_OK);
     return stream.bytes();
@@ -128,7 +134,7 @@ protected:
         return VXTextureManager::registerTexture(name, bitmap.get());
     }
 
-    LoggedFolder fFolder;
+    TempDir fFolder{TempDir::Enter::Yes, TempDir::AssertLogHere::Yes};
 };
 
 // Makes m a Texture material of that name and locks it.
@@ -236,15 +242,15 @@ TEST_F(MaterialTest, ListWhoseHeaderUndercountsItsContentLoadsTheSame)
 
 TEST_F(MaterialTest, NewMaterialsStoreOnlyZeros)
 {
-    ItemBytes expected;
-    expected.int32(VX_CLASS_MATERIAL).int32(32).fill(32, 0);
-    EXPECT_EQ(stored(VXMaterial()), expected.done());
+    ByteBuilder expected;
+    expected.u32(VX_CLASS_MATERIAL).u32(32).fill(32, 0);
+    EXPECT_EQ(stored(VXMaterial()), expected.data());
 
-    ItemBytes list;
-    list.int32(VX_CLASS_MATERIAL_LIST).int32(8 + 2 * 40).int32(1).int32(2);
+    ByteBuilder list;
+    list.u32(VX_CLASS_MATERIAL_LIST).u32(8 + 2 * 40).u32(1).u32(2);
     for (int i = 0; i < 2; i++)
-        list.int32(VX_CLASS_MATERIAL).int32(32).fill(32, 0);
-    EXPECT_EQ(stored(VXMaterialList(1, 2)), list.done());
+        list.u32(VX_CLASS_MATERIAL).u32(32).fill(32, 0);
+    EXPECT_EQ(stored(VXMaterialList(1, 2)), list.data());
 }
 
 // ---- hostile files -----------------------------------------------------------------------
@@ -289,8 +295,8 @@ std::vector<BadFile> badFiles()
 {
     const std::vector<uint8_t> good = twoMaterials(kNext);
     const size_t firstItemEnd = 16 + materialItem(kNext).size();
-    ItemBytes partBody;
-    partBody.int32(1).int32(2).int32(3);
+    ByteBuilder partBody;
+    partBody.u32(1).u32(2).u32(3);
     return {
         {"name length 21", twoMaterials(badName(std::string(20, 'a'), 21)), true},
         {"name length 1000", twoMaterials(badName(std::string(999, 'b'), 1000)), true},
@@ -307,8 +313,8 @@ std::vector<BadFile> badFiles()
         {"truncated inside an item header", cut(good, firstItemEnd + 4), false},
         {"truncated at an item boundary", cut(good, firstItemEnd), false},
         {"truncated inside a name", cut(good, firstItemEnd + 8 + 32 + 3), false},
-        {"nested part item", listFile(2, 1, {item(VX_CLASS_NULL_PART, partBody.done()), materialItem(kNext)}), true},
-        {"obsolete item", listFile(2, 1, {item(makeClassType(VX_LIBRARY, 5), partBody.done()), materialItem(kNext)}),
+        {"nested part item", listFile(2, 1, {item(VX_CLASS_NULL_PART, partBody.data()), materialItem(kNext)}), true},
+        {"obsolete item", listFile(2, 1, {item(makeClassType(VX_LIBRARY, 5), partBody.data()), materialItem(kNext)}),
          true},
     };
 }
@@ -317,7 +323,7 @@ TEST_F(MaterialTest, BadFilesLoadAsListsThatAreNotWhole)
 {
     for (const BadFile& c : badFiles()) {
         SCOPED_TRACE(c.what);
-        ItemStream stream(c.bytes);
+        MemoryStream stream(c.bytes);
         std::unique_ptr<ClassItem> loaded(ClassItem::loadItem(stream, 0));
         ASSERT_NE(loaded, nullptr);
         ASSERT_EQ(loaded->classType(), VX_CLASS_MATERIAL_LIST);
@@ -375,12 +381,12 @@ void writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& by
 
 TEST_F(MaterialTest, LoadRefusesBadFilesAndRestoresTheSearchPath)
 {
-    std::filesystem::create_directory(fFolder.path() / "lists");
+    std::filesystem::create_directory(std::filesystem::path(fFolder.path()) / "lists");
     VXSetSearchPath("elsewhere");
     for (const BadFile& c : badFiles()) {
         SCOPED_TRACE(c.what);
-        writeFile(fFolder.path() / "lists" / "bad.zml", c.bytes);
-        EXPECT_EQ(VXMaterialList::load((fFolder.path() / "lists" / "bad.zml").c_str(), nullptr), nullptr);
+        writeFile(std::filesystem::path(fFolder.path()) / "lists" / "bad.zml", c.bytes);
+        EXPECT_EQ(VXMaterialList::load((std::filesystem::path(fFolder.path()) / "lists" / "bad.zml").c_str(), nullptr), nullptr);
         EXPECT_STREQ(VXGetSearchPath(), "elsewhere");
     }
 }
@@ -393,12 +399,12 @@ TEST_F(MaterialTest, LoadReturnsTheListLocked)
     rgb.type = VX_MAT_RGB;
     rgb.rgb = 0x302010;
     rgb.flags = VX_TEX_PERSPECTIVE;
-    std::filesystem::create_directory(fFolder.path() / "lists");
-    writeFile(fFolder.path() / "lists" / "good.zml", twoMaterials(rgb));
+    std::filesystem::create_directory(std::filesystem::path(fFolder.path()) / "lists");
+    writeFile(std::filesystem::path(fFolder.path()) / "lists" / "good.zml", twoMaterials(rgb));
     VXSetSearchPath("elsewhere");
 
     std::unique_ptr<VXMaterialList> list(
-        VXMaterialList::load((fFolder.path() / "lists" / "good.zml").c_str(), palette.get()));
+        VXMaterialList::load((std::filesystem::path(fFolder.path()) / "lists" / "good.zml").c_str(), palette.get()));
     ASSERT_NE(list, nullptr);
     EXPECT_STREQ(VXGetSearchPath(), "elsewhere");
     VXMaterial* material = list->GetMaterial(0);
@@ -411,25 +417,26 @@ TEST_F(MaterialTest, LoadReturnsTheListLocked)
 
 TEST_F(MaterialTest, LoadOfOtherFilesGivesNullAndRestoresTheSearchPath)
 {
-    std::filesystem::create_directory(fFolder.path() / "lists");
-    writeFile(fFolder.path() / "lists" / "single.zml", materialItem(kNext));
+    std::filesystem::create_directory(std::filesystem::path(fFolder.path()) / "lists");
+    writeFile(std::filesystem::path(fFolder.path()) / "lists" / "single.zml", materialItem(kNext));
     VXSetSearchPath("elsewhere");
-    retryFatals();
+    AssertLog::setThrowOnFatal(false);
+    BoxRecorder boxes(IDRETRY);
 
-    EXPECT_EQ(VXMaterialList::load((fFolder.path() / "lists" / "missing.zml").c_str(), nullptr), nullptr);
+    EXPECT_EQ(VXMaterialList::load((std::filesystem::path(fFolder.path()) / "lists" / "missing.zml").c_str(), nullptr), nullptr);
     EXPECT_STREQ(VXGetSearchPath(), "elsewhere");
-    EXPECT_TRUE(retriedBoxes().empty());
+    EXPECT_TRUE(boxes.texts().empty());
 
-    EXPECT_EQ(VXMaterialList::load((fFolder.path() / "lists" / "single.zml").c_str(), nullptr), nullptr);
+    EXPECT_EQ(VXMaterialList::load((std::filesystem::path(fFolder.path()) / "lists" / "single.zml").c_str(), nullptr), nullptr);
     EXPECT_STREQ(VXGetSearchPath(), "elsewhere");
-    ASSERT_EQ(retriedBoxes().size(), 1u);
-    EXPECT_EQ(retriedBoxes()[0], "VXMaterialList::load: error - not a material list.");
+    ASSERT_EQ(boxes.texts().size(), 1u);
+    EXPECT_EQ(boxes.texts()[0], "VXMaterialList::load: error - not a material list.");
 
-    writeFile(fFolder.path() / "lists" / "empty.zml", {});
-    EXPECT_EQ(VXMaterialList::load((fFolder.path() / "lists" / "empty.zml").c_str(), nullptr), nullptr);
+    writeFile(std::filesystem::path(fFolder.path()) / "lists" / "empty.zml", {});
+    EXPECT_EQ(VXMaterialList::load((std::filesystem::path(fFolder.path()) / "lists" / "empty.zml").c_str(), nullptr), nullptr);
     EXPECT_STREQ(VXGetSearchPath(), "elsewhere");
-    ASSERT_GE(retriedBoxes().size(), 2u);
-    EXPECT_EQ(retriedBoxes().back(), "VXMaterialList::load: error reading stream.");
+    ASSERT_GE(boxes.texts().size(), 2u);
+    EXPECT_EQ(boxes.texts().back(), "VXMaterialList::load: error reading stream.");
 }
 
 // ---- draw types --------------------------------------------------------------------------
@@ -573,20 +580,21 @@ TEST_F(MaterialTest, PaletteMaterialWithPerspectiveHasFlagsZeroAfterLock)
 
 TEST_F(MaterialTest, TextureThatDidNotLoadAnswersNullAndIsNotTransformed)
 {
-    retryFatals();
+    AssertLog::setThrowOnFatal(false);
+    BoxRecorder boxes(IDRETRY);
     VXMaterial m;
     lockTexture(m, "missing.bmp", VX_TEX_ROTATE);
-    ASSERT_EQ(retriedBoxes().size(), 1u);
-    EXPECT_EQ(retriedBoxes()[0], "VXMaterial::loadTexture: didn't work!");
+    ASSERT_EQ(boxes.texts().size(), 1u);
+    EXPECT_EQ(boxes.texts()[0], "VXMaterial::loadTexture: didn't work!");
     EXPECT_EQ(m.getTextureBitmap(), nullptr);
     FloatPoint2 out(-1.0f, -1.0f);
     m.transformTexture(FloatPoint2(0.25f, 0.5f), &out);
     EXPECT_EQ(out.x, 0.25f);
     EXPECT_EQ(out.y, 0.5f);
     EXPECT_EQ(m.getTextureMap(), nullptr);
-    EXPECT_EQ(retriedBoxes().size(), 2u);
+    EXPECT_EQ(boxes.texts().size(), 2u);
     m.unlock();
-    EXPECT_EQ(retriedBoxes().size(), 2u);
+    EXPECT_EQ(boxes.texts().size(), 2u);
 }
 
 TEST_F(MaterialTest, UseBeforeLockIsFatal)
@@ -746,13 +754,14 @@ TEST_F(MaterialTest, DeletingAMaterialLockedOnceReleasesItsTexture)
 TEST_F(MaterialTest, DeletingAMaterialLockedTwiceWithATextureIsFatal)
 {
     const MapDef* map = registerBitmap("wall.bmp", 8, 8);
-    retryFatals();
+    AssertLog::setThrowOnFatal(false);
+    BoxRecorder boxes(IDRETRY);
     auto* m = new VXMaterial;
     lockTexture(*m, "wall.bmp", 0);
     m->lock(nullptr);
     delete m;
-    ASSERT_EQ(retriedBoxes().size(), 1u);
-    EXPECT_EQ(retriedBoxes()[0], "VXMaterial::~VXMaterial: must unlock first");
+    ASSERT_EQ(boxes.texts().size(), 1u);
+    EXPECT_EQ(boxes.texts()[0], "VXMaterial::~VXMaterial: must unlock first");
     EXPECT_EQ(map->getLockCount(), 1);
 }
 

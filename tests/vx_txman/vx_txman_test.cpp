@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -11,7 +12,11 @@
 #include <vector>
 
 #include "assertlog.h"
-#include "classio_testkit.h"
+#include "boxrecorder.h"
+#include "bytebuilder.h"
+#include "memstream.h"
+#include "tempdir.h"
+#include "win32.h"
 #include "g_bitmap.h"
 #include "vx_txman.h"
 
@@ -109,16 +114,16 @@ class TextureManagerTest : public ::testing::Test
   protected:
     void SetUp() override { AssertLog::setThrowOnFatal(true); }
 
-    std::string logText() const { return fFolder.log(); }
+    std::string logText() const { return fFolder.assertLog(); }
     void writeFile(const std::string& name, const std::vector<uint8_t>& bytes) const
     {
-        std::ofstream out(fFolder.path() / name, std::ios::binary);
+        std::ofstream out(std::filesystem::path(fFolder.path()) / name, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()),
                   static_cast<std::streamsize>(bytes.size()));
         ASSERT_TRUE(out.good()) << name;
     }
 
-    LoggedFolder fFolder;
+    TempDir fFolder{TempDir::Enter::Yes, TempDir::AssertLogHere::Yes};
 };
 
 // ---- packing -------------------------------------------------------------------------------
@@ -472,13 +477,13 @@ uint32_t tag(const char (&text)[5])
 // An engine bitmap file: the outer chunk, "head" and "data" with dataSize pixel bytes.
 std::vector<uint8_t> engineBitmapFile(int width, int height, int bitDepth, int dataSize)
 {
-    ItemBytes file;
-    file.int32(tag("QBMP")).int32(static_cast<uint32_t>(dataSize + 32));
-    file.int32(tag("head")).int32(20).int32(1);
-    file.int32(static_cast<uint32_t>(width)).int32(static_cast<uint32_t>(height));
-    file.int32(static_cast<uint32_t>(bitDepth)).int32(0);
-    file.int32(tag("data")).int32(static_cast<uint32_t>(dataSize));
-    std::vector<uint8_t> bytes = file.done();
+    ByteBuilder file;
+    file.u32(tag("QBMP")).u32(static_cast<uint32_t>(dataSize + 32));
+    file.u32(tag("head")).u32(20).u32(1);
+    file.u32(static_cast<uint32_t>(width)).u32(static_cast<uint32_t>(height));
+    file.u32(static_cast<uint32_t>(bitDepth)).u32(0);
+    file.u32(tag("data")).u32(static_cast<uint32_t>(dataSize));
+    std::vector<uint8_t> bytes = file.data();
     for (int i = 0; i < dataSize; i++)
         bytes.push_back(static_cast<uint8_t>(1 + i % 253));
     return bytes;
@@ -581,13 +586,14 @@ TEST_F(TextureManagerTest, UnlockingWithoutAReferenceIsFatal)
 
 TEST_F(TextureManagerTest, DeletingAPageThatHoldsTexturesIsFatal)
 {
-    retryFatals();
+    AssertLog::setThrowOnFatal(false);
+    BoxRecorder boxes(IDRETRY);
     Sheet* sheet = new Sheet;
     ASSERT_NE(sheet->addBitmap("held", makeBitmap(0, 4, 4).get()), nullptr);
     delete sheet;
     const std::vector<std::string> expected = {"Sheet::~Sheet: must remove references first",
                                                "MapDef::~MapDef: must unlock first"};
-    EXPECT_EQ(retriedBoxes(), expected);
+    EXPECT_EQ(boxes.texts(), expected);
 }
 
 } // namespace
