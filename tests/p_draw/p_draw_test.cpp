@@ -12,7 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "classio_testkit.h"
+#include "assertlog.h"
+#include "tempdir.h"
+#include "win32.h"
 #include "g_bitmap.h"
 #include "g_pal.h"
 #include "guardedsurface.h"
@@ -259,7 +261,7 @@ class PolyDraw : public ::testing::Test
         texture.bits = nullptr;
     }
 
-    LoggedFolder folder;
+    TempDir folder{TempDir::Enter::Yes, TempDir::AssertLogHere::Yes};
     GuardedSurface surface;
     GFXPalette palette;
     std::vector<std::uint8_t> shadeRows;
@@ -758,7 +760,7 @@ TEST_F(PolyDraw, ListOffTheSurfaceIsLoggedAndNotDrawn)
         EXPECT_TRUE(surface.guardsIntact()) << c.name;
         EXPECT_TRUE(surface.pixelsUntouched()) << c.name;
     }
-    const std::string log = folder.log();
+    const std::string log = folder.assertLog();
     std::size_t warnings = 0;
     for (std::size_t at = log.find("GFXDrawPoly: invalid raster list - see raster.log.");
          at != std::string::npos; at = log.find("GFXDrawPoly: invalid raster list", at + 1))
@@ -812,22 +814,22 @@ TEST_F(PolyDraw, RejectedListsAreAppendedToRasterLog)
                               "\n"
                               "Rasters:\n"
                               "f: 0  " + raster + "f: 20  " + raster;
-    EXPECT_EQ(readFile(folder.path() / "raster.log"), block);
+    EXPECT_EQ(readFile(std::filesystem::path(folder.path()) / "raster.log"), block);
 
     GFXDrawPoly(&surface, &p.poly);
-    EXPECT_EQ(readFile(folder.path() / "raster.log"), block + block);
+    EXPECT_EQ(readFile(std::filesystem::path(folder.path()) / "raster.log"), block + block);
     EXPECT_TRUE(surface.guardsIntact());
 }
 
 TEST_F(PolyDraw, RasterLogThatCannotBeOpenedIsSkipped)
 {
-    std::filesystem::create_directory(folder.path() / "raster.log");
+    std::filesystem::create_directory(std::filesystem::path(folder.path()) / "raster.log");
     sfConfig.proto.x = -2;
     Polygon p(4, GFX_POLY_TEXTURE, &texture);
     GFXDrawPoly(&surface, &p.poly);
     EXPECT_TRUE(folder.logged("GFXDrawPoly: invalid raster list - see raster.log."));
     EXPECT_EQ(sfTrace, "clipX clipY poly(w2)");
-    EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "raster.log"));
+    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(folder.path()) / "raster.log"));
 }
 
 // ---- The raster list ----
@@ -855,9 +857,9 @@ TEST_F(PolyDraw, RasterListLifeCycleReportsTheRastersUsed)
     EXPECT_EQ(list->maxRasters, 0);
 
     // Without a pool there is nothing to report.
-    const std::string before = folder.log();
+    const std::string before = folder.assertLog();
     GFXSurface::deleteRasterList();
-    EXPECT_EQ(folder.log(), before);
+    EXPECT_EQ(folder.assertLog(), before);
 }
 
 TEST_F(PolyDraw, FullPoolIsWarnedAbout)
@@ -866,7 +868,7 @@ TEST_F(PolyDraw, FullPoolIsWarnedAbout)
     for (int i = 0; i < list->maxRasters; ++i)
         list->pool[i].f = 0;
     GFXSurface::deleteRasterList();
-    const std::string log = folder.log();
+    const std::string log = folder.assertLog();
     const std::size_t warning = log.find("ALL 3000 rasters were used!  Possible memory overflow.");
     const std::size_t advice = log.find("Increase the size of the raster table");
     const std::size_t report = log.find("3000 of 3000 Rasters Used");

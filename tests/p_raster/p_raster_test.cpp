@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "classio_testkit.h"
+#include "assertlog.h"
+#include "tempdir.h"
 #include "p_raster.h"
 
 namespace {
@@ -168,9 +169,9 @@ class RasterLog : public ::testing::Test
 {
   protected:
     ~RasterLog() override { closeRasterLog(); }
-    std::string log() const { return readFile(folder.path() / "raster.log"); }
+    std::string log() const { return readFile(std::filesystem::path(folder.path()) / "raster.log"); }
 
-    LoggedFolder folder;
+    TempDir folder{TempDir::Enter::Yes, TempDir::AssertLogHere::Yes};
 };
 
 TEST_F(RasterLog, AppendsAndNeverTruncates)
@@ -195,7 +196,7 @@ TEST_F(RasterLog, FileThatCannotBeOpenedIsSkipped)
     openRasterLog("no such folder/raster.log");
     writeRasterLog("lost\n");
     closeRasterLog();
-    EXPECT_FALSE(std::filesystem::exists(folder.path() / "no such folder"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(folder.path()) / "no such folder"));
 }
 
 TEST_F(RasterLog, PolyDumpListsEachVertexWithItsHazeAndTexel)
