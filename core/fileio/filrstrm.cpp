@@ -8,14 +8,6 @@
 #include <algorithm>
 #include <cstring>
 
-namespace
-{
-bool isValidHandle(HANDLE handle)
-{
-    return handle != INVALID_HANDLE_VALUE && handle != nullptr;
-}
-} // namespace
-
 FileRStream::FileRStream()
 {
     status = STREAM_CLOSED;

@@ -5,14 +5,6 @@
 #include "fileerror.h"
 #include "win32.h"
 
-namespace
-{
-bool isValidHandle(HANDLE handle)
-{
-    return handle != INVALID_HANDLE_VALUE && handle != nullptr;
-}
-} // namespace
-
 FileWStream::FileWStream()
 {
     status = STREAM_CLOSED;
