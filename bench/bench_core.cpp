@@ -17,7 +17,8 @@ constexpr int FILE_BYTES = 1 << 20;
 
 const std::string& benchFile()
 {
-    static const std::string path = [] {
+    static const std::string path = []
+    {
         const char* base = std::getenv("TMPDIR");
         std::string name = std::string(base && *base ? base : "/tmp") + "/quorvel-bench-XXXXXX";
         const int fd = mkstemp(name.data());
@@ -65,7 +66,8 @@ void freadRead(benchmark::State& state)
         benchmark::DoNotOptimize(data.data());
         std::fclose(file);
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(FILE_BYTES / chunk * chunk));
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<std::int64_t>(FILE_BYTES / chunk * chunk));
 }
 
 } // namespace

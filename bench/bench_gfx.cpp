@@ -11,7 +11,7 @@ namespace
 // A locked primary surface of the benchmark's size on a window of its own.
 class LockedSurface
 {
-  public:
+public:
     LockedSurface(int width, int height)
     {
         GFXCDSSurface::setFunctionTable(&gfxFunctionTable);
@@ -30,7 +30,7 @@ class LockedSurface
     }
     GFXCDSSurface* get() const { return fSurface; }
 
-  private:
+private:
     HWND fWindow = nullptr;
     GFXCDSSurface* fSurface = nullptr;
 };

@@ -20,14 +20,18 @@ const char* const mlLightingNames[3] = {"Unlit", "Flat", "Smooth"};
 const char* const mlTextureFlagNames[6] = {"Transparent", "Translucent", "Perspective",
                                            "FlipX",       "FlipY",       "Rotate"};
 
-namespace {
+namespace
+{
 
 constexpr ClassType MATERIAL_LIST_TYPE = 0x0014001E; // 20:30
 constexpr int TEXTURE_FLAG_MASK = 0x3F;
 // The longest search path the shape library takes.
 constexpr size_t SEARCH_PATH_MAX = 258;
 
-bool isLighting(int lighting) { return lighting >= 0 && lighting <= 2; }
+bool isLighting(int lighting)
+{
+    return lighting >= 0 && lighting <= 2;
+}
 
 // What every setter starts from: a Null material with every stored field cleared.
 void makeFresh(VXMaterial* m)
@@ -63,8 +67,10 @@ std::string flagList(int flags)
     if (flags == 0)
         return "plain";
     std::string list;
-    for (int bit = 0; bit < 6; ++bit) {
-        if (flags & (1 << bit)) {
+    for (int bit = 0; bit < 6; ++bit)
+    {
+        if (flags & (1 << bit))
+        {
             if (!list.empty())
                 list += '+';
             list += mlTextureFlagNames[bit];
@@ -106,7 +112,8 @@ int MaterialListEdit::fReadMaterialList()
         return 0;
 
     FileRStream stream(m_pathName.c_str());
-    if (stream.getStatus() != STREAM_OK) {
+    if (stream.getStatus() != STREAM_OK)
+    {
         mlTrace("--> open failed\n");
         return 0;
     }
@@ -119,19 +126,24 @@ int MaterialListEdit::fReadMaterialList()
     const bool streamInOrder = stream.getStatus() == STREAM_OK;
     stream.close();
     VXMaterialList* list = nullptr;
-    if (item && item->classType() == MATERIAL_LIST_TYPE && streamInOrder) {
+    if (item && item->classType() == MATERIAL_LIST_TYPE && streamInOrder)
+    {
         list = static_cast<VXMaterialList*>(item.get());
         if (!list->isLoadedWhole() || list->GetMaterialCount() < 1 || list->GetDetailCount() < 1)
             list = nullptr;
     }
 
-    if (list == nullptr) {
+    if (list == nullptr)
+    {
         mlTrace("--> couldn't load file\n");
-        if (m_pmlOld) {
+        if (m_pmlOld)
+        {
             m_pmlCurr = std::move(m_pmlOld);
             m_nCount = m_nOldCount;
             m_iCurrent = 0;
-        } else {
+        }
+        else
+        {
             m_bValid = 0;
         }
         return 0;
@@ -161,7 +173,8 @@ int MaterialListEdit::fSaveMaterialList()
         return 0;
 
     FileWStream stream(m_pathName.c_str());
-    if (stream.getStatus() != STREAM_OK) {
+    if (stream.getStatus() != STREAM_OK)
+    {
         mlTrace("MaterialListEdit::fSaveMaterialList() -- open failed\n");
         return 0;
     }
@@ -170,7 +183,8 @@ int MaterialListEdit::fSaveMaterialList()
     stream.close();
     // A write or close that failed leaves a file that does not hold the list: the work is
     // still only in memory, so the document stays modified.
-    if (!written || stream.getStatus() != STREAM_CLOSED) {
+    if (!written || stream.getStatus() != STREAM_CLOSED)
+    {
         mlTrace("MaterialListEdit::fSaveMaterialList() -- write failed\n");
         return 0;
     }
@@ -189,16 +203,17 @@ int MaterialListEdit::fSaveAsText(const char* textFileName)
         return 0;
     FileWStream stream(file);
 
-    auto writeLine = [&stream](const std::string& line) {
-        (void)stream.writeBytes(static_cast<int>(line.size()), line.data());
-    };
+    auto writeLine = [&stream](const std::string& line)
+    { (void)stream.writeBytes(static_cast<int>(line.size()), line.data()); };
     writeLine("# Contents of material list \"" + m_fileName + "\"\r\n");
 
     const int level = m_pmlCurr->GetDetailLevel();
     char text[128];
-    for (int d = 0; d < m_pmlCurr->GetDetailCount(); ++d) {
+    for (int d = 0; d < m_pmlCurr->GetDetailCount(); ++d)
+    {
         m_pmlCurr->SetDetailLevel(d);
-        for (int i = 0; i < m_nCount; ++i) {
+        for (int i = 0; i < m_nCount; ++i)
+        {
             formatMaterialText(*m_pmlCurr->GetMaterial(i), text, sizeof text);
             writeLine(std::to_string(d) + ", " + std::to_string(i) + "\t" + text + "\r\n");
         }
@@ -220,7 +235,8 @@ int MaterialListEdit::createNew(int detailLevels)
     if (m_bValid)
         keepAsPrevious();
     m_pmlCurr = std::make_unique<VXMaterialList>(1, detailLevels);
-    for (int d = 0; d < detailLevels; ++d) {
+    for (int d = 0; d < detailLevels; ++d)
+    {
         m_pmlCurr->SetDetailLevel(d);
         makeFresh(m_pmlCurr->GetMaterial(0));
     }
@@ -238,11 +254,13 @@ int MaterialListEdit::createNew(int detailLevels)
 // slots of to that nothing is copied into are fresh Null materials.
 void MaterialListEdit::copyLevels(VXMaterialList& from, VXMaterialList& to, int skip)
 {
-    for (int d = 0; d < to.GetDetailCount(); ++d) {
+    for (int d = 0; d < to.GetDetailCount(); ++d)
+    {
         from.SetDetailLevel(d);
         to.SetDetailLevel(d);
         int slot = 0;
-        for (int j = 0; j < from.GetMaterialCount() && slot < to.GetMaterialCount(); ++j) {
+        for (int j = 0; j < from.GetMaterialCount() && slot < to.GetMaterialCount(); ++j)
+        {
             if (j != skip)
                 *to.GetMaterial(slot++) = *from.GetMaterial(j);
         }
@@ -357,7 +375,8 @@ void MaterialListEdit::setTextureName(const char* name)
     copyName(copy.fName, name);
 
     std::unique_ptr<GFXBitmap> bitmap = GFXBitmap::load(name, 0);
-    if (!bitmap) {
+    if (!bitmap)
+    {
         MessageBoxA(nullptr, "MaterialListEdit: Error loading bitmap file", "Quorvel", MB_OK);
         return;
     }
@@ -446,7 +465,8 @@ int MaterialListEdit::getDetailCount() const
 
 const char* MaterialListEdit::describeMaterial(int i)
 {
-    if (!m_bValid) {
+    if (!m_bValid)
+    {
         m_description[0] = '\0';
         return m_description;
     }
@@ -456,7 +476,8 @@ const char* MaterialListEdit::describeMaterial(int i)
     const VXMaterial& m = *m_pmlCurr->GetMaterial(i);
     char* out = m_description;
     const size_t size = sizeof m_description;
-    switch (m.fType) {
+    switch (m.fType)
+    {
     case VX_MAT_NULL:
         std::snprintf(out, size, "%d %s", i, mlMaterialTypeNames[0]);
         break;
@@ -490,21 +511,29 @@ void formatMaterialText(const VXMaterial& m, char* out, int size)
         return;
     char work[256];
     const bool lit = isLighting(m.fLighting);
-    if (m.fType == VX_MAT_NULL) {
+    if (m.fType == VX_MAT_NULL)
+    {
         std::snprintf(work, sizeof work, "%s", mlMaterialTypeNames[0]);
-    } else if (m.fType == VX_MAT_PALETTE && lit && m.fPaletteIndex >= 0 &&
-               m.fPaletteIndex <= 255) {
+    }
+    else if (m.fType == VX_MAT_PALETTE && lit && m.fPaletteIndex >= 0 && m.fPaletteIndex <= 255)
+    {
         std::snprintf(work, sizeof work, "%s %s %d", mlMaterialTypeNames[1],
                       mlLightingNames[m.fLighting], m.fPaletteIndex);
-    } else if (m.fType == VX_MAT_RGB && lit) {
+    }
+    else if (m.fType == VX_MAT_RGB && lit)
+    {
         std::snprintf(work, sizeof work, "%s %s (%d,%d,%d)", mlMaterialTypeNames[2],
                       mlLightingNames[m.fLighting], m.fRGB & 0xFF, (m.fRGB >> 8) & 0xFF,
                       (m.fRGB >> 16) & 0xFF);
-    } else if (m.fType == VX_MAT_TEXTURE && lit && m.fFlags >= 0 && m.fFlags <= 63) {
+    }
+    else if (m.fType == VX_MAT_TEXTURE && lit && m.fFlags >= 0 && m.fFlags <= 63)
+    {
         std::snprintf(work, sizeof work, "%s %s (%.127s) %s", mlMaterialTypeNames[3],
                       mlLightingNames[m.fLighting], m.fName[0] ? m.fName : "---",
                       flagList(m.fFlags).c_str());
-    } else {
+    }
+    else
+    {
         std::snprintf(work, sizeof work, "corrupted!");
     }
     std::snprintf(out, static_cast<size_t>(size), "%s", work);

@@ -16,7 +16,8 @@ void mlTrace(const char* format, ...)
     va_copy(sizing, args);
     const int length = std::vsnprintf(nullptr, 0, format, sizing);
     va_end(sizing);
-    if (length >= 0) {
+    if (length >= 0)
+    {
         std::vector<char> text(static_cast<size_t>(length) + 1);
         std::vsnprintf(text.data(), text.size(), format, args);
         traceOut(text.data());

@@ -83,7 +83,8 @@ int CQuorvelDlg::loadPalette(const char* name)
     for (int i = 0; i < APPLICATION_PALETTE_ENTRIES; ++i)
     {
         const PALETTEENTRY& colour = theEnginePalette->palPalEntry[i];
-        log.palPalEntry[i] = PALETTEENTRY{colour.peRed, colour.peGreen, colour.peBlue, PC_NOCOLLAPSE};
+        log.palPalEntry[i] =
+            PALETTEENTRY{colour.peRed, colour.peGreen, colour.peBlue, PC_NOCOLLAPSE};
     }
 
     delete theApplicationPalette;

@@ -13,8 +13,8 @@ constexpr int NO_ID = -1; // labels and frames that nothing refers to
 constexpr DWORD DIALOG_STYLE = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD PUSH = BS_PUSHBUTTON | WS_TABSTOP;
 
-DialogItemTemplate item(FwControl kind, int id, const char* text, DWORD style, int x, int y,
-                        int cx, int cy)
+DialogItemTemplate item(FwControl kind, int id, const char* text, DWORD style, int x, int y, int cx,
+                        int cy)
 {
     return DialogItemTemplate{kind, id, text, style, x, y, cx, cy};
 }
@@ -51,8 +51,8 @@ DialogTemplate mainDialog()
             item(staticText, NO_ID, "Current Detail Level:  ", SS_LEFT, 105, 65, 69, 8),
             item(edit, IDC_DETAIL_LEVEL, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 120, 80, 15,
                  13),
-            item(upDown, IDC_DTL_SPIN, "", UDS_ARROWKEYS | UDS_AUTOBUDDY | UDS_SETBUDDYINT, 145,
-                 80, 10, 14),
+            item(upDown, IDC_DTL_SPIN, "", UDS_ARROWKEYS | UDS_AUTOBUDDY | UDS_SETBUDDYINT, 145, 80,
+                 10, 14),
             item(staticText, IDC_LEVELS_TOTAL, "   ", SS_LEFT, 110, 95, 7, 8),
             item(staticText, NO_ID, "Levels Total  ", SS_LEFT, 130, 95, 44, 8),
         },
@@ -75,8 +75,8 @@ DialogTemplate createDialog()
         0,
         {
             item(staticText, NO_ID, "Number of Detail Levels:  ", SS_LEFT, 10, 12, 90, 8),
-            item(edit, IDC_EDIT_DETAIL_LEVELS, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 105,
-                 10, 40, 13),
+            item(edit, IDC_EDIT_DETAIL_LEVELS, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 105, 10,
+                 40, 13),
             item(button, IDOK, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 25, 33, 50, 14),
             item(button, IDCANCEL, "Cancel", PUSH, 85, 33, 50, 14),
         },

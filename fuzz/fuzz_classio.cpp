@@ -32,7 +32,8 @@ int loadAll(const std::string& path, FileWStream* out)
             ++built;
             item->dump(0, 0);
             item->dump(1, 2);
-            std::printf("%d %d %d\n", item->persistSize(), item->objectSize(), item->getItemLength());
+            std::printf("%d %d %d\n", item->persistSize(), item->objectSize(),
+                        item->getItemLength());
             if (out)
                 item->storeItem(*out, 0);
         }

@@ -24,8 +24,9 @@ void listMaterials(MaterialListEdit& doc)
                 WORD g = 0;
                 WORD b = 0;
                 const char* name = doc.getTextureName();
-                std::printf("%d %d %d %d %d %s\n", doc.getType(), doc.getLighting(), doc.getPaletteIndex(),
-                            doc.getTextureFlags(), doc.getRGB(&r, &g, &b), name ? name : "");
+                std::printf("%d %d %d %d %d %s\n", doc.getType(), doc.getLighting(),
+                            doc.getPaletteIndex(), doc.getTextureFlags(), doc.getRGB(&r, &g, &b),
+                            name ? name : "");
             }
         }
     }

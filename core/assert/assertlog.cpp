@@ -17,7 +17,8 @@ AssertHook sfFatalHook = nullptr;
 int sfFlags = 0;
 int sfSeparatorPending = 1;
 std::string* sfpLogPath = nullptr; // never freed: the exit handler needs it after statics go
-const char sfSeparator[] = "========================================================================\r\n";
+const char sfSeparator[] =
+    "========================================================================\r\n";
 const int sfSeparatorLength = sizeof sfSeparator - 1; // 72 equals signs and CR LF
 int sfnMessages = 0;
 int sfnWarnings = 0;
@@ -109,9 +110,9 @@ void logFatal(const char* file, int line, const char* message)
         const std::string caption = formatted("FATAL:   %s @ %d\n\nRetry to Break", file, line);
         if (!(sfFlags & ASSERT_FLAG_NOBOX))
         {
-            const int answer = MessageBoxA(nullptr, message, caption.c_str(),
-                                           MB_RETRYCANCEL | MB_ICONERROR | MB_TASKMODAL |
-                                               MB_SETFOREGROUND);
+            const int answer =
+                MessageBoxA(nullptr, message, caption.c_str(),
+                            MB_RETRYCANCEL | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
             if (answer == IDRETRY)
             {
                 DebugBreak();
@@ -243,10 +244,9 @@ void AssertLog::showSummary()
     ensureInitialized();
     if (sfnWarnings == 0 && sfnFatals == 0)
         return;
-    const std::string text =
-        formatted("%d\tMessage%s\n%d\tWarning%s\n%d\tFatal\nLogged in %s", sfnMessages,
-                  sfnMessages == 1 ? "" : "s", sfnWarnings, sfnWarnings == 1 ? "" : "s",
-                  sfnFatals, sfpLogPath->c_str());
+    const std::string text = formatted("%d\tMessage%s\n%d\tWarning%s\n%d\tFatal\nLogged in %s",
+                                       sfnMessages, sfnMessages == 1 ? "" : "s", sfnWarnings,
+                                       sfnWarnings == 1 ? "" : "s", sfnFatals, sfpLogPath->c_str());
     MessageBoxA(nullptr, text.c_str(), "Assertions Logged",
                 MB_OK | MB_ICONINFORMATION | MB_TASKMODAL | MB_SETFOREGROUND);
 }

@@ -11,10 +11,10 @@ constexpr int ASSERT_WARNING = 2;
 constexpr int ASSERT_FATAL = 4;
 
 // Flags of the logger, all clear at start.
-constexpr int ASSERT_FLAG_NOLOG = 1;        // write nothing; messages and warnings not counted
-constexpr int ASSERT_FLAG_NOBOX = 2;        // a fatal assertion shows no box
-constexpr int ASSERT_FLAG_NOWARNINGS = 4;   // warnings ignored
-constexpr int ASSERT_FLAG_NOMESSAGES = 8;   // messages ignored
+constexpr int ASSERT_FLAG_NOLOG = 1;      // write nothing; messages and warnings not counted
+constexpr int ASSERT_FLAG_NOBOX = 2;      // a fatal assertion shows no box
+constexpr int ASSERT_FLAG_NOWARNINGS = 4; // warnings ignored
+constexpr int ASSERT_FLAG_NOMESSAGES = 8; // messages ignored
 
 // What a fatal assertion throws while the logger is set to throw. Texts are cut to 199
 // characters and always terminated.
@@ -59,21 +59,21 @@ public:
 char* formatMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Checks: each logs its text at its level when cond is false.
-#define AssertFatal(cond, text)                                                                   \
-    do                                                                                            \
-    {                                                                                             \
-        if (!(cond))                                                                              \
-            AssertLog::log(ASSERT_FATAL, __FILE__, __LINE__, (text));                             \
+#define AssertFatal(cond, text)                                                                    \
+    do                                                                                             \
+    {                                                                                              \
+        if (!(cond))                                                                               \
+            AssertLog::log(ASSERT_FATAL, __FILE__, __LINE__, (text));                              \
     } while (0)
-#define AssertWarning(cond, text)                                                                 \
-    do                                                                                            \
-    {                                                                                             \
-        if (!(cond))                                                                              \
-            AssertLog::log(ASSERT_WARNING, __FILE__, __LINE__, (text));                           \
+#define AssertWarning(cond, text)                                                                  \
+    do                                                                                             \
+    {                                                                                              \
+        if (!(cond))                                                                               \
+            AssertLog::log(ASSERT_WARNING, __FILE__, __LINE__, (text));                            \
     } while (0)
-#define AssertMessage(cond, text)                                                                 \
-    do                                                                                            \
-    {                                                                                             \
-        if (!(cond))                                                                              \
-            AssertLog::log(ASSERT_MESSAGE, __FILE__, __LINE__, (text));                           \
+#define AssertMessage(cond, text)                                                                  \
+    do                                                                                             \
+    {                                                                                              \
+        if (!(cond))                                                                               \
+            AssertLog::log(ASSERT_MESSAGE, __FILE__, __LINE__, (text));                            \
     } while (0)

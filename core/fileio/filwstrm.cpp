@@ -30,8 +30,8 @@ FileWStream::~FileWStream()
 bool FileWStream::open(const char* name)
 {
     close();
-    handle = CreateFileA(name, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
+    handle =
+        CreateFileA(name, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (!isValidHandle(handle))
     {
         handle = INVALID_HANDLE_VALUE;
@@ -58,7 +58,8 @@ void FileWStream::attach(HANDLE inHandle)
         SetLastError(error);
         (void)setErrorFromSystem();
         // The handle constructor reports with the same text as setFile.
-        AssertLog::log(ASSERT_WARNING, __FILE__, __LINE__, "FileWStream::setFile: Bad file Handle.");
+        AssertLog::log(ASSERT_WARNING, __FILE__, __LINE__,
+                       "FileWStream::setFile: Bad file Handle.");
         return;
     }
     handle = inHandle;

@@ -47,6 +47,4 @@ bool StreamIO::read(int, void*)
     return true;
 }
 
-void StreamIO::close()
-{
-}
+void StreamIO::close() {}

@@ -15,7 +15,7 @@ constexpr int STREAM_WRONG_DIRECTION = 4; // write on a read stream or read on a
 constexpr int STREAM_CLOSED = 5;          // no file attached
 
 // Queries of getCapabilities.
-constexpr int STREAM_CAP_KIND = 0;  // 0 abstract, 2 file read stream, 3 file write stream
+constexpr int STREAM_CAP_KIND = 0; // 0 abstract, 2 file read stream, 3 file write stream
 constexpr int STREAM_CAP_WRITE = 1;
 constexpr int STREAM_CAP_READ = 2;
 constexpr int STREAM_CAP_SEEK = 3;

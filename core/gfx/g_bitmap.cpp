@@ -33,7 +33,8 @@ constexpr std::int64_t EMBEDDED_PALETTE_OVERCOUNT = 4;
 constexpr int BMP_FILE_HEADER_SIZE = 14;
 constexpr int BMP_INFO_HEADER_SIZE = 40;
 constexpr int BMP_TABLE_ENTRIES = 256;
-constexpr int BMP_PIXEL_OFFSET = BMP_FILE_HEADER_SIZE + BMP_INFO_HEADER_SIZE + BMP_TABLE_ENTRIES * 4;
+constexpr int BMP_PIXEL_OFFSET =
+    BMP_FILE_HEADER_SIZE + BMP_INFO_HEADER_SIZE + BMP_TABLE_ENTRIES * 4;
 // The part of the file header that read leaves: the second reserved word and the pixel offset.
 constexpr int BMP_FILE_HEADER_REST = 6;
 
@@ -57,7 +58,8 @@ std::uint16_t getWord(const std::uint8_t* in_p)
 std::uint32_t getDword(const std::uint8_t* in_p)
 {
     return static_cast<std::uint32_t>(in_p[0]) | (static_cast<std::uint32_t>(in_p[1]) << 8) |
-           (static_cast<std::uint32_t>(in_p[2]) << 16) | (static_cast<std::uint32_t>(in_p[3]) << 24);
+           (static_cast<std::uint32_t>(in_p[2]) << 16) |
+           (static_cast<std::uint32_t>(in_p[3]) << 24);
 }
 
 void putWord(std::uint8_t* out_p, std::uint16_t in_value)
@@ -162,7 +164,8 @@ void GFXBitmap::createSubBitmap(GFXBitmap* in_bmp, const IntRect* in_r)
         bottomRight.y >= in_bmp->height || bottomRight.x < topLeft.x || bottomRight.y < topLeft.y ||
         !in_bmp->bits)
     {
-        AssertLog::log(ASSERT_FATAL, __FILE__, __LINE__, "GFXBitmap::createSubBitmap: invalid parameters.");
+        AssertLog::log(ASSERT_FATAL, __FILE__, __LINE__,
+                       "GFXBitmap::createSubBitmap: invalid parameters.");
         return;
     }
     width = bottomRight.x - topLeft.x + 1;
@@ -192,14 +195,16 @@ bool GFXBitmap::read(const char* in_fileName, int in_flags)
     if (handle == INVALID_HANDLE_VALUE)
     {
         warn(__FILE__, __LINE__,
-             formatMessage("GFXBitmap::read: Unable to load bitmap %s, CreateFile for reading failed.",
-                           in_fileName));
+             formatMessage(
+                 "GFXBitmap::read: Unable to load bitmap %s, CreateFile for reading failed.",
+                 in_fileName));
         return false;
     }
     FileRStream stream(handle);
     const bool ok = read(stream, in_flags);
     if (!ok)
-        warn(__FILE__, __LINE__, formatMessage("GFXBitmap::read: Error reading bitmap %s", in_fileName));
+        warn(__FILE__, __LINE__,
+             formatMessage("GFXBitmap::read: Error reading bitmap %s", in_fileName));
     stream.close();
     CloseHandle(handle);
     return ok;
@@ -355,7 +360,8 @@ bool GFXBitmap::readMSBitmap(StreamIO& in_stream, int in_flags)
     // palette, and the pixels lie behind the whole table or at the pixel offset beyond it.
     const std::int64_t tableStart = fileStart + BMP_FILE_HEADER_SIZE + std::int64_t{biSize};
     const std::int64_t tableEntries = biClrUsed == 0 ? BMP_TABLE_ENTRIES : std::int64_t{biClrUsed};
-    const int readEntries = static_cast<int>(std::min<std::int64_t>(tableEntries, BMP_TABLE_ENTRIES));
+    const int readEntries =
+        static_cast<int>(std::min<std::int64_t>(tableEntries, BMP_TABLE_ENTRIES));
     const std::int64_t pixelStart =
         std::max(tableStart + tableEntries * 4, fileStart + std::int64_t{offBits});
 
@@ -403,7 +409,7 @@ bool GFXBitmap::readMSBitmap(StreamIO& in_stream, int in_flags)
     bits = block.release();
     imageSize = static_cast<std::int32_t>(newHeight * newStride);
     flags = GFX_BMP_OWNSBITS;
-    if (biHeight > 0)  // bottom-up rows
+    if (biHeight > 0) // bottom-up rows
         flipRows(bits, getAddress(0, height - 1), stride);
     return true;
 }
@@ -421,7 +427,8 @@ bool GFXBitmap::write(const char* in_fileName, int in_flags)
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
     {
-        warn(__FILE__, __LINE__, formatMessage("GFXBitmap::write: failed to open file %s", in_fileName));
+        warn(__FILE__, __LINE__,
+             formatMessage("GFXBitmap::write: failed to open file %s", in_fileName));
         return false;
     }
     FileWStream stream(handle);
@@ -462,11 +469,11 @@ bool GFXBitmap::writeMSBitmap(StreamIO& in_stream, int /*in_flags*/)
     std::uint8_t* fileHeader = header;
     putWord(fileHeader, static_cast<std::uint16_t>(TAG_BM));
     putDword(fileHeader + 2, static_cast<std::uint32_t>(BMP_PIXEL_OFFSET + pixelBytes));
-    putDword(fileHeader + 10, BMP_PIXEL_OFFSET);  // both reserved words stay 0
+    putDword(fileHeader + 10, BMP_PIXEL_OFFSET); // both reserved words stay 0
     std::uint8_t* info = header + BMP_FILE_HEADER_SIZE;
     putDword(info, BMP_INFO_HEADER_SIZE);
     putDword(info + 4, static_cast<std::uint32_t>(width));
-    putDword(info + 8, static_cast<std::uint32_t>(height));  // positive: rows stored bottom-up
+    putDword(info + 8, static_cast<std::uint32_t>(height)); // positive: rows stored bottom-up
     putWord(info + 12, 1);
     putWord(info + 14, static_cast<std::uint16_t>(bitDepth));
     putDword(info + 16, BI_RGB);

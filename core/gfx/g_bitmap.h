@@ -14,9 +14,9 @@ class StreamIO;
 
 // Draw type in flags bits 0-2; bit 3 is ownership of the pixels.
 constexpr std::int32_t GFX_BMP_DRAWTYPE_MASK = 0x7;
-constexpr std::int32_t GFX_BMP_TRANSPARENT = 1;  // pixel value 0 is not drawn
-constexpr std::int32_t GFX_BMP_TRANSLUCENT = 4;  // 4 or 5: through the palette's table
-constexpr std::int32_t GFX_BMP_OWNSBITS = 0x8;   // the bitmap allocated its pixels
+constexpr std::int32_t GFX_BMP_TRANSPARENT = 1; // pixel value 0 is not drawn
+constexpr std::int32_t GFX_BMP_TRANSLUCENT = 4; // 4 or 5: through the palette's table
+constexpr std::int32_t GFX_BMP_OWNSBITS = 0x8;  // the bitmap allocated its pixels
 
 // Read flags: bit 0 also reads the palette (embedded chunk or BMP colour table).
 constexpr int GFX_BMP_READ_PALETTE = 0x1;
@@ -25,15 +25,15 @@ constexpr int GFX_BMP_WRITE_MSBITMAP = static_cast<int>(0x80000000u);
 
 class GFXBitmap
 {
-  public:
-    std::int32_t width = 0;      // pixels per row
-    std::int32_t height = 0;     // rows
-    std::int32_t stride = 0;     // bytes from one row to the next: (width + 3) & ~3, or the
-                                 // viewed bitmap's for a sub-bitmap
-    std::int32_t bitDepth = 0;   // bits per pixel; 8 in every bitmap the system draws
-    std::int32_t imageSize = 0;  // bytes of pixel memory
-    std::uint8_t* bits = nullptr;  // pixel (0, 0); owned only with GFX_BMP_OWNSBITS
-    std::unique_ptr<GFXPalette> palette;  // always owned; a sub-bitmap has none
+public:
+    std::int32_t width = 0;              // pixels per row
+    std::int32_t height = 0;             // rows
+    std::int32_t stride = 0;             // bytes from one row to the next: (width + 3) & ~3, or the
+                                         // viewed bitmap's for a sub-bitmap
+    std::int32_t bitDepth = 0;           // bits per pixel; 8 in every bitmap the system draws
+    std::int32_t imageSize = 0;          // bytes of pixel memory
+    std::uint8_t* bits = nullptr;        // pixel (0, 0); owned only with GFX_BMP_OWNSBITS
+    std::unique_ptr<GFXPalette> palette; // always owned; a sub-bitmap has none
     std::int32_t flags = 0;
 
     GFXBitmap() = default;
@@ -82,7 +82,7 @@ class GFXBitmap
     // swap. in_stride is a multiple of 4.
     static void flipRows(std::uint8_t* in_top, std::uint8_t* in_bottom, int in_stride);
 
-  private:
+private:
     [[nodiscard]] bool readChunks(StreamIO& in_stream, int in_flags);
     [[nodiscard]] bool readHead(StreamIO& in_stream, class GFXChunkReader& io_chunks);
     [[nodiscard]] bool readData(StreamIO& in_stream, std::int32_t in_size);

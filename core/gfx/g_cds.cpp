@@ -10,7 +10,8 @@
 
 GFXFunctionTable* GFXCDSSurface::sfpFunctionTable = nullptr;
 
-namespace {
+namespace
+{
 
 constexpr int kFirstReserved = 10; // entries 10-245 are the palette's own
 constexpr int kLastReserved = 245;
@@ -99,8 +100,8 @@ bool GFXCDSSurface::createDIBSection(HWND hwnd, int width, int height)
         for (int i = 0; i < 256; ++i)
             info.colors[i] = RGBQUAD{system[i].peBlue, system[i].peGreen, system[i].peRed, 0};
         void* bits = nullptr;
-        fhBitmap = CreateDIBSection(dc, reinterpret_cast<const BITMAPINFO*>(&info),
-                                    DIB_RGB_COLORS, &bits, nullptr, 0);
+        fhBitmap = CreateDIBSection(dc, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                                    &bits, nullptr, 0);
         fpBits = static_cast<std::uint8_t*>(bits);
         made = fhBitmap != nullptr;
     }

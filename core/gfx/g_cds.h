@@ -7,7 +7,7 @@
 
 class GFXCDSSurface : public GFXSurface
 {
-  public:
+public:
     // Installs the table every GFXCDSSurface draws through; returns the previous one.
     static GFXFunctionTable* setFunctionTable(GFXFunctionTable* table);
 
@@ -48,7 +48,7 @@ class GFXCDSSurface : public GFXSurface
     bool isPrimary() const { return fIsPrimary != 0; }
     HBITMAP getDIBSection() const { return fhBitmap; }
 
-  private:
+private:
     GFXCDSSurface();
     [[nodiscard]] bool createDIBSection(HWND hwnd, int width, int height);
     GFXCDSSurface* findPrimary();
@@ -57,11 +57,11 @@ class GFXCDSSurface : public GFXSurface
     void leaveRing();
     GFXCDSSurface* next() const { return static_cast<GFXCDSSurface*>(fpNextPage); }
 
-    HBITMAP fhBitmap = nullptr;     // the DIB section this page holds
-    std::uint8_t* fpBits = nullptr; // its pixels
-    HDC fhWindowDC = nullptr;       // primary only
-    HDC fhMemDC = nullptr;          // primary only: compatible with the window DC, holds the DIB
-    HPALETTE fhPalette = nullptr;   // primary only
+    HBITMAP fhBitmap = nullptr;      // the DIB section this page holds
+    std::uint8_t* fpBits = nullptr;  // its pixels
+    HDC fhWindowDC = nullptr;        // primary only
+    HDC fhMemDC = nullptr;           // primary only: compatible with the window DC, holds the DIB
+    HPALETTE fhPalette = nullptr;    // primary only
     HPALETTE fhOldPalette = nullptr; // what the window DC held before fhPalette
     HGDIOBJ fhOldBitmap = nullptr;   // what the memory DC held before the DIB
     HWND fhWnd = nullptr;

@@ -40,7 +40,8 @@ bool GFXChunkReader::next()
     ++fnChunks;
     fBodyStart = fStream.getPosition();
     // The outer chunk's size is never used, so only the chunks inside it are held to it.
-    if (!isFirst() && (fSize < 0 || fBodyStart < 0 || fBodyStart + std::int64_t{fSize} > POSITION_MAX))
+    if (!isFirst() &&
+        (fSize < 0 || fBodyStart < 0 || fBodyStart + std::int64_t{fSize} > POSITION_MAX))
         return fail();
     return true;
 }
@@ -83,7 +84,8 @@ GFXReadResult gfxReadBlock(StreamIO& in_stream, std::int32_t in_size,
         got = capacity;
         if (got == in_size)
             break;
-        capacity = static_cast<std::int32_t>(std::min<std::int64_t>(in_size, std::int64_t{capacity} * 2));
+        capacity =
+            static_cast<std::int32_t>(std::min<std::int64_t>(in_size, std::int64_t{capacity} * 2));
         std::unique_ptr<std::uint8_t[]> bigger(new (std::nothrow) std::uint8_t[capacity]);
         if (!bigger)
             return GFXReadResult::noMemory;

@@ -33,7 +33,7 @@ constexpr std::int32_t gfxHeadWord(std::int32_t in_chunkCount)
 // size, a body that would end past 32-bit positions, a skip that would move backwards.
 class GFXChunkReader
 {
-  public:
+public:
     explicit GFXChunkReader(StreamIO& in_stream) : fStream(in_stream) {}
 
     // Reads the next tag and size. False when the counted chunks are done or the read failed.
@@ -59,19 +59,24 @@ class GFXChunkReader
     // 0 (backwards) and positions past 32 bits fail.
     [[nodiscard]] bool skipTo(std::int64_t in_offset);
 
-  private:
-    enum class State { reading, done, failed };
+private:
+    enum class State
+    {
+        reading,
+        done,
+        failed
+    };
 
     bool fail();
 
     StreamIO& fStream;
     State fState = State::reading;
-    std::int32_t fCounter = -2;    // the chunk counter: -2 until "head" sets it
-    std::int32_t fnChunks = 0;     // tags read so far
+    std::int32_t fCounter = -2; // the chunk counter: -2 until "head" sets it
+    std::int32_t fnChunks = 0;  // tags read so far
     bool fHeadRead = false;
     std::uint32_t fTag = 0;
     std::int32_t fSize = 0;
-    std::int32_t fBodyStart = -1;  // stream position after the size field, -1 when unknown
+    std::int32_t fBodyStart = -1; // stream position after the size field, -1 when unknown
 };
 
 // Result of reading a body whose size a file gives.

@@ -4,7 +4,8 @@
 
 #include "p_draw.h"
 
-namespace {
+namespace
+{
 
 constexpr GFXFunctionTable makeTable(bool coverage)
 {
@@ -13,7 +14,8 @@ constexpr GFXFunctionTable makeTable(bool coverage)
     // Only the installed table has the no-operation entry.
     t.stub = coverage ? nullptr : GFXDrawStub;
     // 2D drawing (slots 1-9): GFXDrawPoint2d ... GFXDrawBitmap2d_sf and their _ec forms.
-    if (coverage) {
+    if (coverage)
+    {
         t.drawPolyOutline = GFXDrawPolyOutline_ec;
         t.drawPolyColor = GFXDrawPolyColor_ec;
         t.drawPolyColorShade = GFXDrawPolyColorShade_ec;
@@ -23,7 +25,9 @@ constexpr GFXFunctionTable makeTable(bool coverage)
         t.drawPolyTexturePersp = GFXDrawPolyTexturePersp_ec;
         t.drawPolyTexturePerspConstShade = GFXDrawPolyTexturePerspConstShade_ec;
         t.drawPolyTexturePerspShade = GFXDrawPolyTexturePerspShade_ec;
-    } else {
+    }
+    else
+    {
         t.drawPolyOutline = GFXDrawPolyOutline;
         t.drawPolyColor = GFXDrawPolyColor;
         t.drawPolyColorShade = GFXDrawPolyColorShade;

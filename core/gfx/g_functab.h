@@ -19,36 +19,36 @@ using GFXUnusedEntry = void (*)(GFXSurface* surface);
 
 struct GFXFunctionTable
 {
-    void (*clear)(GFXSurface* surface, int color);                                          // 0
-    void (*drawPoint2d)(GFXSurface* surface, const IntPoint2* at, int color);               // 1
+    void (*clear)(GFXSurface* surface, int color);                            // 0
+    void (*drawPoint2d)(GFXSurface* surface, const IntPoint2* at, int color); // 1
     void (*drawLine2d)(GFXSurface* surface, const IntPoint2* from, const IntPoint2* to,
-                       int color);                                                         // 2
-    void (*drawCircle2d)(GFXSurface* surface, const IntRect* bounds, int color);            // 3
-    void (*drawCircle2d_f)(GFXSurface* surface, const IntRect* bounds, int color);          // 4
-    void (*drawRect2d)(GFXSurface* surface, const IntRect* rect, int color);                // 5
-    void (*drawRect2d_f)(GFXSurface* surface, const IntRect* rect, int color);              // 6
+                       int color);                                                 // 2
+    void (*drawCircle2d)(GFXSurface* surface, const IntRect* bounds, int color);   // 3
+    void (*drawCircle2d_f)(GFXSurface* surface, const IntRect* bounds, int color); // 4
+    void (*drawRect2d)(GFXSurface* surface, const IntRect* rect, int color);       // 5
+    void (*drawRect2d_f)(GFXSurface* surface, const IntRect* rect, int color);     // 6
     void (*drawBitmap2d)(GFXSurface* surface, const GFXBitmap* bitmap, const IntPoint2* at,
-                         int flip);                                                         // 7
+                         int flip); // 7
     void (*drawBitmap2d_rf)(GFXSurface* surface, const GFXBitmap* bitmap, const IntRect* subRect,
-                            const IntPoint2* at, int flip);                                 // 8
+                            const IntPoint2* at, int flip); // 8
     void (*drawBitmap2d_sf)(GFXSurface* surface, const GFXBitmap* bitmap, const IntPoint2* at,
-                            const IntPoint2* size, int mirror);                             // 9
-    void (*stub)(GFXSurface* surface);                                                      // 10
-    void (*drawPolyOutline)(GFXSurface* surface, GFXPoly* poly, int color);                 // 11
-    void (*drawPolyColor)(GFXSurface* surface, GFXPoly* poly, int color);                   // 12
-    void (*drawPolyColorShade)(GFXSurface* surface, GFXPoly* poly, int color);              // 13
-    void (*drawPolyTexture)(GFXSurface* surface, GFXPoly* poly);                            // 14
-    void (*drawPolyTextureConstShade)(GFXSurface* surface, GFXPoly* poly);                  // 15
-    void (*drawPolyTextureShade)(GFXSurface* surface, GFXPoly* poly);                       // 16
-    GFXUnusedEntry unused17[6];                                                             // 17-22
-    void (*drawPolyTexturePersp)(GFXSurface* surface, GFXPoly* poly);                       // 23
-    void (*drawPolyTexturePerspConstShade)(GFXSurface* surface, GFXPoly* poly);             // 24
-    void (*drawPolyTexturePerspShade)(GFXSurface* surface, GFXPoly* poly);                  // 25
+                            const IntPoint2* size, int mirror);                 // 9
+    void (*stub)(GFXSurface* surface);                                          // 10
+    void (*drawPolyOutline)(GFXSurface* surface, GFXPoly* poly, int color);     // 11
+    void (*drawPolyColor)(GFXSurface* surface, GFXPoly* poly, int color);       // 12
+    void (*drawPolyColorShade)(GFXSurface* surface, GFXPoly* poly, int color);  // 13
+    void (*drawPolyTexture)(GFXSurface* surface, GFXPoly* poly);                // 14
+    void (*drawPolyTextureConstShade)(GFXSurface* surface, GFXPoly* poly);      // 15
+    void (*drawPolyTextureShade)(GFXSurface* surface, GFXPoly* poly);           // 16
+    GFXUnusedEntry unused17[6];                                                 // 17-22
+    void (*drawPolyTexturePersp)(GFXSurface* surface, GFXPoly* poly);           // 23
+    void (*drawPolyTexturePerspConstShade)(GFXSurface* surface, GFXPoly* poly); // 24
+    void (*drawPolyTexturePerspShade)(GFXSurface* surface, GFXPoly* poly);      // 25
     int (*drawText_p)(GFXSurface* surface, GFXFont* font, const IntPoint2* at,
-                      const void* text);                                                    // 26
+                      const void* text); // 26
     int (*drawText_r)(GFXSurface* surface, GFXFont* font, const IntRect* box,
-                      const void* text);                                                    // 27
-    GFXUnusedEntry unused28[8];                                                             // 28-35
+                      const void* text); // 27
+    GFXUnusedEntry unused28[8];          // 28-35
 };
 
 constexpr int GFX_FUNCTION_TABLE_SLOTS = 36;

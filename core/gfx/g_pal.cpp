@@ -26,8 +26,8 @@ constexpr std::int32_t HEAD_SIZE = 4;
 constexpr std::int32_t DATA_SIZE = GFX_PAL_NUM_ENTRIES * 4;
 // "QPAL" size, "head" chunk and "data" chunk, counted as the files hold it (4 too many).
 constexpr std::int32_t BASE_SAVE_SIZE = 1048;
-constexpr std::int32_t SHADE_CHUNK_EXTRA = 10;  // tag, size, two shift bytes
-constexpr std::int32_t TRANS_CHUNK_EXTRA = 11;  // tag, size, first, count - 1, levels
+constexpr std::int32_t SHADE_CHUNK_EXTRA = 10; // tag, size, two shift bytes
+constexpr std::int32_t TRANS_CHUNK_EXTRA = 11; // tag, size, first, count - 1, levels
 
 // Bounds on what a file may ask for: 256 shade rows, 256 haze levels (a 16 MB map at most).
 constexpr int MAX_SHADE_SHIFT = 8;
@@ -35,7 +35,7 @@ constexpr int MAX_HAZE_SHIFT = 8;
 
 constexpr int FIRST_NEAREST_INDEX = 10;
 constexpr int LAST_NEAREST_INDEX = 244;
-constexpr int NEAREST_START_DISTANCE = 0x30000;  // above 3 x 255 x 255
+constexpr int NEAREST_START_DISTANCE = 0x30000; // above 3 x 255 x 255
 
 constexpr std::size_t TABLE_SIZE = 256 * 256;
 
@@ -94,14 +94,16 @@ bool GFXPalette::read(const char* in_fileName, int in_flags)
     if (handle == INVALID_HANDLE_VALUE)
     {
         warn(__FILE__, __LINE__,
-             formatMessage("GFXPalette::read: Unable to open file %s, CreateFile for reading failed.",
-                           in_fileName));
+             formatMessage(
+                 "GFXPalette::read: Unable to open file %s, CreateFile for reading failed.",
+                 in_fileName));
         return false;
     }
     FileRStream stream(handle);
     const bool ok = read(stream, in_flags);
     if (!ok)
-        warn(__FILE__, __LINE__, formatMessage("GFXPalette::read: error reading palette %s", in_fileName));
+        warn(__FILE__, __LINE__,
+             formatMessage("GFXPalette::read: error reading palette %s", in_fileName));
     stream.close();
     CloseHandle(handle);
     return ok;
@@ -300,7 +302,8 @@ bool GFXPalette::buildTransLookup()
     for (int level = 0; level < tableLevels; ++level)
     {
         std::uint8_t* table = fpTransBlock.get() + level * TABLE_SIZE;
-        const std::uint8_t* fileRows = fpTransFileBlock.get() + std::size_t(level) * transCount * 256;
+        const std::uint8_t* fileRows =
+            fpTransFileBlock.get() + std::size_t(level) * transCount * 256;
         for (int src = 0; src < 256; ++src)
         {
             const int row = src - transFirst;
@@ -354,7 +357,8 @@ bool GFXPalette::write(const char* in_fileName, int in_flags)
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
     {
-        warn(__FILE__, __LINE__, formatMessage("GFXPalette::write: failed to open file %s", in_fileName));
+        warn(__FILE__, __LINE__,
+             formatMessage("GFXPalette::write: failed to open file %s", in_fileName));
         return false;
     }
     FileWStream stream(handle);
@@ -363,7 +367,8 @@ bool GFXPalette::write(const char* in_fileName, int in_flags)
     // The system's close is the last chance to hear of a write that did not reach the file.
     ok = CloseHandle(handle) && ok;
     if (!ok)
-        warn(__FILE__, __LINE__, formatMessage("GFXPalette::write: error writing palette %s", in_fileName));
+        warn(__FILE__, __LINE__,
+             formatMessage("GFXPalette::write: error writing palette %s", in_fileName));
     return ok;
 }
 
@@ -388,8 +393,9 @@ bool GFXPalette::write(StreamIO& in_stream, int in_flags)
     }
     bool ok = gfxWriteTag(in_stream, TAG_QPAL) && in_stream.writeInt32(getSaveSize()) &&
               gfxWriteTag(in_stream, TAG_HEAD) && in_stream.writeInt32(HEAD_SIZE) &&
-              in_stream.writeInt32(gfxHeadWord(chunksAfterHead)) && gfxWriteTag(in_stream, TAG_DATA) &&
-              in_stream.writeInt32(DATA_SIZE) && in_stream.writeBytes(DATA_SIZE, entryBytes);
+              in_stream.writeInt32(gfxHeadWord(chunksAfterHead)) &&
+              gfxWriteTag(in_stream, TAG_DATA) && in_stream.writeInt32(DATA_SIZE) &&
+              in_stream.writeBytes(DATA_SIZE, entryBytes);
     if (ok && shadeMap)
     {
         const auto mapSize = static_cast<std::int32_t>(shadeMapSize());
@@ -454,12 +460,14 @@ std::int32_t GFXPalette::getSaveSize() const
 
 void GFXPalette::setEntries(const PALETTEENTRY* in_entries)
 {
-    std::copy(in_entries, in_entries + std::min<int>(palNumEntries, GFX_PAL_NUM_ENTRIES), palPalEntry);
+    std::copy(in_entries, in_entries + std::min<int>(palNumEntries, GFX_PAL_NUM_ENTRIES),
+              palPalEntry);
 }
 
 void GFXPalette::getEntries(PALETTEENTRY* out_entries) const
 {
-    std::copy(palPalEntry, palPalEntry + std::min<int>(palNumEntries, GFX_PAL_NUM_ENTRIES), out_entries);
+    std::copy(palPalEntry, palPalEntry + std::min<int>(palNumEntries, GFX_PAL_NUM_ENTRIES),
+              out_entries);
 }
 
 void GFXPalette::setEntriesRGB(const std::int32_t* in_rgb)
@@ -499,7 +507,7 @@ int GFXPalette::getNearestColor(std::int32_t in_rgb) const
         const int dg = g - palPalEntry[i].peGreen;
         const int db = b - palPalEntry[i].peBlue;
         const int distance = dr * dr + dg * dg + db * db;
-        if (distance < bestDistance)  // strictly nearer: the first of a tie wins
+        if (distance < bestDistance) // strictly nearer: the first of a tie wins
         {
             best = i;
             bestDistance = distance;
@@ -512,14 +520,16 @@ std::uint8_t* GFXPalette::getShadeMap(int in_shade) const
 {
     if (!shadeMap)
     {
-        AssertLog::log(ASSERT_FATAL, __FILE__, __LINE__,
-                       "GFXPalette::getShadeMap: You must have a shade/haze table installed first.");
+        AssertLog::log(
+            ASSERT_FATAL, __FILE__, __LINE__,
+            "GFXPalette::getShadeMap: You must have a shade/haze table installed first.");
         return nullptr;
     }
     // The product wraps at 32 bits and shifts arithmetically, as the drawing code expects.
     const auto product = static_cast<std::int32_t>(std::int64_t{in_shade} * getShadeMax());
     const std::ptrdiff_t row = product >> 16;
-    const std::ptrdiff_t hazeOffset = std::ptrdiff_t{hazeLevel} * (std::ptrdiff_t{1} << (shadeShift + 8));
+    const std::ptrdiff_t hazeOffset =
+        std::ptrdiff_t{hazeLevel} * (std::ptrdiff_t{1} << (shadeShift + 8));
     return shadeMap + hazeOffset + row * 256;
 }
 

@@ -21,19 +21,19 @@ constexpr int GFX_PAL_WRITE_MSPAL = static_cast<int>(0x80000000u);
 
 class GFXPalette
 {
-  public:
+public:
     // Laid out as a LOGPALETTE with 256 entries.
     WORD palVersion;
-    WORD palNumEntries;  // entries in use: 256 but after a RIFF palette with fewer
+    WORD palNumEntries; // entries in use: 256 but after a RIFF palette with fewer
     PALETTEENTRY palPalEntry[GFX_PAL_NUM_ENTRIES];
 
-    std::int32_t shadeShift;         // 1 << shadeShift shade rows per haze level
-    std::int32_t hazeShift;          // 1 << hazeShift haze levels
-    std::int32_t hazeLevel;          // haze level getShadeMap selects; 0 after every read
-    std::int32_t transFirst;         // first source colour the file's tables cover
-    std::int32_t transCount;         // source colours per level in the file's tables
-    std::int32_t currentTransLevel;  // level of 2D drawing; 0 draws opaquely
-    std::int32_t transLevels;        // levels L: 0 opaque, L - 1 invisible, tables for 1 to L - 2
+    std::int32_t shadeShift;        // 1 << shadeShift shade rows per haze level
+    std::int32_t hazeShift;         // 1 << hazeShift haze levels
+    std::int32_t hazeLevel;         // haze level getShadeMap selects; 0 after every read
+    std::int32_t transFirst;        // first source colour the file's tables cover
+    std::int32_t transCount;        // source colours per level in the file's tables
+    std::int32_t currentTransLevel; // level of 2D drawing; 0 draws opaquely
+    std::int32_t transLevels;       // levels L: 0 opaque, L - 1 invisible, tables for 1 to L - 2
 
     // Row s of haze level h at shadeMap + ((h << shadeShift) + s) * 256; null without a map.
     std::uint8_t* shadeMap;
@@ -94,7 +94,7 @@ class GFXPalette
     // is src over dest; a fatal assertion (and null) for any other level.
     std::uint8_t* getTransTblAddr(int in_level) const;
 
-  private:
+private:
     void freeTables();
     [[nodiscard]] bool readChunks(StreamIO& in_stream, int in_flags);
     [[nodiscard]] bool readHead(StreamIO& in_stream, class GFXChunkReader& io_chunks);

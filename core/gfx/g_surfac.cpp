@@ -5,7 +5,8 @@
 #include "assertlog.h"
 #include "g_bitmap.h"
 
-namespace {
+namespace
+{
 
 // Calls one slot of the surface's table with the surface first; an empty slot is a fatal
 // assertion naming the wrapper, after which nothing is drawn.
@@ -27,8 +28,8 @@ void drawThrough(GFXSurface* surface, Entry GFXFunctionTable::*slot, const char*
 
 GFXSurface::GFXSurface()
     : fFlags(GFX_SURF_CLIP), fClipRect(0, 0, 1, 1), fLastRect(0, 0, 1, 1), fpCoverage(nullptr),
-      fpZBuffer(nullptr), fpPalette(nullptr), fpAddress(nullptr), fStride(0), fWidth(0),
-      fHeight(0), fpNextPage(this), fnPages(1), fIsPrimary(0), fnLocks(0)
+      fpZBuffer(nullptr), fpPalette(nullptr), fpAddress(nullptr), fStride(0), fWidth(0), fHeight(0),
+      fpNextPage(this), fnPages(1), fIsPrimary(0), fnLocks(0)
 {
 }
 
@@ -79,7 +80,10 @@ std::uint8_t* GFXSurface::getAddress(int x, int y)
     return base ? base + static_cast<std::ptrdiff_t>(y) * fStride + x : nullptr;
 }
 
-std::uint8_t* GFXSurface::getAddress(const IntPoint2* at) { return getAddress(at->x, at->y); }
+std::uint8_t* GFXSurface::getAddress(const IntPoint2* at)
+{
+    return getAddress(at->x, at->y);
+}
 
 int GFXSurface::getStride()
 {
@@ -121,7 +125,10 @@ void GFXSurface::setFlags(int flags)
     fFlags |= flags & (GFX_SURF_COVERAGE | GFX_SURF_WRITEONLY | GFX_SURF_ZBUFFER);
 }
 
-void GFXSurface::getExtent(IntRect* out) const { out->set(0, 0, fWidth - 1, fHeight - 1); }
+void GFXSurface::getExtent(IntRect* out) const
+{
+    out->set(0, 0, fWidth - 1, fHeight - 1);
+}
 
 void GFXSurface::drawLine2d(const IntPoint2* from, const IntPoint2* to, int color)
 {
@@ -149,8 +156,8 @@ void GFXSurface::drawBitmap2d_rf(const GFXBitmap* bitmap, const IntRect* subRect
 void GFXSurface::drawBitmap2d_sf(const GFXBitmap* bitmap, const IntPoint2* at,
                                  const IntPoint2* size, int mirror)
 {
-    drawThrough(this, &GFXFunctionTable::drawBitmap2d_sf, "GFXSurface::drawBitmap2d_sf", bitmap,
-                at, size, mirror);
+    drawThrough(this, &GFXFunctionTable::drawBitmap2d_sf, "GFXSurface::drawBitmap2d_sf", bitmap, at,
+                size, mirror);
 }
 
 void GFXSurface::drawPolyColor(GFXPoly* poly, int color)
@@ -160,8 +167,8 @@ void GFXSurface::drawPolyColor(GFXPoly* poly, int color)
 
 void GFXSurface::drawPolyColorShade(GFXPoly* poly, int color)
 {
-    drawThrough(this, &GFXFunctionTable::drawPolyColorShade, "GFXSurface::drawPolyColorShade",
-                poly, color);
+    drawThrough(this, &GFXFunctionTable::drawPolyColorShade, "GFXSurface::drawPolyColorShade", poly,
+                color);
 }
 
 void GFXSurface::drawPolyTexture(GFXPoly* poly)

@@ -21,7 +21,7 @@ constexpr int GFX_SURF_ZBUFFER = 0x10;  // a z buffer is present
 
 class GFXSurface
 {
-  public:
+public:
     GFXSurface();
     GFXSurface(const GFXSurface&) = delete;
     GFXSurface& operator=(const GFXSurface&) = delete;
@@ -43,7 +43,8 @@ class GFXSurface
     virtual void update(int unused);
     virtual void easyFlip();
     // Copies sourceRect of an unlocked source to at; this surface must be locked.
-    virtual void drawSurface(GFXSurface* source, const IntRect* sourceRect, const IntPoint2* at) = 0;
+    virtual void drawSurface(GFXSurface* source, const IntRect* sourceRect,
+                             const IntPoint2* at) = 0;
 
     // ---- Locking ----
     // Locks nest; the first lock makes the pixels addressable, the last unlock removes the
@@ -101,13 +102,13 @@ class GFXSurface
     static void deleteRasterList();
     static GFXRasterList* getRasterList();
 
-  protected:
+protected:
     std::int32_t fFlags;
     IntRect fClipRect;
     IntRect fLastRect;
-    void* fpCoverage;  // coverage buffer of GFX_SURF_COVERAGE
-    void* fpZBuffer;   // z buffer of GFX_SURF_ZBUFFER
-    GFXPalette* fpPalette; // kept, not owned
+    void* fpCoverage;        // coverage buffer of GFX_SURF_COVERAGE
+    void* fpZBuffer;         // z buffer of GFX_SURF_ZBUFFER
+    GFXPalette* fpPalette;   // kept, not owned
     std::uint8_t* fpAddress; // pixel (0, 0) while locked
     std::int32_t fStride;    // bytes per row while locked
     std::int32_t fWidth;

@@ -18,7 +18,8 @@
 // Each stage's module names its routine here as it lands; until then the entry is empty.
 GFXPolyStages gfxPolyStages = {};
 
-namespace {
+namespace
+{
 
 // The library's renderers and scalers, named here by their modules as they land.
 constexpr GFXRendererSet sfLibraryRenderers = {};
@@ -74,21 +75,46 @@ GFXScalerTable scalerTableOf(const GFXScalerSet& s)
     // hold what a haze polygon of those kinds would need. 4, 5, 12, 13 and their linear twins
     // stay empty: perspective without texture does not exist.
     return GFXScalerTable{
-        s.scalePlain, s.scaleShade, s.scaleTexture, s.scaleTextureShade,
-        nullptr, nullptr, s.scalePersp, s.scalePerspShade,
-        s.scaleHaze, s.scaleHazeShade, s.scaleHazeTexture, s.scaleHazeTextureShade,
-        nullptr, nullptr, s.scaleHazePersp, s.scaleHazePerspShade,
-        s.scalePlain, s.scaleLinearShade, s.scaleLinearTexture, s.scaleLinearTextureShade,
-        nullptr, nullptr, s.scaleLinearPersp, s.scaleLinearPerspShade,
-        s.scaleLinearHaze, s.scaleLinearShade, s.scaleLinearTexture, s.scaleLinearTextureShade,
-        nullptr, nullptr, s.scaleLinearPersp, s.scaleLinearPerspShade,
+        s.scalePlain,
+        s.scaleShade,
+        s.scaleTexture,
+        s.scaleTextureShade,
+        nullptr,
+        nullptr,
+        s.scalePersp,
+        s.scalePerspShade,
+        s.scaleHaze,
+        s.scaleHazeShade,
+        s.scaleHazeTexture,
+        s.scaleHazeTextureShade,
+        nullptr,
+        nullptr,
+        s.scaleHazePersp,
+        s.scaleHazePerspShade,
+        s.scalePlain,
+        s.scaleLinearShade,
+        s.scaleLinearTexture,
+        s.scaleLinearTextureShade,
+        nullptr,
+        nullptr,
+        s.scaleLinearPersp,
+        s.scaleLinearPerspShade,
+        s.scaleLinearHaze,
+        s.scaleLinearShade,
+        s.scaleLinearTexture,
+        s.scaleLinearTextureShade,
+        nullptr,
+        nullptr,
+        s.scaleLinearPersp,
+        s.scaleLinearPerspShade,
     };
 }
 
 GFXRendererTable rendererTable = rendererTableOf(sfLibraryRenderers);
 GFXScalerTable scalerTable = scalerTableOf(sfLibraryScalers);
 
-namespace {
+namespace
+{
 
 // ---- The raster list ----
 
@@ -96,7 +122,8 @@ GFXRasterList sfRasterList;
 
 } // namespace
 
-namespace {
+namespace
+{
 
 // Gives back the pool; no stage may split into or walk it afterwards.
 void freeRasterPool(GFXRasterList& list)
@@ -150,28 +177,32 @@ void GFXSurface::deleteRasterList()
             ++untouched;
     if (untouched == 0)
     {
-        AssertLog::log(ASSERT_WARNING, __FILE__, __LINE__,
-                       formatMessage("ALL %d rasters were used!  Possible memory overflow.",
-                                     list.maxRasters));
+        AssertLog::log(
+            ASSERT_WARNING, __FILE__, __LINE__,
+            formatMessage("ALL %d rasters were used!  Possible memory overflow.", list.maxRasters));
         AssertLog::log(ASSERT_MESSAGE, __FILE__, __LINE__, "Increase the size of the raster table");
     }
-    AssertLog::log(ASSERT_MESSAGE, __FILE__, __LINE__,
-                   formatMessage("%d of %d Rasters Used", list.maxRasters - untouched,
-                                 list.maxRasters));
+    AssertLog::log(
+        ASSERT_MESSAGE, __FILE__, __LINE__,
+        formatMessage("%d of %d Rasters Used", list.maxRasters - untouched, list.maxRasters));
     freeRasterPool(list);
 }
 
-GFXRasterList* GFXSurface::getRasterList() { return &sfRasterList; }
+GFXRasterList* GFXSurface::getRasterList()
+{
+    return &sfRasterList;
+}
 
 // ---- GFXDrawPoly ----
 
-namespace {
+namespace
+{
 
 constexpr int MIN_VERTICES = 3;
 // The clippers add at most two vertices per stage and the rasterizers hold 12 records.
 constexpr int MAX_VERTICES = 8;
-constexpr std::int32_t HAZE_LOW = 0x2000;       // 0.125
-constexpr std::int32_t HAZE_TOP_PART = 0xD000;  // 0.8125 into the last haze level
+constexpr std::int32_t HAZE_LOW = 0x2000;      // 0.125
+constexpr std::int32_t HAZE_TOP_PART = 0xD000; // 0.8125 into the last haze level
 constexpr int TEXTURE_SIDE = 256;
 
 constexpr std::int32_t NEEDS_PALETTE =
@@ -263,8 +294,7 @@ GFXZBuffer* zBufferOf(const GFXSurface* surface)
 
 // shadeMap of the list for a shaded, constant-shade or hazed polygon; false when the
 // palette has no shade map (its own fatal assertion).
-bool setShadeRows(GFXRasterList* list, GFXPoly* clipped, const GFXPoly* poly,
-                  const GFXPalette* pal)
+bool setShadeRows(GFXRasterList* list, GFXPoly* clipped, const GFXPoly* poly, const GFXPalette* pal)
 {
     std::int32_t shade;
     if (poly->flags & GFX_POLY_SHADE)
@@ -299,8 +329,8 @@ bool setTranslucency(GFXRasterList* list, const GFXSurface* surface, const GFXPo
 
 // Builds the list by the path the polygon takes and moves d to that path's indices; false
 // when no list was built (or a stage is missing).
-bool rasterize(GFXRasterList* list, GFXPoly* clipped, const GFXPoly* poly, bool zflag,
-               int shadeMax, Dispatch& d)
+bool rasterize(GFXRasterList* list, GFXPoly* clipped, const GFXPoly* poly, bool zflag, int shadeMax,
+               Dispatch& d)
 {
     const std::int32_t flags = poly->flags;
     const std::int32_t n = poly->vertexCount;
@@ -376,8 +406,7 @@ bool listAccepted(const GFXSurface* surface, const GFXRasterList* list, const GF
                   const GFXPoly* clipped, const Dispatch& d)
 {
     const IntRect extent(0, 0, surface->getWidth() - 1, surface->getHeight() - 1);
-    if (rasterListInRect(list, &extent) &&
-        (d.f != GFX_HAZE_SCALER || rasterListHazeValid(list, 0)))
+    if (rasterListInRect(list, &extent) && (d.f != GFX_HAZE_SCALER || rasterListHazeValid(list, 0)))
         return true;
     AssertLog::log(ASSERT_WARNING, __FILE__, __LINE__,
                    "GFXDrawPoly: invalid raster list - see raster.log.");
@@ -423,8 +452,8 @@ void GFXDrawPoly(GFXSurface* surface, GFXPoly* poly)
     {
         // Without a coverage buffer there is nothing that could cover the polygon.
         GFXCoverageBuffer* coverage = static_cast<GFXCoverageBuffer*>(surface->getCoverageBuffer());
-        if (coverage && (!gfxPolyStages.polyCoverageTest ||
-                         !gfxPolyStages.polyCoverageTest(clipped, coverage)))
+        if (coverage &&
+            (!gfxPolyStages.polyCoverageTest || !gfxPolyStages.polyCoverageTest(clipped, coverage)))
             return;
     }
 
@@ -529,7 +558,10 @@ void GFXDrawPolyColorShade_ec(GFXSurface* surface, GFXPoly* poly, int color)
     GFXDrawPolyColorShade(surface, poly, color);
 }
 
-void GFXDrawPolyTexture_ec(GFXSurface* surface, GFXPoly* poly) { GFXDrawPolyTexture(surface, poly); }
+void GFXDrawPolyTexture_ec(GFXSurface* surface, GFXPoly* poly)
+{
+    GFXDrawPolyTexture(surface, poly);
+}
 
 void GFXDrawPolyTextureConstShade_ec(GFXSurface* surface, GFXPoly* poly)
 {

@@ -13,8 +13,8 @@
 #include "p_raster.h"
 
 class GFXSurface;
-struct GFXCoverageBuffer;  // the surface's coverage buffer, as the coverage clippers read it
-struct GFXZBuffer;         // the surface's z buffer, as the depth clipper reads it
+struct GFXCoverageBuffer; // the surface's coverage buffer, as the coverage clippers read it
+struct GFXZBuffer;        // the surface's z buffer, as the depth clipper reads it
 
 // ---- Drawing ----
 

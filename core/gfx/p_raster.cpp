@@ -10,9 +10,10 @@
 
 GFXEdgeState gfxEdgeState;
 
-namespace {
+namespace
+{
 
-constexpr int SCALED_SHADES = 32;  // clipped polygons have at most 16 vertices
+constexpr int SCALED_SHADES = 32; // clipped polygons have at most 16 vertices
 std::int32_t sfaScaledShades[SCALED_SHADES];
 
 std::FILE* sfpRasterLog = nullptr;
@@ -39,7 +40,10 @@ void writeLogLine(const char* format, ...)
     writeRasterLog(line);
 }
 
-unsigned hex(std::int32_t v) { return static_cast<unsigned>(v); }
+unsigned hex(std::int32_t v)
+{
+    return static_cast<unsigned>(v);
+}
 
 // Calls visit(raster, scanline) for each raster of the chain; false when the chain is
 // longer than the pool (it must then run in a cycle or outside the pool).
@@ -75,24 +79,30 @@ void scaleShades(GFXPoly* poly, std::int32_t shadeMax)
 
 bool rasterListInRect(const GFXRasterList* list, const IntRect* r)
 {
-    return walkChain(list, [r](const GFXRaster& raster, std::int32_t y) {
-        if (raster.f & GFX_RASTER_EMPTY)
-            return true;
-        const std::int64_t last = std::int64_t{raster.x} + raster.cnt;
-        return y >= r->topLeft.y && y <= r->bottomRight.y && raster.x >= r->topLeft.x &&
-               raster.cnt >= 0 && last <= r->bottomRight.x;
-    });
+    return walkChain(list,
+                     [r](const GFXRaster& raster, std::int32_t y)
+                     {
+                         if (raster.f & GFX_RASTER_EMPTY)
+                             return true;
+                         const std::int64_t last = std::int64_t{raster.x} + raster.cnt;
+                         return y >= r->topLeft.y && y <= r->bottomRight.y &&
+                                raster.x >= r->topLeft.x && raster.cnt >= 0 &&
+                                last <= r->bottomRight.x;
+                     });
 }
 
 bool rasterListHazeValid(const GFXRasterList* list, std::int32_t linear)
 {
-    return walkChain(list, [list, linear](const GFXRaster& raster, std::int32_t) {
-        if (raster.f & GFX_RASTER_EMPTY)
-            return true;
-        const std::int32_t step = linear ? list->sz : raster.sz;
-        const std::int64_t last = std::int64_t{raster.z} + std::int64_t{step} * raster.cnt;
-        return raster.z >= 0 && last >= 0;
-    });
+    return walkChain(list,
+                     [list, linear](const GFXRaster& raster, std::int32_t)
+                     {
+                         if (raster.f & GFX_RASTER_EMPTY)
+                             return true;
+                         const std::int32_t step = linear ? list->sz : raster.sz;
+                         const std::int64_t last =
+                             std::int64_t{raster.z} + std::int64_t{step} * raster.cnt;
+                         return raster.z >= 0 && last >= 0;
+                     });
 }
 
 // ---- The raster log ----
@@ -142,15 +152,18 @@ void GFXRasterList::dump() const
 {
     writeLogLine("Top y: %d  Height: %d  Max Rasters: %d  Unused Rasters: %d\n", topY, height,
                  maxRasters, unusedRasters);
-    writeLogLine("su: %08x  sv: %08x  sw: %08x  ss: %08x  sz: %08x\n", hex(fSU), hex(fSV),
-                 hex(fSW), hex(ss), hex(sz));
+    writeLogLine("su: %08x  sv: %08x  sw: %08x  ss: %08x  sz: %08x\n", hex(fSU), hex(fSV), hex(fSW),
+                 hex(ss), hex(sz));
     writeLogLine("color: %d  hazeShift: %d\n\nRasters:\n", color, hazeShift);
     // A chain longer than the pool is dumped as far as the pool reaches.
-    walkChain(this, [](const GFXRaster& r, std::int32_t) {
-        writeLogLine("f: %x  lx: %d  rx: %d  x: %d  z: %x  s: %x  u: %x  v: %x  w: %x  sz: %x  "
-                     "ss: %x  su: %x  sv: %x  sw: %x  cnt: %d\n",
-                     hex(r.f), r.lx, r.rx, r.x, hex(r.z), hex(r.s), hex(r.u), hex(r.v), hex(r.w),
-                     hex(r.sz), hex(r.ss), hex(r.su), hex(r.sv), hex(r.sw), r.cnt);
-        return true;
-    });
+    walkChain(this,
+              [](const GFXRaster& r, std::int32_t)
+              {
+                  writeLogLine(
+                      "f: %x  lx: %d  rx: %d  x: %d  z: %x  s: %x  u: %x  v: %x  w: %x  sz: %x  "
+                      "ss: %x  su: %x  sv: %x  sw: %x  cnt: %d\n",
+                      hex(r.f), r.lx, r.rx, r.x, hex(r.z), hex(r.s), hex(r.u), hex(r.v), hex(r.w),
+                      hex(r.sz), hex(r.ss), hex(r.su), hex(r.sv), hex(r.sw), r.cnt);
+                  return true;
+              });
 }

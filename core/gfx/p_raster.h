@@ -33,14 +33,14 @@ struct GFXVertex : IntPoint3
 };
 
 // Poly flags.
-constexpr std::int32_t GFX_POLY_SHADE = 0x1;         // Gouraud shade from shades
-constexpr std::int32_t GFX_POLY_TEXTURE = 0x2;       // textured
-constexpr std::int32_t GFX_POLY_PERSPECTIVE = 0x4;   // perspective-correct texturing
-constexpr std::int32_t GFX_POLY_TRANSPARENT = 0x8;   // texel 0 is not drawn
-constexpr std::int32_t GFX_POLY_CONSTSHADE = 0x10;   // shades[0] for the whole polygon
-constexpr std::int32_t GFX_POLY_TRANSLUCENT = 0x20;  // through the palette's table of transLevel
-constexpr std::int32_t GFX_POLY_HAZE = 0x40;         // per-vertex haze from hazes
-constexpr std::int32_t GFX_POLY_ZBUFFER = 0x100;     // depth-tested on a z-buffer surface
+constexpr std::int32_t GFX_POLY_SHADE = 0x1;        // Gouraud shade from shades
+constexpr std::int32_t GFX_POLY_TEXTURE = 0x2;      // textured
+constexpr std::int32_t GFX_POLY_PERSPECTIVE = 0x4;  // perspective-correct texturing
+constexpr std::int32_t GFX_POLY_TRANSPARENT = 0x8;  // texel 0 is not drawn
+constexpr std::int32_t GFX_POLY_CONSTSHADE = 0x10;  // shades[0] for the whole polygon
+constexpr std::int32_t GFX_POLY_TRANSLUCENT = 0x20; // through the palette's table of transLevel
+constexpr std::int32_t GFX_POLY_HAZE = 0x40;        // per-vertex haze from hazes
+constexpr std::int32_t GFX_POLY_ZBUFFER = 0x100;    // depth-tested on a z-buffer surface
 constexpr std::int32_t GFX_POLY_COVERAGETEST = 0x20000000;    // nothing drawn unless part is free
 constexpr std::int32_t GFX_POLY_COVERAGECONSUME = 0x40000000; // drawn spans leave the coverage
 constexpr std::int32_t GFX_POLY_OUTLINE = static_cast<std::int32_t>(0x80000000u); // edges only
@@ -49,15 +49,15 @@ constexpr std::int32_t GFX_POLY_OUTLINE = static_cast<std::int32_t>(0x80000000u)
 // GFXDrawPoly in p_draw.h).
 struct GFXPoly
 {
-    GFXVertex** vertices;      // vertexCount vertices in drawing order
-    FloatPoint2** texCoords;   // (u, v) in texels per vertex; read with GFX_POLY_TEXTURE
-    std::int32_t* shades;      // 16.16 per vertex, 1.0 selecting the last shade row
+    GFXVertex** vertices;    // vertexCount vertices in drawing order
+    FloatPoint2** texCoords; // (u, v) in texels per vertex; read with GFX_POLY_TEXTURE
+    std::int32_t* shades;    // 16.16 per vertex, 1.0 selecting the last shade row
     std::int32_t vertexCount;
-    std::int32_t flags;        // GFX_POLY_*
-    GFXBitmap* texture;        // 256 x 256 with a stride of 256
-    std::int32_t color;        // palette index of an untextured polygon and of the outline
-    std::int32_t* hazes;       // 16.16 haze level per vertex; read with GFX_POLY_HAZE
-    std::int32_t transLevel;   // level handed to GFXPalette::getTransTblAddr
+    std::int32_t flags;      // GFX_POLY_*
+    GFXBitmap* texture;      // 256 x 256 with a stride of 256
+    std::int32_t color;      // palette index of an untextured polygon and of the outline
+    std::int32_t* hazes;     // 16.16 haze level per vertex; read with GFX_POLY_HAZE
+    std::int32_t transLevel; // level handed to GFXPalette::getTransTblAddr
 
     // Writes the record and its vertices to the raster log.
     void dump() const;
@@ -76,22 +76,22 @@ constexpr std::int32_t GFX_RASTER_UNUSED = static_cast<std::int32_t>(0x80000000u
 // floats, float bit patterns; the float accessors read and write those.
 struct GFXRaster
 {
-    std::int32_t f;    // raster flags
-    std::int32_t lx;   // ends after a clipper moved them
+    std::int32_t f;  // raster flags
+    std::int32_t lx; // ends after a clipper moved them
     std::int32_t rx;
-    std::int32_t x;    // first pixel
-    std::int32_t z;    // depth or haze, 16.16
-    std::int32_t s;    // shade, 16.16
+    std::int32_t x; // first pixel
+    std::int32_t z; // depth or haze, 16.16
+    std::int32_t s; // shade, 16.16
     std::int32_t u;
     std::int32_t v;
     std::int32_t w;
-    std::int32_t sz;   // per-pixel steps of z, s, u, v, w
+    std::int32_t sz; // per-pixel steps of z, s, u, v, w
     std::int32_t ss;
     std::int32_t su;
     std::int32_t sv;
     std::int32_t sw;
-    std::int32_t cnt;  // pixels minus one: the span covers x to x + cnt
-    GFXRaster* next;   // the following raster; null ends the chain
+    std::int32_t cnt; // pixels minus one: the span covers x to x + cnt
+    GFXRaster* next;  // the following raster; null ends the chain
 
     float uFloat() const { return std::bit_cast<float>(u); }
     float vFloat() const { return std::bit_cast<float>(v); }
@@ -112,13 +112,13 @@ struct GFXRaster
 // pool downward.
 struct GFXRasterList
 {
-    std::int32_t topY;           // scanline of the first raster
-    std::int32_t height;         // scanlines the rasterizer produced
-    std::int32_t maxRasters;     // pool capacity
-    std::int32_t unusedRasters;  // rasters left for splits
-    GFXRaster* nextFree;         // the raster the next split takes; null: the pool's last
-    GFXRaster* first;            // first raster of the chain
-    GFXRaster* pool;             // maxRasters rasters; the list owns them
+    std::int32_t topY;          // scanline of the first raster
+    std::int32_t height;        // scanlines the rasterizer produced
+    std::int32_t maxRasters;    // pool capacity
+    std::int32_t unusedRasters; // rasters left for splits
+    GFXRaster* nextFree;        // the raster the next split takes; null: the pool's last
+    GFXRaster* first;           // first raster of the chain
+    GFXRaster* pool;            // maxRasters rasters; the list owns them
 
     // Per-pixel texture steps of the linear path: floats in 1/65536 texel, until su and sv
     // become 16.16 integers (linearStepsToFixed). The int accessors give the bits as they are.
@@ -135,18 +135,18 @@ struct GFXRasterList
     void setSVInt(std::int32_t in_sv) { fSV = in_sv; }
     void setSWInt(std::int32_t in_sw) { fSW = in_sw; }
 
-    std::int32_t ss;             // per-pixel shade and depth/haze steps of the linear path
+    std::int32_t ss; // per-pixel shade and depth/haze steps of the linear path
     std::int32_t sz;
-    std::int32_t color;          // colour of an untextured polygon or 2D primitive
-    std::uint8_t* textureBits;   // 256 x 256 texels, rows of 256 bytes
-    std::uint8_t* shadeMap;      // the shade rows to use, 256 bytes each, indexed by colour
-    std::uint8_t* transTable;    // byte source * 256 + destination is the output colour
-    std::int32_t hazeShift;      // 0 without haze; haze h selects shadeMap + (h << hazeShift)
+    std::int32_t color;        // colour of an untextured polygon or 2D primitive
+    std::uint8_t* textureBits; // 256 x 256 texels, rows of 256 bytes
+    std::uint8_t* shadeMap;    // the shade rows to use, 256 bytes each, indexed by colour
+    std::uint8_t* transTable;  // byte source * 256 + destination is the output colour
+    std::int32_t hazeShift;    // 0 without haze; haze h selects shadeMap + (h << hazeShift)
 
     // Writes the header and every raster of the chain to the raster log.
     void dump() const;
 
-  private:
+private:
     std::int32_t fSU = 0;
     std::int32_t fSV = 0;
     std::int32_t fSW = 0;
@@ -162,15 +162,15 @@ struct GFXEdgeState
     std::int32_t rightXStep, leftXStep;
     std::int32_t leftShade, rightShade, leftShadeStep, rightShadeStep;
     float leftV, rightV, leftVStep, rightVStep;
-    float polySV;  // the polygon's per-pixel steps on the linear path, set by GFXDrawPoly
+    float polySV; // the polygon's per-pixel steps on the linear path, set by GFXDrawPoly
     float leftU, rightU, leftUStep, rightUStep;
     float polySU;
     float leftW, rightW, leftWStep, rightWStep;
     float polySW;
-    std::int32_t leftZ, rightZ, leftZStep, rightZStep;  // depth, or the haze of a haze-only polygon
-    std::int32_t haze, hazeStep;  // mean of the two edges' haze and of their steps
-    std::int32_t currentY;        // next scanline to walk
-    std::int32_t destY;           // scanline at which the walk stops (not walked)
+    std::int32_t leftZ, rightZ, leftZStep, rightZStep; // depth, or the haze of a haze-only polygon
+    std::int32_t haze, hazeStep; // mean of the two edges' haze and of their steps
+    std::int32_t currentY;       // next scanline to walk
+    std::int32_t destY;          // scanline at which the walk stops (not walked)
 };
 
 extern GFXEdgeState gfxEdgeState;

@@ -14,18 +14,35 @@
 #include "vx_search.h"
 #include "vx_txman.h"
 
-namespace {
+namespace
+{
 
 // Indexed by (material type * 2 + Perspective bit) * 3 + lighting type.
 constexpr int32_t sfaDrawTypes[24] = {
-    VX_DRAW_NONE,    VX_DRAW_NONE,         VX_DRAW_NONE,           // Null
-    VX_DRAW_NONE,    VX_DRAW_NONE,         VX_DRAW_NONE,           // Null, Perspective
-    VX_DRAW_SOLID,   VX_DRAW_SOLID_FLAT,   VX_DRAW_SOLID_SMOOTH,   // Palette
-    VX_DRAW_SOLID,   VX_DRAW_SOLID_FLAT,   VX_DRAW_SOLID_SMOOTH,   // Palette, Perspective
-    VX_DRAW_SOLID,   VX_DRAW_SOLID_FLAT,   VX_DRAW_SOLID_SMOOTH,   // RGB
-    VX_DRAW_SOLID,   VX_DRAW_SOLID_FLAT,   VX_DRAW_SOLID_SMOOTH,   // RGB, Perspective
-    VX_DRAW_TEXTURE, VX_DRAW_TEXTURE_FLAT, VX_DRAW_TEXTURE_SMOOTH, // Texture
-    VX_DRAW_PERSPECTIVE, VX_DRAW_PERSPECTIVE_FLAT, VX_DRAW_PERSPECTIVE_SMOOTH,
+    VX_DRAW_NONE,
+    VX_DRAW_NONE,
+    VX_DRAW_NONE, // Null
+    VX_DRAW_NONE,
+    VX_DRAW_NONE,
+    VX_DRAW_NONE, // Null, Perspective
+    VX_DRAW_SOLID,
+    VX_DRAW_SOLID_FLAT,
+    VX_DRAW_SOLID_SMOOTH, // Palette
+    VX_DRAW_SOLID,
+    VX_DRAW_SOLID_FLAT,
+    VX_DRAW_SOLID_SMOOTH, // Palette, Perspective
+    VX_DRAW_SOLID,
+    VX_DRAW_SOLID_FLAT,
+    VX_DRAW_SOLID_SMOOTH, // RGB
+    VX_DRAW_SOLID,
+    VX_DRAW_SOLID_FLAT,
+    VX_DRAW_SOLID_SMOOTH, // RGB, Perspective
+    VX_DRAW_TEXTURE,
+    VX_DRAW_TEXTURE_FLAT,
+    VX_DRAW_TEXTURE_SMOOTH, // Texture
+    VX_DRAW_PERSPECTIVE,
+    VX_DRAW_PERSPECTIVE_FLAT,
+    VX_DRAW_PERSPECTIVE_SMOOTH,
 };
 
 constexpr const char* sfaLightingNames[3] = {"Unlit", "Flat", "Smooth"};
@@ -108,15 +125,15 @@ constexpr VXTextureTransform sfaTransforms[8] = {
     transformRotate, transformRotateFlipX, transformRotateFlipY, transformRotateFlipXY,
 };
 
-}  // namespace
+} // namespace
 
 // ---- VXMaterial ---------------------------------------------------------------------
 
 // Every stored field starts at 0 so that a new material never carries stray bytes into a file.
 VXMaterial::VXMaterial()
     : fLockCount(0), fpTexture(nullptr), fDrawType(VX_DRAW_NONE), fpTransform(nullptr),
-      fType(VX_MAT_NULL), fReserved1(0), fLighting(VX_LIGHT_UNLIT), fReserved2(0),
-      fPaletteIndex(0), fRGB(0), fFlags(0), fName{}, fLoadedWhole(true)
+      fType(VX_MAT_NULL), fReserved1(0), fLighting(VX_LIGHT_UNLIT), fReserved2(0), fPaletteIndex(0),
+      fRGB(0), fFlags(0), fName{}, fLoadedWhole(true)
 {
 }
 
@@ -134,7 +151,8 @@ VXMaterial::~VXMaterial()
 
 VXMaterial& VXMaterial::operator=(const VXMaterial& other)
 {
-    AssertFatal(fLockCount == 0 && fpTexture == nullptr, "VXMaterial::operator=: must unlock first");
+    AssertFatal(fLockCount == 0 && fpTexture == nullptr,
+                "VXMaterial::operator=: must unlock first");
     fType = other.fType;
     fReserved1 = other.fReserved1;
     fLighting = other.fLighting;
@@ -150,17 +168,21 @@ VXMaterial& VXMaterial::operator=(const VXMaterial& other)
 void VXMaterial::lock(GFXPalette* palette)
 {
     if (++fLockCount > 1)
-        return;  // locks nest; only the first one prepares
-    switch (fType) {
+        return; // locks nest; only the first one prepares
+    switch (fType)
+    {
     case VX_MAT_NULL:
     case VX_MAT_PALETTE:
         fFlags = 0;
         break;
     case VX_MAT_RGB:
         fFlags = 0;
-        if (palette != nullptr) {
+        if (palette != nullptr)
+        {
             fPaletteIndex = palette->getNearestColor(fRGB);
-        } else {
+        }
+        else
+        {
             VXRenderInterface* ri = VXRenderInterface::GetLocked();
             if (ri != nullptr)
                 fPaletteIndex = ri->getNearestColor(fRGB);
@@ -168,7 +190,8 @@ void VXMaterial::lock(GFXPalette* palette)
         break;
     case VX_MAT_TEXTURE:
         loadTexture();
-        fpTransform = fpTexture != nullptr ? sfaTransforms[(fFlags & VX_TEX_ORIENTATION) >> 3] : nullptr;
+        fpTransform =
+            fpTexture != nullptr ? sfaTransforms[(fFlags & VX_TEX_ORIENTATION) >> 3] : nullptr;
         break;
     default:
         break;
@@ -194,12 +217,14 @@ void VXMaterial::unlock()
 // data: draw nothing rather than index past it.
 void VXMaterial::setDrawType()
 {
-    if (fType < VX_MAT_NULL || fType > VX_MAT_TEXTURE) {
+    if (fType < VX_MAT_NULL || fType > VX_MAT_TEXTURE)
+    {
         AssertWarning(false, "VXMaterial::setDrawType: Unknown material type");
         fDrawType = VX_DRAW_NONE;
         return;
     }
-    if (fLighting < VX_LIGHT_UNLIT || fLighting > VX_LIGHT_SMOOTH) {
+    if (fLighting < VX_LIGHT_UNLIT || fLighting > VX_LIGHT_SMOOTH)
+    {
         AssertWarning(false, "VXMaterial::setDrawType: Unknown lighting type");
         fDrawType = VX_DRAW_NONE;
         return;
@@ -218,7 +243,7 @@ void VXMaterial::loadTexture()
 {
     AssertFatal(fpTexture == nullptr, "VXMaterial::loadTexture: must call unload first");
     if (fpTexture != nullptr)
-        return;  // loading again would leak the reference already held
+        return; // loading again would leak the reference already held
     fpTexture = VXTextureManager::loadTexture(fName);
     AssertFatal(fpTexture != nullptr, "VXMaterial::loadTexture: didn't work!");
 }
@@ -234,8 +259,10 @@ void VXMaterial::unload()
 
 void VXMaterial::transformTexture(FloatPoint2 uv, FloatPoint2* out) const
 {
-    AssertFatal(fLockCount != 0 && fType == VX_MAT_TEXTURE, "VXMaterial::transformTexture: must call lock first");
-    if (fpTexture == nullptr || fpTransform == nullptr) {
+    AssertFatal(fLockCount != 0 && fType == VX_MAT_TEXTURE,
+                "VXMaterial::transformTexture: must call lock first");
+    if (fpTexture == nullptr || fpTransform == nullptr)
+    {
         *out = uv;
         return;
     }
@@ -245,7 +272,8 @@ void VXMaterial::transformTexture(FloatPoint2 uv, FloatPoint2* out) const
 const float* VXMaterial::getTextureMap() const
 {
     AssertFatal(fLockCount != 0, "VXMaterial::getTextureMap: must call lock first");
-    if (fpTexture == nullptr || fpTexture->getSheetBitmap() == nullptr) {
+    if (fpTexture == nullptr || fpTexture->getSheetBitmap() == nullptr)
+    {
         AssertFatal(false, "VXMaterial::getTextureMap: no bitmap!");
         return nullptr;
     }
@@ -292,9 +320,11 @@ void VXMaterial::read(StreamIO& stream, int)
     int32_t nameBytes = 0;
     fLoadedWhole = true;
     fName[0] = '\0';
-    if (!stream.readInt32(&fType) || !stream.readInt32(&fReserved1) || !stream.readInt32(&fLighting) ||
-        !stream.readInt32(&fReserved2) || !stream.readInt32(&fPaletteIndex) || !stream.readInt32(&fRGB) ||
-        !stream.readInt32(&fFlags) || !stream.readInt32(&nameBytes)) {
+    if (!stream.readInt32(&fType) || !stream.readInt32(&fReserved1) ||
+        !stream.readInt32(&fLighting) || !stream.readInt32(&fReserved2) ||
+        !stream.readInt32(&fPaletteIndex) || !stream.readInt32(&fRGB) ||
+        !stream.readInt32(&fFlags) || !stream.readInt32(&nameBytes))
+    {
         fLoadedWhole = false;
         return;
     }
@@ -308,21 +338,25 @@ bool VXMaterial::readName(StreamIO& stream, int32_t length)
 {
     if (length == 0)
         return true;
-    if (length < 0) {
+    if (length < 0)
+    {
         AssertWarning(false, "VXMaterial::read: Invalid name length.");
         return false;
     }
     const int kept = length > NAME_SIZE ? NAME_SIZE - 1 : length;
-    if (!stream.readBytes(kept, fName)) {
+    if (!stream.readBytes(kept, fName))
+    {
         fName[0] = '\0';
         return false;
     }
-    if (length > NAME_SIZE) {
+    if (length > NAME_SIZE)
+    {
         fName[NAME_SIZE - 1] = '\0';
         AssertWarning(false, "VXMaterial::read: Name too long.");
         return false;
     }
-    if (fName[length - 1] != '\0') {
+    if (fName[length - 1] != '\0')
+    {
         fName[length == NAME_SIZE ? NAME_SIZE - 1 : length] = '\0';
         AssertWarning(false, "VXMaterial::read: Name not terminated.");
         return false;
@@ -351,7 +385,8 @@ void VXMaterial::dump(int detail, int indent) const
     ClassItem::dump(detail, indent);
     if (detail == 0)
         return;
-    switch (fType) {
+    switch (fType)
+    {
     case VX_MAT_NULL:
         std::printf("%*cNull\n", indent, ' ');
         return;
@@ -359,7 +394,8 @@ void VXMaterial::dump(int detail, int indent) const
         std::printf("%*cPalette: #%d, ", indent, ' ', fPaletteIndex);
         break;
     case VX_MAT_RGB:
-        std::printf("%*cRGB: (%d,%d,%d) ", indent, ' ', fRGB & 0xFF, (fRGB >> 8) & 0xFF, (fRGB >> 16) & 0xFF);
+        std::printf("%*cRGB: (%d,%d,%d) ", indent, ' ', fRGB & 0xFF, (fRGB >> 8) & 0xFF,
+                    (fRGB >> 16) & 0xFF);
         break;
     case VX_MAT_TEXTURE:
         std::printf("%*cTexture: %.*s, ", indent, ' ', nameLength(), fName);
@@ -392,15 +428,20 @@ VXMaterialList::VXMaterialList(int count, int detailCount) : VXMaterialList()
     if (count <= 0 || detailCount < 0)
         return;
     const int64_t slots = static_cast<int64_t>(count) * detailCount;
-    try {
+    try
+    {
         fpMaterials.reserve(static_cast<size_t>(slots));
         for (int64_t i = 0; i < slots; i++)
             fpMaterials.push_back(std::make_unique<VXMaterial>());
-    } catch (const std::bad_alloc&) {
+    }
+    catch (const std::bad_alloc&)
+    {
         fpMaterials.clear();
         AssertFatal(false, "VXMaterialList::VXMaterialList: allocation failure");
         return;
-    } catch (const std::length_error&) {
+    }
+    catch (const std::length_error&)
+    {
         AssertFatal(false, "VXMaterialList::VXMaterialList: allocation failure");
         return;
     }
@@ -410,13 +451,17 @@ VXMaterialList::VXMaterialList(int count, int detailCount) : VXMaterialList()
 
 VXMaterialList::VXMaterialList(const VXMaterialList& other) : VXMaterialList()
 {
-    try {
+    try
+    {
         fpMaterials.reserve(other.fpMaterials.size());
-        for (const std::unique_ptr<VXMaterial>& material : other.fpMaterials) {
+        for (const std::unique_ptr<VXMaterial>& material : other.fpMaterials)
+        {
             fpMaterials.push_back(std::make_unique<VXMaterial>());
             *fpMaterials.back() = *material;
         }
-    } catch (const std::bad_alloc&) {
+    }
+    catch (const std::bad_alloc&)
+    {
         fpMaterials.clear();
         AssertFatal(false, "VXMaterialList::VXMaterialList: allocation failure");
         return;
@@ -429,11 +474,13 @@ VXMaterialList::~VXMaterialList() = default;
 
 VXMaterial* VXMaterialList::GetMaterial(int i) const
 {
-    if (fpMaterials.empty() || fnMaterials <= 0 || fnDetails <= 0) {
+    if (fpMaterials.empty() || fnMaterials <= 0 || fnDetails <= 0)
+    {
         AssertFatal(false, "VXMaterialList::GetMaterial: Invalid materials list.");
         return nullptr;
     }
-    if (i < 0 || i >= fnMaterials) {
+    if (i < 0 || i >= fnMaterials)
+    {
         AssertFatal(false, "VXMaterialList::GetMaterial: Material index out of range.");
         return nullptr;
     }
@@ -442,7 +489,8 @@ VXMaterial* VXMaterialList::GetMaterial(int i) const
 
 void VXMaterialList::SetDetailLevel(int level)
 {
-    if (level < 0 || level >= fnDetails) {
+    if (level < 0 || level >= fnDetails)
+    {
         AssertFatal(false, "VXMaterialList::SetDetailLevel: Detail level out of range.");
         return;
     }
@@ -512,20 +560,26 @@ bool VXMaterialList::readCounts(StreamIO& stream)
 {
     int32_t count = 0;
     int32_t details = 0;
-    if (!stream.readInt32(&count) || !stream.readInt32(&details)) {
+    if (!stream.readInt32(&count) || !stream.readInt32(&details))
+    {
         AssertWarning(false, "VXMaterialList::read: error reading stream.");
         return false;
     }
-    if (count < 1) {
+    if (count < 1)
+    {
         AssertWarning(false, formatMessage("VXMaterialList::read: Invalid count %d.", count));
         return false;
     }
-    if (details < 1) {
-        AssertWarning(false, formatMessage("VXMaterialList::read: Invalid detail count %d.", details));
+    if (details < 1)
+    {
+        AssertWarning(false,
+                      formatMessage("VXMaterialList::read: Invalid detail count %d.", details));
         return false;
     }
-    if (static_cast<int64_t>(count) * details > LIST_MATERIALS_MAX) {
-        AssertWarning(false, formatMessage("VXMaterialList::read: Too many materials (%d x %d).", count, details));
+    if (static_cast<int64_t>(count) * details > LIST_MATERIALS_MAX)
+    {
+        AssertWarning(false, formatMessage("VXMaterialList::read: Too many materials (%d x %d).",
+                                           count, details));
         return false;
     }
     fnMaterials = count;
@@ -538,8 +592,10 @@ bool VXMaterialList::readMaterials(StreamIO& stream)
 {
     const int64_t slots = static_cast<int64_t>(fnMaterials) * fnDetails;
     bool whole = true;
-    for (int64_t i = 0; i < slots; i++) {
-        if (!readMaterial(stream)) {
+    for (int64_t i = 0; i < slots; i++)
+    {
+        if (!readMaterial(stream))
+        {
             AssertWarning(false, "VXMaterialList::read: error reading stream.");
             keepWholeLevels();
             return false;
@@ -555,11 +611,13 @@ bool VXMaterialList::readMaterials(StreamIO& stream)
 // instead of reaching the loader of another class (or a retired one).
 bool VXMaterialList::readMaterial(StreamIO& stream)
 {
-    if (stream.getCapabilities(STREAM_CAP_SEEK) == 1) {
+    if (stream.getCapabilities(STREAM_CAP_SEEK) == 1)
+    {
         ItemHeader header{};
         if (!ClassItem::peekItemHeader(stream, &header))
             return false;
-        if (header.classType != VX_CLASS_MATERIAL) {
+        if (header.classType != VX_CLASS_MATERIAL)
+        {
             AssertWarning(false, "VXMaterialList::read: item is not a material.");
             if (!ClassItem::skipItem(stream))
                 return false;
@@ -572,7 +630,8 @@ bool VXMaterialList::readMaterial(StreamIO& stream)
     if (stream.getStatus() != STREAM_OK)
         return false;
     auto* material = dynamic_cast<VXMaterial*>(item.get());
-    if (material == nullptr) {
+    if (material == nullptr)
+    {
         AssertWarning(false, "VXMaterialList::read: item is not a material.");
         fpMaterials.push_back(std::make_unique<VXMaterial>());
         fpMaterials.back()->fLoadedWhole = false;
@@ -606,22 +665,26 @@ void VXMaterialList::dump(int detail, int indent) const
 
 VXMaterialList* VXMaterialList::load(const char* name, GFXPalette* palette)
 {
-    VXSearchPathScope scope(name);  // restores the search path on every way out
-    std::unique_ptr<StreamIO, void (*)(StreamIO*)> stream(VXOpenReadStream(scope.fileName()), VXCloseReadStream);
+    VXSearchPathScope scope(name); // restores the search path on every way out
+    std::unique_ptr<StreamIO, void (*)(StreamIO*)> stream(VXOpenReadStream(scope.fileName()),
+                                                          VXCloseReadStream);
     if (stream == nullptr)
-        return nullptr;  // not found: the caller reports it
+        return nullptr; // not found: the caller reports it
     std::unique_ptr<ClassItem> item(ClassItem::loadItem(*stream, 0));
     stream.reset();
-    if (item == nullptr) {
+    if (item == nullptr)
+    {
         AssertFatal(false, "VXMaterialList::load: error reading stream.");
         return nullptr;
     }
-    if (item->classType() != VX_CLASS_MATERIAL_LIST) {
+    if (item->classType() != VX_CLASS_MATERIAL_LIST)
+    {
         AssertFatal(false, "VXMaterialList::load: error - not a material list.");
         return nullptr;
     }
     auto* list = static_cast<VXMaterialList*>(item.get());
-    if (!list->isLoadedWhole()) {
+    if (!list->isLoadedWhole())
+    {
         AssertWarning(false, "VXMaterialList::load: error reading stream.");
         return nullptr;
     }

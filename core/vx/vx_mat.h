@@ -18,24 +18,27 @@ class GFXPalette;
 class MapDef;
 class VXRenderInterface;
 
-enum VXMaterialType : int32_t {
+enum VXMaterialType : int32_t
+{
     VX_MAT_NULL = 0,
     VX_MAT_PALETTE = 1,
     VX_MAT_RGB = 2,
     VX_MAT_TEXTURE = 3,
 };
 
-enum VXLightingType : int32_t {
+enum VXLightingType : int32_t
+{
     VX_LIGHT_UNLIT = 0,
     VX_LIGHT_FLAT = 1,
     VX_LIGHT_SMOOTH = 2,
 };
 
 // Texture flags (bit set); locking a material that is not a Texture clears them.
-enum VXTextureFlag : int32_t {
-    VX_TEX_TRANSPARENT = 1,  // texel 0 is not drawn
-    VX_TEX_TRANSLUCENT = 2,  // drawn through the palette's translucency table
-    VX_TEX_PERSPECTIVE = 4,  // perspective-correct texturing
+enum VXTextureFlag : int32_t
+{
+    VX_TEX_TRANSPARENT = 1, // texel 0 is not drawn
+    VX_TEX_TRANSLUCENT = 2, // drawn through the palette's translucency table
+    VX_TEX_PERSPECTIVE = 4, // perspective-correct texturing
     VX_TEX_FLIPX = 8,
     VX_TEX_FLIPY = 16,
     VX_TEX_ROTATE = 32,
@@ -43,7 +46,8 @@ enum VXTextureFlag : int32_t {
 };
 
 // Draw types, fixed at lock; the render interface maps them to drawing entries.
-enum VXDrawType : int32_t {
+enum VXDrawType : int32_t
+{
     VX_DRAW_NONE = 0,
     VX_DRAW_SOLID = 1,
     VX_DRAW_SOLID_FLAT = 2,
@@ -59,9 +63,10 @@ enum VXDrawType : int32_t {
 // Maps a texture coordinate (0..1 across the texture) to pixel coordinates of its page.
 using VXTextureTransform = void (*)(const MapDef& map, const FloatPoint2& uv, FloatPoint2* out);
 
-class VXMaterial : public ClassItem {
+class VXMaterial : public ClassItem
+{
 public:
-    static constexpr int NAME_SIZE = 20;  // 19 characters and a terminating zero
+    static constexpr int NAME_SIZE = 20; // 19 characters and a terminating zero
 
     // A Null, Unlit material, unlocked, with every stored field 0 and an empty name.
     VXMaterial();
@@ -109,7 +114,7 @@ public:
 
     // Lock state.
     int32_t fLockCount;
-    MapDef* fpTexture;  // borrowed reference on a texture page entry while locked
+    MapDef* fpTexture; // borrowed reference on a texture page entry while locked
     int32_t fDrawType;
     VXTextureTransform fpTransform;
 
@@ -119,12 +124,12 @@ public:
     int32_t fLighting;
     int32_t fReserved2;
     int32_t fPaletteIndex;
-    int32_t fRGB;  // red in the lowest byte, then green, then blue
+    int32_t fRGB; // red in the lowest byte, then green, then blue
     int32_t fFlags;
     char fName[NAME_SIZE];
 
 private:
-    friend class VXMaterialList;  // marks the stand-in for an item that was not a material
+    friend class VXMaterialList; // marks the stand-in for an item that was not a material
 
     int nameLength() const;
     bool readName(StreamIO& stream, int32_t length);
@@ -132,7 +137,8 @@ private:
     bool fLoadedWhole;
 };
 
-class VXMaterialList : public ClassItem {
+class VXMaterialList : public ClassItem
+{
 public:
     // No materials, one detail level.
     VXMaterialList();
@@ -183,12 +189,12 @@ private:
     bool readMaterial(StreamIO& stream);
     void keepWholeLevels();
 
-    int32_t fnMaterials;  // materials per detail level
-    int32_t fnDetails;    // detail levels
+    int32_t fnMaterials; // materials per detail level
+    int32_t fnDetails;   // detail levels
     // Owned, level-major: material i of level l is at l * fnMaterials + i.
     std::vector<std::unique_ptr<VXMaterial>> fpMaterials;
     int32_t fDetailLevel;
-    int32_t fLevelOffset;  // fnMaterials * fDetailLevel
+    int32_t fLevelOffset; // fnMaterials * fDetailLevel
     bool fLoadedWhole;
 };
 

@@ -16,7 +16,8 @@ VXRenderInterface* VXRenderInterface::GetLocked()
 int VXRenderInterface::getNearestColor(int32_t rgb) const
 {
     GFXPalette* palette = fpSurface != nullptr ? fpSurface->getPalette() : nullptr;
-    if (palette == nullptr) {
+    if (palette == nullptr)
+    {
         AssertFatal(false, "VXRenderInterface::getNearestColor: no palette installed");
         return 0;
     }

@@ -8,7 +8,8 @@
 class GFXSurface;
 class VXMaterialList;
 
-class VXRenderInterface {
+class VXRenderInterface
+{
 public:
     explicit VXRenderInterface(GFXSurface* surface) : fpSurface(surface), fpMaterialList(nullptr) {}
 
@@ -18,8 +19,8 @@ public:
     // 0 (after a fatal assertion) when the surface has no palette.
     int getNearestColor(int32_t rgb) const;
 
-    GFXSurface* fpSurface;           // the surface drawn on, borrowed
-    VXMaterialList* fpMaterialList;  // the installed list, borrowed; none at construction
+    GFXSurface* fpSurface;          // the surface drawn on, borrowed
+    VXMaterialList* fpMaterialList; // the installed list, borrowed; none at construction
 
     // The one program-wide locked interface; set by locking an interface, cleared by unlocking it.
     static VXRenderInterface* sfpLocked;

@@ -11,7 +11,8 @@ int32_t VXTextureManager::sfnSheets = 0;
 VXTextureLoadHook VXTextureManager::sfLoadHook = nullptr;
 VXTextureReleaseHook VXTextureManager::sfReleaseHook = nullptr;
 
-namespace {
+namespace
+{
 
 std::unique_ptr<char[]> copyName(const char* name)
 {
@@ -25,15 +26,11 @@ std::unique_ptr<char[]> copyName(const char* name)
 
 // ---- MapDef ----------------------------------------------------------------------------------
 
-MapDef::MapDef(const char* name, std::unique_ptr<GFXBitmap> textureBitmap,
-               GFXBitmap* pageBitmap, const IntPoint2* origin, const IntPoint2* extent)
-    : fLockCount(1),
-      fpTextureBitmap(std::move(textureBitmap)),
-      fpSheetBitmap(pageBitmap),
-      fpName(copyName(name)),
-      fOrigin{static_cast<float>(origin->x), static_cast<float>(origin->y)},
-      fExtent{static_cast<float>(extent->x), static_cast<float>(extent->y)},
-      fpNext(nullptr)
+MapDef::MapDef(const char* name, std::unique_ptr<GFXBitmap> textureBitmap, GFXBitmap* pageBitmap,
+               const IntPoint2* origin, const IntPoint2* extent)
+    : fLockCount(1), fpTextureBitmap(std::move(textureBitmap)), fpSheetBitmap(pageBitmap),
+      fpName(copyName(name)), fOrigin{static_cast<float>(origin->x), static_cast<float>(origin->y)},
+      fExtent{static_cast<float>(extent->x), static_cast<float>(extent->y)}, fpNext(nullptr)
 {
 }
 
@@ -46,7 +43,8 @@ MapDef::~MapDef()
     // too many for one nested destructor call each.
     MapDef* next = fpNext;
     fpNext = nullptr;
-    while (next != nullptr) {
+    while (next != nullptr)
+    {
         MapDef* after = next->fpNext;
         next->fpNext = nullptr;
         delete next;
@@ -74,10 +72,7 @@ bool MapDef::isUnlocked() const
 
 // ---- Sheet -----------------------------------------------------------------------------------
 
-Sheet::Sheet()
-    : fpPage(GFXBitmap::create(kSize, kSize, 8)),
-      fpMapDefs(nullptr),
-      fpNext(nullptr)
+Sheet::Sheet() : fpPage(GFXBitmap::create(kSize, kSize, 8)), fpMapDefs(nullptr), fpNext(nullptr)
 {
     // Texels outside every texture are the same on every run.
     if (fpPage != nullptr)
@@ -93,7 +88,8 @@ Sheet::~Sheet()
     // As with texture chains, the rest of the list goes one sheet at a time.
     Sheet* next = fpNext;
     fpNext = nullptr;
-    while (next != nullptr) {
+    while (next != nullptr)
+    {
         Sheet* after = next->fpNext;
         next->fpNext = nullptr;
         delete next;
@@ -111,8 +107,10 @@ MapDef* Sheet::findMapDef(const char* name)
 {
     if (name == nullptr)
         return nullptr;
-    for (MapDef* map = fpMapDefs; map != nullptr; map = map->fpNext) {
-        if (std::strcmp(map->fpName.get(), name) == 0) {
+    for (MapDef* map = fpMapDefs; map != nullptr; map = map->fpNext)
+    {
+        if (std::strcmp(map->fpName.get(), name) == 0)
+        {
             map->lock();
             return map;
         }
@@ -127,11 +125,13 @@ bool Sheet::isPlaceable(const GFXBitmap* bitmap)
     const int64_t width = bitmap->getWidth();
     const int64_t height = bitmap->getHeight();
     const int64_t stride = bitmap->getStride();
-    if (width > kSize || stride > kSize) {
+    if (width > kSize || stride > kSize)
+    {
         AssertWarning(false, "Bitmap too wide");
         return false;
     }
-    if (height > kSize) {
+    if (height > kSize)
+    {
         AssertWarning(false, "Bitmap too tall");
         return false;
     }
@@ -150,7 +150,8 @@ MapDef* Sheet::addBitmap(const char* name, const GFXBitmap* bitmap)
     const int32_t width = bitmap->getWidth();
     const int32_t height = bitmap->getHeight();
     // The first fit from the top wins; flush left is tried before flush right.
-    for (int32_t top = 0; top <= kSize - height; top++) {
+    for (int32_t top = 0; top <= kSize - height; top++)
+    {
         const SheetRow& row = fpRows[top];
         if (row.freeWidth < width)
             continue;
@@ -165,7 +166,8 @@ MapDef* Sheet::addBitmap(const char* name, const GFXBitmap* bitmap)
 bool Sheet::fitsFlushLeft(int32_t top, int32_t width, int32_t height) const
 {
     const int32_t start = fpRows[top].freeStart;
-    for (int32_t y = top; y < top + height; y++) {
+    for (int32_t y = top; y < top + height; y++)
+    {
         if (fpRows[y].freeStart != start || fpRows[y].freeWidth < width)
             return false;
     }
@@ -175,7 +177,8 @@ bool Sheet::fitsFlushLeft(int32_t top, int32_t width, int32_t height) const
 bool Sheet::fitsFlushRight(int32_t top, int32_t width, int32_t height) const
 {
     const int32_t end = fpRows[top].freeStart + fpRows[top].freeWidth;
-    for (int32_t y = top; y < top + height; y++) {
+    for (int32_t y = top; y < top + height; y++)
+    {
         if (fpRows[y].freeStart + fpRows[y].freeWidth != end || fpRows[y].freeWidth < width)
             return false;
     }
@@ -191,13 +194,13 @@ MapDef* Sheet::place(const char* name, const GFXBitmap* bitmap, int32_t x, int32
     std::unique_ptr<GFXBitmap> view = fpPage->createSubBitmap(&rect);
     if (view == nullptr)
         return nullptr;
-    for (int32_t y = 0; y < height; y++) {
+    for (int32_t y = 0; y < height; y++)
+    {
         SheetRow& row = fpRows[top + y];
         if (flushLeft)
             row.freeStart += width;
         row.freeWidth -= width;
-        std::memcpy(fpPage->getAddress(x, top + y),
-                    bitmap->getAddress(0, y),
+        std::memcpy(fpPage->getAddress(x, top + y), bitmap->getAddress(0, y),
                     static_cast<size_t>(width));
     }
     const IntPoint2 origin(x, top);
@@ -213,7 +216,8 @@ void Sheet::removeMapDef(MapDef* map)
     MapDef** link = &fpMapDefs;
     while (*link != nullptr && *link != map)
         link = &(*link)->fpNext;
-    if (*link == nullptr) {
+    if (*link == nullptr)
+    {
         AssertFatal(false, "Sheet::removeMapDef: bad target");
         return;
     }
@@ -228,8 +232,10 @@ void Sheet::removeMapDef(MapDef* map)
 
 bool Sheet::releaseMapDef(MapDef* map)
 {
-    for (MapDef* entry = fpMapDefs; entry != nullptr; entry = entry->fpNext) {
-        if (entry == map) {
+    for (MapDef* entry = fpMapDefs; entry != nullptr; entry = entry->fpNext)
+    {
+        if (entry == map)
+        {
             map->unlock();
             if (map->isUnlocked())
                 removeMapDef(map);
@@ -259,7 +265,8 @@ MapDef* VXTextureManager::registerTexture(const char* name, const GFXBitmap* bit
 {
     if (bitmap == nullptr || name == nullptr)
         return nullptr;
-    if (MapDef* map = findMapDef(name)) {
+    if (MapDef* map = findMapDef(name))
+    {
         // The page's pixels stay; only the search's reference is given back.
         map->unlock();
         return map;
@@ -272,7 +279,8 @@ MapDef* VXTextureManager::registerTexture(const char* name, const GFXBitmap* bit
 
 void VXTextureManager::unloadTexture(MapDef* map)
 {
-    for (Sheet* sheet = sfSheetList; sheet != nullptr; sheet = sheet->fpNext) {
+    for (Sheet* sheet = sfSheetList; sheet != nullptr; sheet = sheet->fpNext)
+    {
         if (sheet->releaseMapDef(map))
             return;
     }
@@ -295,9 +303,11 @@ void VXTextureManager::shutdown()
 void VXTextureManager::purgeEmptySheets()
 {
     Sheet** link = &sfSheetList;
-    while (*link != nullptr) {
+    while (*link != nullptr)
+    {
         Sheet* sheet = *link;
-        if (!sheet->isEmpty()) {
+        if (!sheet->isEmpty())
+        {
             link = &sheet->fpNext;
             continue;
         }
@@ -310,7 +320,8 @@ void VXTextureManager::purgeEmptySheets()
 
 MapDef* VXTextureManager::findMapDef(const char* name)
 {
-    for (Sheet* sheet = sfSheetList; sheet != nullptr; sheet = sheet->fpNext) {
+    for (Sheet* sheet = sfSheetList; sheet != nullptr; sheet = sheet->fpNext)
+    {
         if (MapDef* map = sheet->findMapDef(name))
             return map;
     }
@@ -341,7 +352,8 @@ MapDef* VXTextureManager::placeBitmap(const char* name, const GFXBitmap* bitmap)
     // Checked once here, so that a bitmap no page can take never opens an empty one.
     if (!Sheet::isPlaceable(bitmap))
         return nullptr;
-    for (Sheet* sheet = sfSheetList; sheet != nullptr; sheet = sheet->fpNext) {
+    for (Sheet* sheet = sfSheetList; sheet != nullptr; sheet = sheet->fpNext)
+    {
         if (MapDef* map = sheet->addBitmap(name, bitmap))
             return map;
     }

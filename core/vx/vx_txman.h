@@ -16,7 +16,7 @@ class MapDef
 {
     friend class Sheet;
 
-  public:
+public:
     // Copies the name and takes the texture bitmap; origin and extent are stored as floats;
     // one reference.
     MapDef(const char* name, std::unique_ptr<GFXBitmap> textureBitmap, GFXBitmap* pageBitmap,
@@ -26,11 +26,11 @@ class MapDef
     MapDef(const MapDef&) = delete;
     MapDef& operator=(const MapDef&) = delete;
 
-    void lock();                 // one more reference
-    void unlock();               // one less; fatal when there is none to give back
-    bool isUnlocked() const;     // no references
+    void lock();             // one more reference
+    void unlock();           // one less; fatal when there is none to give back
+    bool isUnlocked() const; // no references
 
-    GFXBitmap* getSheetBitmap() const { return fpSheetBitmap; }     // the whole page
+    GFXBitmap* getSheetBitmap() const { return fpSheetBitmap; }           // the whole page
     GFXBitmap* getTextureBitmap() const { return fpTextureBitmap.get(); } // its rectangle
     const char* getName() const { return fpName.get(); }
     int32_t getLockCount() const { return fLockCount; }
@@ -40,14 +40,14 @@ class MapDef
     const float* getExtent() const { return fExtent; }
     MapDef* getNext() const { return fpNext; }
 
-  private:
+private:
     int32_t fLockCount;
     std::unique_ptr<GFXBitmap> fpTextureBitmap; // a view of the page
     GFXBitmap* fpSheetBitmap;                   // borrowed from the page
     std::unique_ptr<char[]> fpName;
     float fOrigin[2];
     float fExtent[2];
-    MapDef* fpNext;             // owned: deleting a MapDef deletes the rest of its chain
+    MapDef* fpNext; // owned: deleting a MapDef deletes the rest of its chain
 };
 
 // The free pixels of one page row: one run from column freeStart, freeWidth long.
@@ -62,7 +62,7 @@ class Sheet
 {
     friend class VXTextureManager;
 
-  public:
+public:
     static constexpr int32_t kSize = 256; // pixels per row and rows per page
 
     // Creates the page; a page that cannot be created leaves the sheet placing nothing.
@@ -72,7 +72,7 @@ class Sheet
     Sheet(const Sheet&) = delete;
     Sheet& operator=(const Sheet&) = delete;
 
-    void resetRows();                         // every row free again
+    void resetRows(); // every row free again
     // The texture of exactly that name with one more reference, or null.
     MapDef* findMapDef(const char* name);
     // Copies the bitmap's pixels into the first place that fits; the new texture (one
@@ -95,7 +95,7 @@ class Sheet
     // warning and answers false otherwise.
     [[nodiscard]] static bool isPlaceable(const GFXBitmap* bitmap);
 
-  private:
+private:
     bool fitsFlushLeft(int32_t top, int32_t width, int32_t height) const;
     bool fitsFlushRight(int32_t top, int32_t width, int32_t height) const;
     MapDef* place(const char* name, const GFXBitmap* bitmap, int32_t x, int32_t top,
@@ -115,7 +115,7 @@ using VXTextureReleaseHook = void (*)(GFXBitmap* bitmap);
 // The program-wide list of pages, newest first.
 class VXTextureManager
 {
-  public:
+public:
     VXTextureManager() = delete;
 
     // The texture of that name with one more reference, loaded through the search path and
@@ -137,7 +137,7 @@ class VXTextureManager
     static void setLoadHook(VXTextureLoadHook hook) { sfLoadHook = hook; }
     static void setReleaseHook(VXTextureReleaseHook hook) { sfReleaseHook = hook; }
 
-  private:
+private:
     static std::unique_ptr<GFXBitmap> readBitmap(const char* name);
     static void releaseBitmap(std::unique_ptr<GFXBitmap> bitmap);
     static MapDef* findMapDef(const char* name);

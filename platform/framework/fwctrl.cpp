@@ -222,7 +222,8 @@ void CEdit::ReplaceSel(LPCTSTR text, BOOL)
     const size_t start = static_cast<size_t>(std::min<int>(w->selStart, before.size()));
     const size_t end = static_cast<size_t>(std::min<int>(w->selEnd, before.size()));
     const size_t kept = before.size() - (end - start);
-    const size_t room = w->limit > static_cast<int>(kept) ? static_cast<size_t>(w->limit) - kept : 0;
+    const size_t room =
+        w->limit > static_cast<int>(kept) ? static_cast<size_t>(w->limit) - kept : 0;
     const std::string inserted = std::string(text ? text : "").substr(0, room);
     w->text = before.substr(0, start) + inserted + before.substr(end);
     w->selStart = w->selEnd = static_cast<int>(start + inserted.size());
@@ -235,7 +236,8 @@ void CEdit::SetLimitText(UINT maxChars)
 {
     FwWindow* w = recordOf(this, FwKind::edit);
     if (w)
-        w->limit = maxChars == 0 || maxChars > 0x7FFFFFFEu ? 0x7FFFFFFE : static_cast<int>(maxChars);
+        w->limit =
+            maxChars == 0 || maxChars > 0x7FFFFFFEu ? 0x7FFFFFFE : static_cast<int>(maxChars);
 }
 
 UINT CEdit::GetLimitText() const
@@ -532,8 +534,8 @@ int CSpinButtonCtrl::SetPos(int position)
     if (!w)
         return 0;
     const int old = w->spinPos;
-    w->spinPos =
-        std::clamp(position, std::min(w->spinLower, w->spinUpper), std::max(w->spinLower, w->spinUpper));
+    w->spinPos = std::clamp(position, std::min(w->spinLower, w->spinUpper),
+                            std::max(w->spinLower, w->spinUpper));
     fwChanged(w);
     if ((w->style & UDS_SETBUDDYINT) && w->buddy && w->buddy->object)
     {

@@ -19,8 +19,14 @@ using LPCRECT = const RECT*;
 using LPPOINT = POINT*;
 using HCURSOR = HICON;
 
-constexpr WORD LOWORD(DWORD_PTR v) { return static_cast<WORD>(v & 0xFFFF); }
-constexpr WORD HIWORD(DWORD_PTR v) { return static_cast<WORD>((v >> 16) & 0xFFFF); }
+constexpr WORD LOWORD(DWORD_PTR v)
+{
+    return static_cast<WORD>(v & 0xFFFF);
+}
+constexpr WORD HIWORD(DWORD_PTR v)
+{
+    return static_cast<WORD>((v >> 16) & 0xFFFF);
+}
 constexpr WPARAM MAKEWPARAM(WORD low, WORD high)
 {
     return static_cast<WPARAM>(low) | (static_cast<WPARAM>(high) << 16);
@@ -178,11 +184,11 @@ constexpr int SM_CYICON = 12;
 // ("Framework assertion failed"), then the program goes on.
 void fwAssertFailed(const char* file, int line, const char* text);
 // Evaluates f always; a false result is a framework assertion.
-#define VERIFY(f)                                                                                 \
-    do                                                                                            \
-    {                                                                                             \
-        if (!(f))                                                                                 \
-            fwAssertFailed(__FILE__, __LINE__, #f);                                               \
+#define VERIFY(f)                                                                                  \
+    do                                                                                             \
+    {                                                                                              \
+        if (!(f))                                                                                  \
+            fwAssertFailed(__FILE__, __LINE__, #f);                                                \
     } while (0)
 
 // The metric of the emulated display: screen size and icon size.
@@ -241,8 +247,14 @@ struct PAINTSTRUCT
 // of 13 pixels down; conversions truncate.
 constexpr int FW_BASE_UNIT_X = 6;
 constexpr int FW_BASE_UNIT_Y = 13;
-constexpr int fwDialogUnitsToPixelsX(int du) { return du * FW_BASE_UNIT_X / 4; }
-constexpr int fwDialogUnitsToPixelsY(int du) { return du * FW_BASE_UNIT_Y / 8; }
+constexpr int fwDialogUnitsToPixelsX(int du)
+{
+    return du * FW_BASE_UNIT_X / 4;
+}
+constexpr int fwDialogUnitsToPixelsY(int du)
+{
+    return du * FW_BASE_UNIT_Y / 8;
+}
 
 // The emulated screen, for centring top-level windows.
 constexpr int FW_SCREEN_WIDTH = 1024;

@@ -86,8 +86,8 @@ FwWindow* createDialog(const DialogTemplate& t, FwWindow* owner, CDialog* dialog
         r.top += o.y;
         r.bottom += o.y;
     }
-    FwWindow* w = fwCreateRecord(FwKind::dialog, false, owner, r, (t.style | WS_POPUP) & ~WS_VISIBLE,
-                                 0, t.caption.c_str());
+    FwWindow* w = fwCreateRecord(FwKind::dialog, false, owner, r,
+                                 (t.style | WS_POPUP) & ~WS_VISIBLE, 0, t.caption.c_str());
     if (!w)
         return nullptr;
     w->dialogTemplate = &t;
@@ -210,9 +210,7 @@ std::string substitute(const char* text, int first, int second)
 
 CDialog::CDialog() : m_nIDTemplate(0), m_pParentWnd(nullptr) {}
 
-CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDTemplate(templateId), m_pParentWnd(parent)
-{
-}
+CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDTemplate(templateId), m_pParentWnd(parent) {}
 
 INT_PTR CDialog::DoModal()
 {

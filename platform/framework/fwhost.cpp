@@ -10,9 +10,9 @@ FwHost* currentHost = nullptr;
 
 int hostMessageBox(HWND owner, const char* text, const char* caption, UINT type)
 {
-    return currentHost ? currentHost->messageBox(owner, text ? text : "", caption ? caption : "",
-                                                 type)
-                       : IDCANCEL;
+    return currentHost
+               ? currentHost->messageBox(owner, text ? text : "", caption ? caption : "", type)
+               : IDCANCEL;
 }
 
 // '*' any run, '?' one character; letters compare without case.
@@ -24,9 +24,8 @@ bool matchWildcard(const char* pattern, const char* name)
         return matchWildcard(pattern + 1, name) || (*name && matchWildcard(pattern, name + 1));
     if (*name == '\0')
         return false;
-    if (*pattern != '?' &&
-        std::tolower(static_cast<unsigned char>(*pattern)) !=
-            std::tolower(static_cast<unsigned char>(*name)))
+    if (*pattern != '?' && std::tolower(static_cast<unsigned char>(*pattern)) !=
+                               std::tolower(static_cast<unsigned char>(*name)))
         return false;
     return matchWildcard(pattern + 1, name + 1);
 }

@@ -37,12 +37,12 @@ struct FwFileFilter
 // What a common open or save dialog asks the host for.
 struct FwFileRequest
 {
-    bool open = true;              // open dialog, else save dialog
-    std::string initialName;       // the name field's first text; may be empty or "*.zml"
-    std::string folder;            // the folder the dialog starts in (the current folder)
-    DWORD flags = 0;               // OFN_* options (fwfiledlg.h)
+    bool open = true;        // open dialog, else save dialog
+    std::string initialName; // the name field's first text; may be empty or "*.zml"
+    std::string folder;      // the folder the dialog starts in (the current folder)
+    DWORD flags = 0;         // OFN_* options (fwfiledlg.h)
     std::vector<FwFileFilter> filters;
-    std::string defaultExtension;  // without the dot; empty for none
+    std::string defaultExtension; // without the dot; empty for none
 };
 
 class FwHost
@@ -82,7 +82,7 @@ FwHost* fwGetHost();
 
 enum class FwKind
 {
-    window,     // a window of a registered class (a preview canvas)
+    window, // a window of a registered class (a preview canvas)
     dialog,
     button,
     edit,

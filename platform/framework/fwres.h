@@ -11,21 +11,21 @@
 // The kinds of control a dialog template holds.
 enum class FwControl
 {
-    button,     // push, default push, check box, radio button, group box (BS_* style)
+    button, // push, default push, check box, radio button, group box (BS_* style)
     edit,
     staticText,
     listBox,
     scrollBar,
-    upDown,     // the up-down (spin) control
+    upDown, // the up-down (spin) control
 };
 
 // One control of a dialog template; position and size in dialog units.
 struct DialogItemTemplate
 {
     FwControl kind;
-    int id;             // -1 for labels and frames that nothing refers to
+    int id; // -1 for labels and frames that nothing refers to
     std::string text;
-    DWORD style;        // WS_* and the kind's own styles; WS_CHILD and WS_VISIBLE are implied
+    DWORD style; // WS_* and the kind's own styles; WS_CHILD and WS_VISIBLE are implied
     int x, y, cx, cy;
 };
 
@@ -35,17 +35,17 @@ struct DialogTemplate
     std::string caption;
     std::string fontName;
     int fontSize;
-    DWORD style;        // WS_CAPTION, WS_SYSMENU, DS_MODALFRAME ...
-    int x, y, cx, cy;   // dialog units
-    UINT menuId;        // 0 for none
+    DWORD style;                           // WS_CAPTION, WS_SYSMENU, DS_MODALFRAME ...
+    int x, y, cx, cy;                      // dialog units
+    UINT menuId;                           // 0 for none
     std::vector<DialogItemTemplate> items; // in tab (creation) order
 };
 
 struct MenuItemTemplate
 {
-    std::string text;   // empty for a separator
-    UINT id;            // 0 for a separator or a popup
-    UINT flags;         // MF_SEPARATOR, MF_POPUP, MF_GRAYED, MF_CHECKED
+    std::string text; // empty for a separator
+    UINT id;          // 0 for a separator or a popup
+    UINT flags;       // MF_SEPARATOR, MF_POPUP, MF_GRAYED, MF_CHECKED
     std::vector<MenuItemTemplate> popup;
 };
 

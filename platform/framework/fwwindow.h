@@ -23,19 +23,19 @@ struct FwListItem
 
 struct FwWindow
 {
-    HWND hwnd = nullptr;               // the display window holding the framebuffer
-    CWnd* object = nullptr;            // receives the messages
-    std::unique_ptr<CWnd> ownObject;   // the framework's object, until the program's takes over
-    FwWindow* parent = nullptr;        // the parent of a child, the owner of a top-level window
-    std::vector<FwWindow*> children;   // creation order
+    HWND hwnd = nullptr;             // the display window holding the framebuffer
+    CWnd* object = nullptr;          // receives the messages
+    std::unique_ptr<CWnd> ownObject; // the framework's object, until the program's takes over
+    FwWindow* parent = nullptr;      // the parent of a child, the owner of a top-level window
+    std::vector<FwWindow*> children; // creation order
     FwKind kind = FwKind::window;
     bool child = false;
     UINT id = 0;
     DWORD style = 0;
     UINT classStyle = 0;
-    HBRUSH classBrush = nullptr;       // registered classes: their background, or none
-    HDC ownDC = nullptr;               // CS_OWNDC
-    RECT rect{};                       // parent's client coordinates, or the screen's
+    HBRUSH classBrush = nullptr; // registered classes: their background, or none
+    HDC ownDC = nullptr;         // CS_OWNDC
+    RECT rect{};                 // parent's client coordinates, or the screen's
     std::string text;
 
     RECT update{};
@@ -110,9 +110,9 @@ void fwNotifyParent(FwWindow* control, int code);
 // object is complete, so that it is destroyed after that object at exit (statics go in the
 // reverse order of their construction).
 void fwPrepareStatics();
-#define FW_ASSERT(cond, text)                                                                     \
-    do                                                                                            \
-    {                                                                                             \
-        if (!(cond))                                                                              \
-            fwAssertFailed(__FILE__, __LINE__, text);                                             \
+#define FW_ASSERT(cond, text)                                                                      \
+    do                                                                                             \
+    {                                                                                              \
+        if (!(cond))                                                                               \
+            fwAssertFailed(__FILE__, __LINE__, text);                                              \
     } while (0)

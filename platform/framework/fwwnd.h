@@ -28,8 +28,7 @@ public:
 };
 
 // A command handler of class T: notification code, control or command id, member.
-template <class T>
-struct CommandEntry
+template <class T> struct CommandEntry
 {
     int code;
     UINT id;
@@ -37,8 +36,7 @@ struct CommandEntry
 };
 
 // A notification handler of class T (WM_NOTIFY): code, control id, member.
-template <class T>
-struct NotifyEntry
+template <class T> struct NotifyEntry
 {
     UINT code;
     UINT id;

@@ -7,14 +7,15 @@
 #include <new>
 #include <unordered_set>
 
-namespace gdi {
-namespace {
+namespace gdi
+{
+namespace
+{
 
 // The usual static colours: entries 0-9 and 246-255 of every palette-managed display.
 constexpr PALETTEENTRY kStaticLow[10] = {
-    {0, 0, 0, 0},       {128, 0, 0, 0},   {0, 128, 0, 0},     {128, 128, 0, 0},
-    {0, 0, 128, 0},     {128, 0, 128, 0}, {0, 128, 128, 0},   {192, 192, 192, 0},
-    {192, 220, 192, 0}, {166, 202, 240, 0},
+    {0, 0, 0, 0},     {128, 0, 0, 0},   {0, 128, 0, 0},     {128, 128, 0, 0},   {0, 0, 128, 0},
+    {128, 0, 128, 0}, {0, 128, 128, 0}, {192, 192, 192, 0}, {192, 220, 192, 0}, {166, 202, 240, 0},
 };
 constexpr PALETTEENTRY kStaticHigh[10] = {
     {255, 251, 240, 0}, {160, 160, 164, 0}, {128, 128, 128, 0}, {255, 0, 0, 0},
@@ -142,7 +143,10 @@ int colorDistance(const PALETTEENTRY& a, const PALETTEENTRY& b)
     return dr * dr + dg * dg + db * db;
 }
 
-bool isStaticEntry(int i) { return i < kFirstFree || i > kLastFree; }
+bool isStaticEntry(int i)
+{
+    return i < kFirstFree || i > kLastFree;
+}
 
 // An entry in use whose colour equals e exactly; -1 when there is none.
 int findSharedEntry(const SystemPalette& sys, const PALETTEENTRY& e)
@@ -181,7 +185,10 @@ int findFreeEntry(const SystemPalette& sys)
 
 } // namespace
 
-bool isLiveDC(HDC hdc) { return hdc && display().dcs.count(hdc) != 0; }
+bool isLiveDC(HDC hdc)
+{
+    return hdc && display().dcs.count(hdc) != 0;
+}
 
 Bitmap* liveBitmap(HGDIOBJ obj)
 {
@@ -214,7 +221,10 @@ Brush* liveBrush(HGDIOBJ obj)
     return d.objects.count(obj) ? dynamic_cast<Brush*>(obj) : nullptr;
 }
 
-bool isLiveIcon(HICON icon) { return icon && display().icons.count(icon) != 0; }
+bool isLiveIcon(HICON icon)
+{
+    return icon && display().icons.count(icon) != 0;
+}
 
 std::uint32_t systemColor(int index)
 {
@@ -308,9 +318,18 @@ bool gdiResizeWindow(HWND hwnd, int width, int height)
     return true;
 }
 
-bool gdiIsWindow(HWND hwnd) { return hwnd && display().windows.count(hwnd) != 0; }
-int gdiWindowWidth(HWND hwnd) { return gdiIsWindow(hwnd) ? hwnd->width : 0; }
-int gdiWindowHeight(HWND hwnd) { return gdiIsWindow(hwnd) ? hwnd->height : 0; }
+bool gdiIsWindow(HWND hwnd)
+{
+    return hwnd && display().windows.count(hwnd) != 0;
+}
+int gdiWindowWidth(HWND hwnd)
+{
+    return gdiIsWindow(hwnd) ? hwnd->width : 0;
+}
+int gdiWindowHeight(HWND hwnd)
+{
+    return gdiIsWindow(hwnd) ? hwnd->height : 0;
+}
 
 std::uint32_t* gdiWindowPixels(HWND hwnd)
 {
@@ -324,7 +343,10 @@ std::uint32_t gdiWindowPixel(HWND hwnd, int x, int y)
     return hwnd->pixels[static_cast<std::size_t>(y) * hwnd->width + x];
 }
 
-unsigned gdiWindowVersion(HWND hwnd) { return gdiIsWindow(hwnd) ? hwnd->version : 0; }
+unsigned gdiWindowVersion(HWND hwnd)
+{
+    return gdiIsWindow(hwnd) ? hwnd->version : 0;
+}
 
 // ---- Device contexts -------------------------------------------------------------------------
 
@@ -358,7 +380,10 @@ BOOL DeleteDC(HDC hdc)
     return TRUE;
 }
 
-HWND WindowFromDC(HDC hdc) { return isLiveDC(hdc) ? hdc->window : nullptr; }
+HWND WindowFromDC(HDC hdc)
+{
+    return isLiveDC(hdc) ? hdc->window : nullptr;
+}
 
 // ---- Objects ---------------------------------------------------------------------------------
 
@@ -504,8 +529,7 @@ BOOL DeleteObject(HGDIOBJ obj)
     Display& d = display();
     if (!obj || !d.objects.count(obj))
     {
-        const bool stock = liveBitmap(obj) || livePalette(obj) ||
-                           liveBrush(obj);
+        const bool stock = liveBitmap(obj) || livePalette(obj) || liveBrush(obj);
         return stock ? TRUE : FALSE;
     }
     auto* o = dynamic_cast<Object*>(obj);
@@ -686,7 +710,10 @@ UINT GetSystemPaletteEntries(HDC hdc, UINT start, UINT count, PALETTEENTRY* entr
 
 // ---- Live counts and failure injection -------------------------------------------------------
 
-int gdiLiveDCCount() { return static_cast<int>(display().dcs.size()); }
+int gdiLiveDCCount()
+{
+    return static_cast<int>(display().dcs.size());
+}
 
 int gdiLiveObjectCount()
 {

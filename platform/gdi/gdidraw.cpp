@@ -7,7 +7,8 @@
 
 using namespace gdi;
 
-namespace {
+namespace
+{
 
 // What a DC draws into: a window's framebuffer or the bitmap selected in a memory DC. A
 // screen DC, or one whose window is gone, has no pixels.
@@ -37,7 +38,10 @@ Target targetOf(const HDC__& dc)
     return t;
 }
 
-std::uint32_t quadColor(const RGBQUAD& q) { return gdiPixel(q.rgbRed, q.rgbGreen, q.rgbBlue); }
+std::uint32_t quadColor(const RGBQUAD& q)
+{
+    return gdiPixel(q.rgbRed, q.rgbGreen, q.rgbBlue);
+}
 
 // The entry of the DIB's colour table nearest to a colour; the lowest index on a tie.
 std::uint8_t nearestIndex(const Bitmap& b, std::uint32_t rgb)
@@ -97,7 +101,10 @@ void fillClipped(const Target& t, const Rect& r, std::uint32_t rgb)
         std::memset(t.dib->row(y) + r.left, index, static_cast<std::size_t>(r.right - r.left));
 }
 
-void fill(const Target& t, const Rect& r, std::uint32_t rgb) { fillClipped(t, clipToTarget(t, r), rgb); }
+void fill(const Target& t, const Rect& r, std::uint32_t rgb)
+{
+    fillClipped(t, clipToTarget(t, r), rgb);
+}
 
 // One pixel; the caller checks that (x, y) lies inside the target.
 void putPixel(const Target& t, int x, int y, std::uint32_t rgb)
@@ -143,9 +150,12 @@ struct DibView
         const std::uint8_t* row = bits + k * stride;
         switch (bitCount)
         {
-        case 1: return colors[(row[x >> 3] >> (7 - (x & 7))) & 1];
-        case 4: return colors[(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xf];
-        case 8: return colors[row[x]];
+        case 1:
+            return colors[(row[x >> 3] >> (7 - (x & 7))) & 1];
+        case 4:
+            return colors[(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xf];
+        case 8:
+            return colors[row[x]];
         default:
         {
             const std::uint8_t* p = row + 3 * static_cast<std::size_t>(x); // blue, green, red
@@ -176,7 +186,8 @@ bool viewDib(const HDC__& dc, const void* bits, const BITMAPINFO* bmi, UINT usag
     if (v.bitCount <= 8)
     {
         const unsigned maxColors = 1u << v.bitCount;
-        const unsigned used = h.biClrUsed == 0 ? maxColors : std::min<DWORD>(h.biClrUsed, maxColors);
+        const unsigned used =
+            h.biClrUsed == 0 ? maxColors : std::min<DWORD>(h.biClrUsed, maxColors);
         const auto* table = reinterpret_cast<const unsigned char*>(bmi) + h.biSize;
         for (unsigned i = 0; i < used; ++i)
         {
@@ -254,8 +265,10 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourc
     long long x0 = 0, y0 = 0, x1 = width, y1 = height;
     x0 = std::max({x0, -static_cast<long long>(x), -static_cast<long long>(sourceX)});
     y0 = std::max({y0, -static_cast<long long>(y), -static_cast<long long>(sourceY)});
-    x1 = std::min({x1, static_cast<long long>(d.width) - x, static_cast<long long>(s.width) - sourceX});
-    y1 = std::min({y1, static_cast<long long>(d.height) - y, static_cast<long long>(s.height) - sourceY});
+    x1 = std::min(
+        {x1, static_cast<long long>(d.width) - x, static_cast<long long>(s.width) - sourceX});
+    y1 = std::min(
+        {y1, static_cast<long long>(d.height) - y, static_cast<long long>(s.height) - sourceY});
     if (x0 >= x1 || y0 >= y1)
         return TRUE;
     const int w = static_cast<int>(x1 - x0), h = static_cast<int>(y1 - y0);
@@ -343,15 +356,33 @@ int StretchDIBits(HDC hdc, int x, int y, int width, int height, int sourceX, int
     long long sx0 = sourceX, sy0 = sourceY, sw = sourceWidth, sh = sourceHeight;
     const bool mirrorX = (dw < 0) != (sw < 0);
     const bool mirrorY = (dh < 0) != (sh < 0);
-    if (dw < 0) { dx0 += dw + 1; dw = -dw; }
-    if (dh < 0) { dy0 += dh + 1; dh = -dh; }
-    if (sw < 0) { sx0 += sw + 1; sw = -sw; }
-    if (sh < 0) { sy0 += sh + 1; sh = -sh; }
+    if (dw < 0)
+    {
+        dx0 += dw + 1;
+        dw = -dw;
+    }
+    if (dh < 0)
+    {
+        dy0 += dh + 1;
+        dh = -dh;
+    }
+    if (sw < 0)
+    {
+        sx0 += sw + 1;
+        sw = -sw;
+    }
+    if (sh < 0)
+    {
+        sy0 += sh + 1;
+        sh = -sh;
+    }
     // The source rectangle's top row, counted from the DIB's top.
     const long long sourceTop = v.topDown ? sy0 : v.height - sy0 - sh;
     const Target t = targetOf(*hdc);
-    const long long firstY = std::max<long long>(0, -dy0), endY = std::min<long long>(dh, t.height - dy0);
-    const long long firstX = std::max<long long>(0, -dx0), endX = std::min<long long>(dw, t.width - dx0);
+    const long long firstY = std::max<long long>(0, -dy0),
+                    endY = std::min<long long>(dh, t.height - dy0);
+    const long long firstX = std::max<long long>(0, -dx0),
+                    endX = std::min<long long>(dw, t.width - dx0);
     for (long long j = firstY; j < endY; ++j)
     {
         const long long vrow = mirrorY ? dh - 1 - j : j;

@@ -15,7 +15,8 @@ struct HWND__
     unsigned version = 0;
 };
 
-namespace gdi {
+namespace gdi
+{
 
 // Every object knows whether it is stock (never deleted) and how many DCs hold it, so that
 // DeleteObject can refuse an object that is still selected.
@@ -62,16 +63,17 @@ struct HICON__
 struct HDC__
 {
     bool memory = false;
-    HWND__* window = nullptr; // window DCs; null for the screen and once the window is gone
+    HWND__* window = nullptr;        // window DCs; null for the screen and once the window is gone
     const HWND__* gotFrom = nullptr; // the window GetDC was given; only compared, never used
-    gdi::Bitmap* bitmap = nullptr; // memory DCs: the selected bitmap
+    gdi::Bitmap* bitmap = nullptr;   // memory DCs: the selected bitmap
     gdi::Brush* brush = nullptr;
     gdi::Palette* palette = nullptr;
     bool paletteBackground = false;
     int stretchMode = BLACKONWHITE;
 };
 
-namespace gdi {
+namespace gdi
+{
 
 bool isLiveDC(HDC hdc);
 Bitmap* liveBitmap(HGDIOBJ obj);

@@ -73,8 +73,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     if (currentHook)
         return currentHook(owner, text, caption, type);
     const int answer = defaultAnswer != 0 ? defaultAnswer : closingAnswer(type);
-    std::fprintf(stderr, "[message box] %s\n%s\n[%s] answered %d\n", caption, text,
-                 buttonsOf(type), answer);
+    std::fprintf(stderr, "[message box] %s\n%s\n[%s] answered %d\n", caption, text, buttonsOf(type),
+                 answer);
     std::fflush(stderr);
     return answer;
 }

@@ -96,7 +96,8 @@ TEST_F(AssertLogTest, EntryBytesForEachLevelAndFlag)
         {"warning, no messages", ASSERT_WARNING, ASSERT_FLAG_NOMESSAGES,
          "WARNING: f.cpp @ 12\r\n  text\r\n", 0, 1, 0},
         {"fatal, no log: still counted", ASSERT_FATAL, ASSERT_FLAG_NOLOG, nullptr, 0, 0, 1},
-        {"fatal, no box", ASSERT_FATAL, ASSERT_FLAG_NOBOX, "FATAL:   f.cpp @ 12\r\ntext\r\n", 0, 0, 1},
+        {"fatal, no box", ASSERT_FATAL, ASSERT_FLAG_NOBOX, "FATAL:   f.cpp @ 12\r\ntext\r\n", 0, 0,
+         1},
     };
     for (const Case& c : cases)
     {
@@ -234,8 +235,8 @@ TEST_F(AssertLogTest, MacrosLogOnlyWhenConditionFails)
     AssertWarning(false, "warned");
     AssertMessage(false, "noted");
     const std::string line = std::to_string(__LINE__ - 2);
-    EXPECT_EQ(logText(), SEPARATOR + "WARNING: " + __FILE__ + " @ " + line + "\r\n  warned\r\n" +
-                             "noted\r\n");
+    EXPECT_EQ(logText(),
+              SEPARATOR + "WARNING: " + __FILE__ + " @ " + line + "\r\n  warned\r\n" + "noted\r\n");
 }
 
 TEST_F(AssertLogTest, LoggingKeepsCallersSystemError)

@@ -253,8 +253,10 @@ TEST_F(ClassItemTest, ItemLengthOfEveryKindOfSize)
 TEST_F(ClassItemTest, LoadEndsBehindItemWhenReaderLeavesBodyUnread)
 {
     BlobItem::sfReadLength = 4;
-    MemoryStream stream(
-        ByteBuilder().item(BLOB_TYPE, {1, 2, 3, 4, 5, 6, 7}).item(BLOB_TYPE, {8, 9, 10, 11}).data());
+    MemoryStream stream(ByteBuilder()
+                            .item(BLOB_TYPE, {1, 2, 3, 4, 5, 6, 7})
+                            .item(BLOB_TYPE, {8, 9, 10, 11})
+                            .data());
     const auto first = load(stream);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(stream.getPosition(), 16); // 8 + 7 + pad

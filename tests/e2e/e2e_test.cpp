@@ -27,7 +27,8 @@
 #include "vx_init.h"
 #include "vx_mat.h"
 
-namespace {
+namespace
+{
 
 using namespace std::chrono_literals;
 
@@ -46,7 +47,8 @@ bool onPath(const char* tool)
 int waitFor(pid_t pid, std::chrono::milliseconds limit)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
-    for (;;) {
+    for (;;)
+    {
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid)
             return status;
@@ -83,7 +85,8 @@ public:
         if (fPid <= 0)
             return;
         kill(fPid, SIGTERM);
-        if (waitFor(fPid, 3s) == -1) {
+        if (waitFor(fPid, 3s) == -1)
+        {
             kill(fPid, SIGKILL);
             waitFor(fPid, 3s);
         }
@@ -101,7 +104,8 @@ std::string startXvfb(Child& xvfb)
     if (pipe(fds) != 0)
         return {};
     const pid_t pid = fork();
-    if (pid == 0) {
+    if (pid == 0)
+    {
         close(fds[0]);
         const int devnull = open("/dev/null", O_WRONLY);
         dup2(devnull, STDOUT_FILENO);
@@ -127,7 +131,8 @@ class EditorEndToEnd : public ::testing::Test
 protected:
     void SetUp() override
     {
-        for (const char* tool : {"Xvfb", "xdotool", "import"}) {
+        for (const char* tool : {"Xvfb", "xdotool", "import"})
+        {
             if (!onPath(tool))
                 GTEST_SKIP() << tool << " is not installed";
         }
@@ -173,7 +178,8 @@ protected:
     void startEditor()
     {
         const pid_t pid = fork();
-        if (pid == 0) {
+        if (pid == 0)
+        {
             if (chdir(dir.path().c_str()) != 0)
                 _exit(126);
             const std::string log = dir.file("quorvel.out");
@@ -231,7 +237,8 @@ bool readPpm(const std::string& path, Picture* picture)
         picture->width > 4096 || picture->height > 4096)
         return false;
     picture->rgb.resize(static_cast<size_t>(picture->width) * picture->height * 3);
-    in.read(reinterpret_cast<char*>(picture->rgb.data()), static_cast<std::streamsize>(picture->rgb.size()));
+    in.read(reinterpret_cast<char*>(picture->rgb.data()),
+            static_cast<std::streamsize>(picture->rgb.size()));
     return static_cast<size_t>(in.gcount()) == picture->rgb.size();
 }
 
@@ -276,7 +283,8 @@ TEST_F(EditorEndToEnd, NewListOfNullMaterialsIsSavedAndShown)
     const int listLeft = fwDialogUnitsToPixelsX(10);
     const int listTop = menuHeight + fwDialogUnitsToPixelsY(20);
     const int rowHeight = 13;
-    for (int row = 0; row < 6; ++row) {
+    for (int row = 0; row < 6; ++row)
+    {
         int marked = 0;
         const int centre = listTop + 2 + row * rowHeight + rowHeight / 2;
         for (int py = centre - 3; py <= centre + 3; ++py)
@@ -317,7 +325,8 @@ TEST_F(EditorEndToEnd, NewListOfNullMaterialsIsSavedAndShown)
     auto* list = static_cast<VXMaterialList*>(item.get());
     ASSERT_EQ(list->GetDetailCount(), 3);
     ASSERT_EQ(list->GetMaterialCount(), 3);
-    for (int level = 0; level < 3; ++level) {
+    for (int level = 0; level < 3; ++level)
+    {
         list->SetDetailLevel(level);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(list->GetMaterial(i)->fType, VX_MAT_NULL) << level << ", " << i;

@@ -95,7 +95,8 @@ void runSequence(FileRStream& stream, const Sequence& sequence)
             {
                 const int arrived = std::max(0, std::min(step.value, FILE_SIZE - at));
                 for (int k = 0; k < arrived; ++k)
-                    ASSERT_EQ(got[static_cast<std::size_t>(k)], patternByte(at + k)) << "byte " << k;
+                    ASSERT_EQ(got[static_cast<std::size_t>(k)], patternByte(at + k))
+                        << "byte " << k;
                 at += arrived;
             }
         }
@@ -354,11 +355,16 @@ TEST_F(FileRStreamTest, BadHandleTakesStatusFromSystemErrorAndWarns)
         int status;
     };
     const Case cases[] = {
-        {ERROR_FILE_NOT_FOUND, STREAM_ACCESS_ERROR},  {ERROR_TOO_MANY_OPEN_FILES, STREAM_ACCESS_ERROR},
-        {ERROR_INVALID_HANDLE, STREAM_ACCESS_ERROR},  {ERROR_INVALID_ACCESS, STREAM_ACCESS_ERROR},
-        {ERROR_SHARING_VIOLATION, STREAM_ACCESS_ERROR}, {ERROR_HANDLE_DISK_FULL, STREAM_ACCESS_ERROR},
-        {ERROR_PATH_NOT_FOUND, STREAM_IO_ERROR},       {ERROR_ACCESS_DENIED, STREAM_IO_ERROR},
-        {ERROR_DISK_FULL, STREAM_IO_ERROR},            {NO_ERROR, STREAM_IO_ERROR},
+        {ERROR_FILE_NOT_FOUND, STREAM_ACCESS_ERROR},
+        {ERROR_TOO_MANY_OPEN_FILES, STREAM_ACCESS_ERROR},
+        {ERROR_INVALID_HANDLE, STREAM_ACCESS_ERROR},
+        {ERROR_INVALID_ACCESS, STREAM_ACCESS_ERROR},
+        {ERROR_SHARING_VIOLATION, STREAM_ACCESS_ERROR},
+        {ERROR_HANDLE_DISK_FULL, STREAM_ACCESS_ERROR},
+        {ERROR_PATH_NOT_FOUND, STREAM_IO_ERROR},
+        {ERROR_ACCESS_DENIED, STREAM_IO_ERROR},
+        {ERROR_DISK_FULL, STREAM_IO_ERROR},
+        {NO_ERROR, STREAM_IO_ERROR},
     };
     for (const Case& c : cases)
     {

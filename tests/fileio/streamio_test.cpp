@@ -43,8 +43,8 @@ TEST_F(StreamIOTest, CapabilityTable)
         int base, reader, writer;
     };
     const Case cases[] = {
-        {STREAM_CAP_KIND, 0, 2, 3},  {STREAM_CAP_WRITE, 0, 0, 1},    {STREAM_CAP_READ, 0, 1, 0},
-        {STREAM_CAP_SEEK, 0, 1, 1},  {STREAM_CAP_RESERVED, 0, 0, 0},
+        {STREAM_CAP_KIND, 0, 2, 3}, {STREAM_CAP_WRITE, 0, 0, 1},    {STREAM_CAP_READ, 0, 1, 0},
+        {STREAM_CAP_SEEK, 0, 1, 1}, {STREAM_CAP_RESERVED, 0, 0, 0},
     };
     for (const Case& c : cases)
     {

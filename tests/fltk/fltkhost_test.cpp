@@ -175,14 +175,16 @@ bool takeScreenshot(Screenshot& shot)
     if (fd < 0)
         return false;
     close(fd);
-    const bool taken = run({"import", "-window", "root", "-depth", "8", std::string("ppm:") + path});
+    const bool taken =
+        run({"import", "-window", "root", "-depth", "8", std::string("ppm:") + path});
     std::ifstream in(path, std::ios::binary);
     std::string magic;
     int maxValue = 0;
     in >> magic >> shot.width >> shot.height >> maxValue;
     in.get();
     shot.rgb.resize(static_cast<size_t>(shot.width) * shot.height * 3);
-    in.read(reinterpret_cast<char*>(shot.rgb.data()), static_cast<std::streamsize>(shot.rgb.size()));
+    in.read(reinterpret_cast<char*>(shot.rgb.data()),
+            static_cast<std::streamsize>(shot.rgb.size()));
     const bool ok = taken && magic == "P6" && maxValue == 255 && in.good();
     unlink(path);
     return ok;
@@ -261,7 +263,8 @@ public:
                     std::to_string(IsDlgButtonChecked(IDC_RADIO2));
         }
         if (id == IDC_LIST)
-            line += " sel " + std::to_string(static_cast<CListBox*>(GetDlgItem(IDC_LIST))->GetCurSel());
+            line +=
+                " sel " + std::to_string(static_cast<CListBox*>(GetDlgItem(IDC_LIST))->GetCurSel());
         if (id == IDC_EDIT || id == IDC_BUDDY)
         {
             CString text;
@@ -293,8 +296,8 @@ private:
     SwatchList m_owner;
 };
 
-DialogItemTemplate item(FwControl kind, int id, const char* text, DWORD style, int x, int y,
-                        int cx, int cy)
+DialogItemTemplate item(FwControl kind, int id, const char* text, DWORD style, int x, int y, int cx,
+                        int cy)
 {
     return DialogItemTemplate{kind, id, text, style, x, y, cx, cy};
 }
@@ -317,13 +320,17 @@ void registerResources()
         {
             item(FwControl::button, IDC_PUSH, "Push", BS_PUSHBUTTON | WS_TABSTOP, 10, 10, 50, 14),
             item(FwControl::button, IDOK, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 10, 30, 50, 14),
-            item(FwControl::button, IDC_CHECK, "Check", BS_AUTOCHECKBOX | WS_TABSTOP, 10, 50, 50, 12),
+            item(FwControl::button, IDC_CHECK, "Check", BS_AUTOCHECKBOX | WS_TABSTOP, 10, 50, 50,
+                 12),
             item(FwControl::button, IDC_GROUP, "Group", BS_GROUPBOX, 70, 5, 60, 50),
-            item(FwControl::button, IDC_RADIO1, "One", BS_AUTORADIOBUTTON | WS_GROUP, 75, 15, 50, 12),
+            item(FwControl::button, IDC_RADIO1, "One", BS_AUTORADIOBUTTON | WS_GROUP, 75, 15, 50,
+                 12),
             item(FwControl::button, IDC_RADIO2, "Two", BS_AUTORADIOBUTTON, 75, 30, 50, 12),
             item(FwControl::edit, IDC_EDIT, "", WS_BORDER | WS_TABSTOP, 10, 70, 50, 13),
-            item(FwControl::listBox, IDC_LIST, "", LBS_NOTIFY | WS_BORDER | WS_VSCROLL, 140, 10, 60, 40),
-            item(FwControl::listBox, IDC_OWNER, "", LBS_OWNERDRAWFIXED | LBS_NOTIFY, 210, 10, 40, 30),
+            item(FwControl::listBox, IDC_LIST, "", LBS_NOTIFY | WS_BORDER | WS_VSCROLL, 140, 10, 60,
+                 40),
+            item(FwControl::listBox, IDC_OWNER, "", LBS_OWNERDRAWFIXED | LBS_NOTIFY, 210, 10, 40,
+                 30),
             item(FwControl::scrollBar, IDC_BAR, "", SBS_HORZ, 10, 95, 100, 11),
             item(FwControl::edit, IDC_BUDDY, "", ES_READONLY | WS_BORDER, 140, 60, 20, 13),
             item(FwControl::upDown, IDC_SPIN, "", UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ARROWKEYS,
@@ -539,7 +546,8 @@ bool near(COLORREF a, COLORREF b)
 TEST_F(FltkHostTest, ControlsShowAtTheirRectanglesAndClicksArrive)
 {
     AllControlsDialog dialog;
-    host.script = [&](CDialog& d) {
+    host.script = [&](CDialog& d)
+    {
         XDriver user(host, dialog.log);
         host.pumpUntil([&] { return host.framebufferDraws(d) > 0; }, WAIT);
         user.click(d, IDC_PUSH);
@@ -590,7 +598,8 @@ TEST_F(FltkHostTest, ControlsShowAtTheirRectanglesAndClicksArrive)
 TEST_F(FltkHostTest, ASecondFramebufferDrawComesOnlyWithNewPixels)
 {
     AllControlsDialog dialog;
-    host.script = [&](CDialog& d) {
+    host.script = [&](CDialog& d)
+    {
         XDriver user(host, dialog.log);
         CWnd& canvas = *d.GetDlgItem(IDC_CANVAS);
         host.pumpUntil([&] { return host.framebufferDraws(canvas) > 0; }, WAIT);
@@ -620,7 +629,8 @@ TEST_F(FltkHostTest, RealInputGivesTheScriptHostsNotifications)
     }
     fwSetHost(&host);
     AllControlsDialog dialog;
-    host.script = [&](CDialog& d) {
+    host.script = [&](CDialog& d)
+    {
         XDriver user(host, dialog.log);
         host.pumpUntil([&] { return host.framebufferDraws(d) > 0; }, WAIT);
         commonScript(user, d);

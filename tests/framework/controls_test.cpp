@@ -26,20 +26,24 @@ DialogTemplate controlsTemplate()
     return dialogTemplate(
         DLG_CONTROLS, "Controls",
         {
-            control(FwControl::listBox, IDC_LIST, LBS_NOTIFY | WS_VSCROLL | WS_BORDER, 10, 10, 80, 40),
+            control(FwControl::listBox, IDC_LIST, LBS_NOTIFY | WS_VSCROLL | WS_BORDER, 10, 10, 80,
+                    40),
             control(FwControl::edit, IDC_EDIT, ES_AUTOHSCROLL | WS_BORDER, 100, 10, 20, 13),
             control(FwControl::button, IDC_FRAME, BS_GROUPBOX, 100, 30, 90, 40, "Lighting"),
-            control(FwControl::button, IDC_SMOOTH, BS_AUTORADIOBUTTON | WS_GROUP, 105, 35, 40, 10, "Smooth"),
+            control(FwControl::button, IDC_SMOOTH, BS_AUTORADIOBUTTON | WS_GROUP, 105, 35, 40, 10,
+                    "Smooth"),
             control(FwControl::button, IDC_FLAT, BS_AUTORADIOBUTTON, 105, 45, 40, 10, "Flat"),
             control(FwControl::button, IDC_UNLIT, BS_AUTORADIOBUTTON, 105, 55, 40, 10, "Unlit"),
-            control(FwControl::button, IDC_TRANSPARENT, BS_AUTOCHECKBOX | WS_GROUP, 150, 35, 40, 10, "Transparent"),
+            control(FwControl::button, IDC_TRANSPARENT, BS_AUTOCHECKBOX | WS_GROUP, 150, 35, 40, 10,
+                    "Transparent"),
             control(FwControl::button, IDC_FLIPX, BS_AUTORADIOBUTTON, 150, 45, 40, 10, "Alone"),
             control(FwControl::edit, IDC_BUDDY, WS_BORDER | WS_GROUP, 10, 60, 15, 13),
-            control(FwControl::upDown, IDC_SPIN, UDS_ARROWKEYS | UDS_AUTOBUDDY | UDS_SETBUDDYINT, 30, 60, 10, 14),
+            control(FwControl::upDown, IDC_SPIN, UDS_ARROWKEYS | UDS_AUTOBUDDY | UDS_SETBUDDYINT,
+                    30, 60, 10, 14),
             control(FwControl::scrollBar, IDC_BAR, SBS_HORZ, 10, 80, 85, 11),
             control(FwControl::listBox, IDC_GRID,
-                    LBS_OWNERDRAWFIXED | LBS_MULTICOLUMN | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 10, 95,
-                    40, 20),
+                    LBS_OWNERDRAWFIXED | LBS_MULTICOLUMN | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 10,
+                    95, 40, 20),
         });
 }
 
@@ -68,7 +72,8 @@ public:
         static const NotifyEntry<ControlsDialog> entries[] = {
             {UDN_DELTAPOS, IDC_SPIN, &ControlsDialog::OnDeltaposSpin},
         };
-        return dispatchNotify(this, entries, lParam, result) || CDialog::OnNotify(wParam, lParam, result);
+        return dispatchNotify(this, entries, lParam, result) ||
+               CDialog::OnNotify(wParam, lParam, result);
     }
     void OnDeltaposSpin(NMHDR* header, LRESULT* result)
     {
@@ -113,109 +118,116 @@ protected:
     ControlsTest() { fwAddDialogTemplate(controlsTemplate()); }
 
     // Runs the dialog; body gets the dialog after its first paint and ends it afterwards.
-    template <class Body>
-    void run(ControlsDialog& dialog, Body body)
+    template <class Body> void run(ControlsDialog& dialog, Body body)
     {
-        host.runModal(dialog, [&](CDialog& d) {
-            dialog.log.clear();
-            body(d);
-            d.EndDialog(IDOK);
-        });
+        host.runModal(dialog,
+                      [&](CDialog& d)
+                      {
+                          dialog.log.clear();
+                          body(d);
+                          d.EndDialog(IDOK);
+                      });
     }
 };
 
 TEST_F(ControlsTest, ListSelectionNotifiesOnlyWhenTheUserSelects)
 {
     ControlsDialog dialog;
-    run(dialog, [&](CDialog& d) {
-        auto* list = static_cast<CListBox*>(d.GetDlgItem(IDC_LIST));
-        for (const char* s : {"0 Null", "1 Palette, Flat (3)", "2 RGB (1,2,3)"})
-            list->AddString(s);
-        EXPECT_EQ(list->GetCurSel(), LB_ERR);
-        EXPECT_EQ(list->SetCurSel(2), 2);
-        EXPECT_EQ(list->SetCurSel(3), LB_ERR);
-        EXPECT_EQ(list->GetCurSel(), 2);
-        EXPECT_TRUE(dialog.log.empty());
+    run(dialog,
+        [&](CDialog& d)
+        {
+            auto* list = static_cast<CListBox*>(d.GetDlgItem(IDC_LIST));
+            for (const char* s : {"0 Null", "1 Palette, Flat (3)", "2 RGB (1,2,3)"})
+                list->AddString(s);
+            EXPECT_EQ(list->GetCurSel(), LB_ERR);
+            EXPECT_EQ(list->SetCurSel(2), 2);
+            EXPECT_EQ(list->SetCurSel(3), LB_ERR);
+            EXPECT_EQ(list->GetCurSel(), 2);
+            EXPECT_TRUE(dialog.log.empty());
 
-        host.selectItem(d, IDC_LIST, 1);
-        host.doubleClickItem(d, IDC_LIST, 0);
-        EXPECT_EQ(list->GetCurSel(), 0);
-        CString text;
-        list->GetText(1, text);
-        EXPECT_EQ(text, "1 Palette, Flat (3)");
-        const std::vector<std::string> expected{
-            "command 1000 code 1", "command 1000 code 1", "command 1000 code 2"};
-        std::vector<std::string> commands;
-        for (const std::string& s : dialog.log)
-            if (s.rfind("command", 0) == 0)
-                commands.push_back(s);
-        EXPECT_EQ(commands, expected);
+            host.selectItem(d, IDC_LIST, 1);
+            host.doubleClickItem(d, IDC_LIST, 0);
+            EXPECT_EQ(list->GetCurSel(), 0);
+            CString text;
+            list->GetText(1, text);
+            EXPECT_EQ(text, "1 Palette, Flat (3)");
+            const std::vector<std::string> expected{"command 1000 code 1", "command 1000 code 1",
+                                                    "command 1000 code 2"};
+            std::vector<std::string> commands;
+            for (const std::string& s : dialog.log)
+                if (s.rfind("command", 0) == 0)
+                    commands.push_back(s);
+            EXPECT_EQ(commands, expected);
 
-        list->ResetContent();
-        EXPECT_EQ(list->GetCount(), 0);
-        EXPECT_EQ(list->GetCurSel(), LB_ERR);
-    });
+            list->ResetContent();
+            EXPECT_EQ(list->GetCount(), 0);
+            EXPECT_EQ(list->GetCurSel(), LB_ERR);
+        });
 }
 
 TEST_F(ControlsTest, ListKeepsTheSelectionInViewAndItsTopIndex)
 {
     ControlsDialog dialog;
-    run(dialog, [&](CDialog& d) {
-        auto* list = static_cast<CListBox*>(d.GetDlgItem(IDC_LIST));
-        RECT client;
-        list->GetClientRect(&client);
-        const int rows = client.bottom / list->GetItemHeight(0); // 65 / 13
-        ASSERT_EQ(rows, 5);
-        for (int i = 0; i < 20; ++i)
-            list->AddString("item");
-        list->SetCurSel(12);
-        EXPECT_EQ(list->GetTopIndex(), 12 - rows + 1);
-        list->SetTopIndex(3);
-        EXPECT_EQ(list->GetTopIndex(), 3);
-        list->SetCurSel(1);
-        EXPECT_EQ(list->GetTopIndex(), 1);
-    });
+    run(dialog,
+        [&](CDialog& d)
+        {
+            auto* list = static_cast<CListBox*>(d.GetDlgItem(IDC_LIST));
+            RECT client;
+            list->GetClientRect(&client);
+            const int rows = client.bottom / list->GetItemHeight(0); // 65 / 13
+            ASSERT_EQ(rows, 5);
+            for (int i = 0; i < 20; ++i)
+                list->AddString("item");
+            list->SetCurSel(12);
+            EXPECT_EQ(list->GetTopIndex(), 12 - rows + 1);
+            list->SetTopIndex(3);
+            EXPECT_EQ(list->GetTopIndex(), 3);
+            list->SetCurSel(1);
+            EXPECT_EQ(list->GetTopIndex(), 1);
+        });
 }
 
 TEST_F(ControlsTest, EditNotifiesAfterTypingSetTextAndReplaceSelection)
 {
     ControlsDialog dialog;
-    run(dialog, [&](CDialog& d) {
-        auto* edit = static_cast<CEdit*>(d.GetDlgItem(IDC_EDIT));
-        edit->SetLimitText(3);
-        edit->ReplaceSel("000");
-        edit->ReplaceSel("120"); // full: takes nothing, so no notification
-        CString text;
-        edit->GetWindowText(text);
-        EXPECT_EQ(text, "000");
-        EXPECT_EQ(dialog.log, std::vector<std::string>{"command 1001 code 768"});
-
-        dialog.log.clear();
-        std::vector<std::string> seen;
-        host.selectText(d, IDC_EDIT, 0, -1);
-        int start = 0, end = 0;
-        edit->GetSel(start, end);
-        EXPECT_EQ(end, 3);
-        for (const char* key : {"2", "0", "0", "7"})
+    run(dialog,
+        [&](CDialog& d)
         {
-            host.type(d, IDC_EDIT, key);
+            auto* edit = static_cast<CEdit*>(d.GetDlgItem(IDC_EDIT));
+            edit->SetLimitText(3);
+            edit->ReplaceSel("000");
+            edit->ReplaceSel("120"); // full: takes nothing, so no notification
+            CString text;
             edit->GetWindowText(text);
-            seen.push_back(text.str());
-        }
-        EXPECT_EQ(seen, (std::vector<std::string>{"2", "20", "200", "200"}));
-        EXPECT_EQ(dialog.log.size(), 3u); // the fourth key did not fit
+            EXPECT_EQ(text, "000");
+            EXPECT_EQ(dialog.log, std::vector<std::string>{"command 1001 code 768"});
 
-        dialog.log.clear();
-        edit->SetWindowText("5");
-        EXPECT_EQ(dialog.log, std::vector<std::string>{"command 1001 code 768"});
-        char line[8] = {};
-        EXPECT_EQ(edit->GetLine(0, line, 3), 1);
-        EXPECT_STREQ(line, "5");
+            dialog.log.clear();
+            std::vector<std::string> seen;
+            host.selectText(d, IDC_EDIT, 0, -1);
+            int start = 0, end = 0;
+            edit->GetSel(start, end);
+            EXPECT_EQ(end, 3);
+            for (const char* key : {"2", "0", "0", "7"})
+            {
+                host.type(d, IDC_EDIT, key);
+                edit->GetWindowText(text);
+                seen.push_back(text.str());
+            }
+            EXPECT_EQ(seen, (std::vector<std::string>{"2", "20", "200", "200"}));
+            EXPECT_EQ(dialog.log.size(), 3u); // the fourth key did not fit
 
-        host.type(d, IDC_EDIT, "\b");
-        edit->GetWindowText(text);
-        EXPECT_EQ(text, "5"); // the caret stood at the start after SetWindowText
-    });
+            dialog.log.clear();
+            edit->SetWindowText("5");
+            EXPECT_EQ(dialog.log, std::vector<std::string>{"command 1001 code 768"});
+            char line[8] = {};
+            EXPECT_EQ(edit->GetLine(0, line, 3), 1);
+            EXPECT_STREQ(line, "5");
+
+            host.type(d, IDC_EDIT, "\b");
+            edit->GetWindowText(text);
+            EXPECT_EQ(text, "5"); // the caret stood at the start after SetWindowText
+        });
 }
 
 TEST_F(ControlsTest, ReadOnlyEditRefusesTyping)
@@ -223,44 +235,49 @@ TEST_F(ControlsTest, ReadOnlyEditRefusesTyping)
     std::vector<std::string> failures;
     host.setFailureHandler([&](const std::string& f) { failures.push_back(f); });
     ControlsDialog dialog;
-    run(dialog, [&](CDialog& d) {
-        auto* edit = static_cast<CEdit*>(d.GetDlgItem(IDC_EDIT));
-        edit->SetReadOnly(TRUE);
-        host.type(d, IDC_EDIT, "1");
-        CString text;
-        edit->GetWindowText(text);
-        EXPECT_EQ(text, "");
-    });
+    run(dialog,
+        [&](CDialog& d)
+        {
+            auto* edit = static_cast<CEdit*>(d.GetDlgItem(IDC_EDIT));
+            edit->SetReadOnly(TRUE);
+            host.type(d, IDC_EDIT, "1");
+            CString text;
+            edit->GetWindowText(text);
+            EXPECT_EQ(text, "");
+        });
     EXPECT_EQ(failures.size(), 1u);
 }
 
 TEST_F(ControlsTest, AutomaticRadioButtonsUncheckTheirGroupOnlyWhenClicked)
 {
     ControlsDialog dialog;
-    run(dialog, [&](CDialog& d) {
-        auto check = [&](int id) { return static_cast<CButton*>(d.GetDlgItem(id))->GetCheck(); };
-        static_cast<CButton*>(d.GetDlgItem(IDC_SMOOTH))->SetCheck(BST_CHECKED);
-        static_cast<CButton*>(d.GetDlgItem(IDC_FLAT))->SetCheck(BST_CHECKED);
-        EXPECT_EQ(check(IDC_SMOOTH), 1); // a programmatic check leaves the others
-        EXPECT_EQ(check(IDC_FLAT), 1);
+    run(dialog,
+        [&](CDialog& d)
+        {
+            auto check = [&](int id)
+            { return static_cast<CButton*>(d.GetDlgItem(id))->GetCheck(); };
+            static_cast<CButton*>(d.GetDlgItem(IDC_SMOOTH))->SetCheck(BST_CHECKED);
+            static_cast<CButton*>(d.GetDlgItem(IDC_FLAT))->SetCheck(BST_CHECKED);
+            EXPECT_EQ(check(IDC_SMOOTH), 1); // a programmatic check leaves the others
+            EXPECT_EQ(check(IDC_FLAT), 1);
 
-        host.click(d, IDC_FLIPX); // in the next group
-        EXPECT_EQ(check(IDC_FLIPX), 1);
-        EXPECT_EQ(check(IDC_SMOOTH), 1);
+            host.click(d, IDC_FLIPX); // in the next group
+            EXPECT_EQ(check(IDC_FLIPX), 1);
+            EXPECT_EQ(check(IDC_SMOOTH), 1);
 
-        host.click(d, IDC_UNLIT);
-        EXPECT_EQ(check(IDC_SMOOTH), 0);
-        EXPECT_EQ(check(IDC_FLAT), 0);
-        EXPECT_EQ(check(IDC_UNLIT), 1);
-        EXPECT_EQ(check(IDC_FLIPX), 1);
-        EXPECT_EQ(d.IsDlgButtonChecked(IDC_UNLIT), 1u);
+            host.click(d, IDC_UNLIT);
+            EXPECT_EQ(check(IDC_SMOOTH), 0);
+            EXPECT_EQ(check(IDC_FLAT), 0);
+            EXPECT_EQ(check(IDC_UNLIT), 1);
+            EXPECT_EQ(check(IDC_FLIPX), 1);
+            EXPECT_EQ(d.IsDlgButtonChecked(IDC_UNLIT), 1u);
 
-        host.click(d, IDC_TRANSPARENT);
-        EXPECT_EQ(check(IDC_TRANSPARENT), 1);
-        host.click(d, IDC_TRANSPARENT);
-        EXPECT_EQ(check(IDC_TRANSPARENT), 0);
-        EXPECT_EQ(dialog.log.back(), "command 1005 code 0");
-    });
+            host.click(d, IDC_TRANSPARENT);
+            EXPECT_EQ(check(IDC_TRANSPARENT), 1);
+            host.click(d, IDC_TRANSPARENT);
+            EXPECT_EQ(check(IDC_TRANSPARENT), 0);
+            EXPECT_EQ(dialog.log.back(), "command 1005 code 0");
+        });
 }
 
 TEST_F(ControlsTest, GroupBoxCannotBeClicked)
@@ -275,44 +292,49 @@ TEST_F(ControlsTest, GroupBoxCannotBeClicked)
 TEST_F(ControlsTest, UpDownNotifiesThenChangesThenPaints)
 {
     ControlsDialog dialog;
-    run(dialog, [&](CDialog& d) {
-        auto* spin = static_cast<CSpinButtonCtrl*>(d.GetDlgItem(IDC_SPIN));
-        EXPECT_EQ(spin->GetBuddy(), d.GetDlgItem(IDC_BUDDY));
-        spin->SetRange(0, 2);
-        spin->SetPos(0);
-        fwDeliverPaints();
-        dialog.log.clear();
+    run(dialog,
+        [&](CDialog& d)
+        {
+            auto* spin = static_cast<CSpinButtonCtrl*>(d.GetDlgItem(IDC_SPIN));
+            EXPECT_EQ(spin->GetBuddy(), d.GetDlgItem(IDC_BUDDY));
+            spin->SetRange(0, 2);
+            spin->SetPos(0);
+            fwDeliverPaints();
+            dialog.log.clear();
 
-        host.spinUp(d, IDC_SPIN);
-        EXPECT_EQ(dialog.log, (std::vector<std::string>{"deltapos pos 0 delta 1 now 0",
-                                                        "command 1007 code 768", "paint spin 1"}));
-        CString text;
-        d.GetDlgItem(IDC_BUDDY)->GetWindowText(text);
-        EXPECT_EQ(text, "1");
+            host.spinUp(d, IDC_SPIN);
+            EXPECT_EQ(dialog.log,
+                      (std::vector<std::string>{"deltapos pos 0 delta 1 now 0",
+                                                "command 1007 code 768", "paint spin 1"}));
+            CString text;
+            d.GetDlgItem(IDC_BUDDY)->GetWindowText(text);
+            EXPECT_EQ(text, "1");
 
-        host.spinUp(d, IDC_SPIN);
-        host.spinUp(d, IDC_SPIN); // at the top: notified, no change
-        EXPECT_EQ(spin->GetPos(), 2);
+            host.spinUp(d, IDC_SPIN);
+            host.spinUp(d, IDC_SPIN); // at the top: notified, no change
+            EXPECT_EQ(spin->GetPos(), 2);
 
-        dialog.refuseSpin = true;
-        host.spinDown(d, IDC_SPIN);
-        EXPECT_EQ(spin->GetPos(), 2);
-    });
+            dialog.refuseSpin = true;
+            host.spinDown(d, IDC_SPIN);
+            EXPECT_EQ(spin->GetPos(), 2);
+        });
 }
 
 TEST_F(ControlsTest, UpDownReadsItsPositionFromTheBuddy)
 {
     ControlsDialog dialog;
-    run(dialog, [&](CDialog& d) {
-        auto* spin = static_cast<CSpinButtonCtrl*>(d.GetDlgItem(IDC_SPIN));
-        spin->SetRange(0, 10);
-        d.GetDlgItem(IDC_BUDDY)->SetWindowText("7");
-        EXPECT_EQ(spin->GetPos(), 7);
-        d.GetDlgItem(IDC_BUDDY)->SetWindowText("x");
-        EXPECT_EQ(spin->GetPos(), 7 | 0x10000);
-        d.GetDlgItem(IDC_BUDDY)->SetWindowText("11");
-        EXPECT_EQ(spin->GetPos(), 7 | 0x10000);
-    });
+    run(dialog,
+        [&](CDialog& d)
+        {
+            auto* spin = static_cast<CSpinButtonCtrl*>(d.GetDlgItem(IDC_SPIN));
+            spin->SetRange(0, 10);
+            d.GetDlgItem(IDC_BUDDY)->SetWindowText("7");
+            EXPECT_EQ(spin->GetPos(), 7);
+            d.GetDlgItem(IDC_BUDDY)->SetWindowText("x");
+            EXPECT_EQ(spin->GetPos(), 7 | 0x10000);
+            d.GetDlgItem(IDC_BUDDY)->SetWindowText("11");
+            EXPECT_EQ(spin->GetPos(), 7 | 0x10000);
+        });
 }
 
 TEST_F(ControlsTest, ScrollBarReportsCodesAndNeverMovesItself)
@@ -333,24 +355,26 @@ TEST_F(ControlsTest, ScrollBarReportsCodesAndNeverMovesItself)
         {SB_ENDSCROLL, 50, "hscroll code 8 pos 0 bar 1009"},
     };
     ControlsDialog dialog;
-    run(dialog, [&](CDialog& d) {
-        auto* bar = static_cast<CScrollBar*>(d.GetDlgItem(IDC_BAR));
-        bar->SetScrollRange(0, 240);
-        bar->SetScrollPos(100);
-        for (const Case& c : cases)
+    run(dialog,
+        [&](CDialog& d)
         {
-            dialog.log.clear();
-            host.scroll(d, IDC_BAR, c.code, c.thumb);
-            EXPECT_EQ(dialog.log, std::vector<std::string>{c.expected});
-            EXPECT_EQ(bar->GetScrollPos(), 100);
-        }
-        EXPECT_EQ(bar->SetScrollPos(300), 100);
-        EXPECT_EQ(bar->GetScrollPos(), 240);
-        int low = -1, high = -1;
-        bar->GetScrollRange(&low, &high);
-        EXPECT_EQ(low, 0);
-        EXPECT_EQ(high, 240);
-    });
+            auto* bar = static_cast<CScrollBar*>(d.GetDlgItem(IDC_BAR));
+            bar->SetScrollRange(0, 240);
+            bar->SetScrollPos(100);
+            for (const Case& c : cases)
+            {
+                dialog.log.clear();
+                host.scroll(d, IDC_BAR, c.code, c.thumb);
+                EXPECT_EQ(dialog.log, std::vector<std::string>{c.expected});
+                EXPECT_EQ(bar->GetScrollPos(), 100);
+            }
+            EXPECT_EQ(bar->SetScrollPos(300), 100);
+            EXPECT_EQ(bar->GetScrollPos(), 240);
+            int low = -1, high = -1;
+            bar->GetScrollRange(&low, &high);
+            EXPECT_EQ(low, 0);
+            EXPECT_EQ(high, 240);
+        });
 }
 
 class GridDialog : public ControlsDialog
@@ -375,61 +399,65 @@ public:
 TEST_F(ControlsTest, OwnerDrawnGridDrawsItemsWithActionAndState)
 {
     GridDialog dialog;
-    host.runModal(dialog, [&](CDialog& d) {
-        EXPECT_EQ(d.GetDlgItem(IDC_GRID), &dialog.grid);
-        // The first paint draws every cell whole; cell 5 is the selected one.
-        ASSERT_EQ(dialog.grid.draws.size(), 16u);
-        const DRAWITEMSTRUCT& five = dialog.grid.draws[5];
-        EXPECT_EQ(five.itemAction, ODA_DRAWENTIRE);
-        EXPECT_TRUE(five.itemState & ODS_SELECTED);
-        EXPECT_EQ(five.itemData, 105u);
-        EXPECT_EQ(five.CtlType, ODT_LISTBOX);
-        // 60 x 32 pixels in 4 x 4 cells of 15 x 8: cell 5 is column 1, row 1.
-        EXPECT_EQ(five.rcItem.left, 15);
-        EXPECT_EQ(five.rcItem.top, 8);
-        EXPECT_EQ(five.rcItem.right, 30);
-        EXPECT_EQ(five.rcItem.bottom, 16);
-        EXPECT_FALSE(dialog.grid.draws[4].itemState & ODS_SELECTED);
-        EXPECT_EQ(gdiWindowPixel(dialog.grid.m_hWnd, 20, 10), gdiPixel(255, 0, 0));
-        EXPECT_EQ(gdiWindowPixel(dialog.grid.m_hWnd, 5, 10), gdiPixel(0, 0, 255));
+    host.runModal(dialog,
+                  [&](CDialog& d)
+                  {
+                      EXPECT_EQ(d.GetDlgItem(IDC_GRID), &dialog.grid);
+                      // The first paint draws every cell whole; cell 5 is the selected one.
+                      ASSERT_EQ(dialog.grid.draws.size(), 16u);
+                      const DRAWITEMSTRUCT& five = dialog.grid.draws[5];
+                      EXPECT_EQ(five.itemAction, ODA_DRAWENTIRE);
+                      EXPECT_TRUE(five.itemState & ODS_SELECTED);
+                      EXPECT_EQ(five.itemData, 105u);
+                      EXPECT_EQ(five.CtlType, ODT_LISTBOX);
+                      // 60 x 32 pixels in 4 x 4 cells of 15 x 8: cell 5 is column 1, row 1.
+                      EXPECT_EQ(five.rcItem.left, 15);
+                      EXPECT_EQ(five.rcItem.top, 8);
+                      EXPECT_EQ(five.rcItem.right, 30);
+                      EXPECT_EQ(five.rcItem.bottom, 16);
+                      EXPECT_FALSE(dialog.grid.draws[4].itemState & ODS_SELECTED);
+                      EXPECT_EQ(gdiWindowPixel(dialog.grid.m_hWnd, 20, 10), gdiPixel(255, 0, 0));
+                      EXPECT_EQ(gdiWindowPixel(dialog.grid.m_hWnd, 5, 10), gdiPixel(0, 0, 255));
 
-        // A selection change redraws the two cells at once, without a paint.
-        dialog.grid.draws.clear();
-        dialog.grid.SetCurSel(9);
-        ASSERT_EQ(dialog.grid.draws.size(), 2u);
-        EXPECT_EQ(dialog.grid.draws[0].itemID, 5u);
-        EXPECT_EQ(dialog.grid.draws[0].itemAction, ODA_SELECT);
-        EXPECT_FALSE(dialog.grid.draws[0].itemState & ODS_SELECTED);
-        EXPECT_EQ(dialog.grid.draws[1].itemID, 9u);
-        EXPECT_EQ(dialog.grid.draws[1].itemAction, ODA_SELECT);
-        EXPECT_TRUE(dialog.grid.draws[1].itemState & ODS_SELECTED);
-        EXPECT_EQ(gdiWindowPixel(dialog.grid.m_hWnd, 20, 10), gdiPixel(0, 0, 255));
+                      // A selection change redraws the two cells at once, without a paint.
+                      dialog.grid.draws.clear();
+                      dialog.grid.SetCurSel(9);
+                      ASSERT_EQ(dialog.grid.draws.size(), 2u);
+                      EXPECT_EQ(dialog.grid.draws[0].itemID, 5u);
+                      EXPECT_EQ(dialog.grid.draws[0].itemAction, ODA_SELECT);
+                      EXPECT_FALSE(dialog.grid.draws[0].itemState & ODS_SELECTED);
+                      EXPECT_EQ(dialog.grid.draws[1].itemID, 9u);
+                      EXPECT_EQ(dialog.grid.draws[1].itemAction, ODA_SELECT);
+                      EXPECT_TRUE(dialog.grid.draws[1].itemState & ODS_SELECTED);
+                      EXPECT_EQ(gdiWindowPixel(dialog.grid.m_hWnd, 20, 10), gdiPixel(0, 0, 255));
 
-        // Clicking a cell gives the grid the focus: a focus draw, then the selection.
-        dialog.grid.draws.clear();
-        host.selectItem(d, IDC_GRID, 3);
-        ASSERT_GE(dialog.grid.draws.size(), 3u);
-        EXPECT_EQ(dialog.grid.draws[0].itemAction, ODA_FOCUS);
-        EXPECT_TRUE(dialog.grid.draws.back().itemState & ODS_SELECTED);
-        EXPECT_EQ(dialog.grid.draws.back().itemID, 3u);
-        d.EndDialog(IDOK);
-    });
+                      // Clicking a cell gives the grid the focus: a focus draw, then the selection.
+                      dialog.grid.draws.clear();
+                      host.selectItem(d, IDC_GRID, 3);
+                      ASSERT_GE(dialog.grid.draws.size(), 3u);
+                      EXPECT_EQ(dialog.grid.draws[0].itemAction, ODA_FOCUS);
+                      EXPECT_TRUE(dialog.grid.draws.back().itemState & ODS_SELECTED);
+                      EXPECT_EQ(dialog.grid.draws.back().itemID, 3u);
+                      d.EndDialog(IDOK);
+                  });
     EXPECT_EQ(dialog.grid.m_hWnd, nullptr);
 }
 
 TEST_F(ControlsTest, SubclassingFailsForMissingOrTakenControls)
 {
     ControlsDialog dialog;
-    run(dialog, [&](CDialog& d) {
-        GridList first;
-        GridList second;
-        EXPECT_FALSE(first.SubclassDlgItem(4242, &d));
-        EXPECT_TRUE(first.SubclassDlgItem(IDC_LIST, &d));
-        EXPECT_FALSE(second.SubclassDlgItem(IDC_LIST, &d));
-        EXPECT_FALSE(first.SubclassDlgItem(IDC_GRID, &d));
-        first.AddString("kept");
-        EXPECT_EQ(static_cast<CListBox*>(d.GetDlgItem(IDC_LIST))->GetCount(), 1);
-    });
+    run(dialog,
+        [&](CDialog& d)
+        {
+            GridList first;
+            GridList second;
+            EXPECT_FALSE(first.SubclassDlgItem(4242, &d));
+            EXPECT_TRUE(first.SubclassDlgItem(IDC_LIST, &d));
+            EXPECT_FALSE(second.SubclassDlgItem(IDC_LIST, &d));
+            EXPECT_FALSE(first.SubclassDlgItem(IDC_GRID, &d));
+            first.AddString("kept");
+            EXPECT_EQ(static_cast<CListBox*>(d.GetDlgItem(IDC_LIST))->GetCount(), 1);
+        });
 }
 
 } // namespace

@@ -58,16 +58,16 @@ public:
 
 DialogTemplate standardTemplate(DWORD okStyle = BS_DEFPUSHBUTTON)
 {
-    return dialogTemplate(DLG_TEST, "Test",
-                          {
-                              button(IDOK, "OK", okStyle | WS_TABSTOP, 10, 100),
-                              button(IDCANCEL, "Cancel", WS_TABSTOP, 70, 100),
-                              button(IDC_APPLY, "Apply", WS_TABSTOP, 130, 100),
-                              control(FwControl::edit, IDC_NUMBER, WS_TABSTOP | WS_BORDER, 10, 10,
-                                      40, 13),
-                              control(FwControl::staticText, IDC_LABEL, 0, 60, 10, 80, 8, "Label"),
-                          },
-                          MENU_TEST);
+    return dialogTemplate(
+        DLG_TEST, "Test",
+        {
+            button(IDOK, "OK", okStyle | WS_TABSTOP, 10, 100),
+            button(IDCANCEL, "Cancel", WS_TABSTOP, 70, 100),
+            button(IDC_APPLY, "Apply", WS_TABSTOP, 130, 100),
+            control(FwControl::edit, IDC_NUMBER, WS_TABSTOP | WS_BORDER, 10, 10, 40, 13),
+            control(FwControl::staticText, IDC_LABEL, 0, 60, 10, 80, 8, "Label"),
+        },
+        MENU_TEST);
 }
 
 class DialogTest : public FrameworkTest
@@ -78,7 +78,8 @@ protected:
         fwAddDialogTemplate(standardTemplate());
         fwAddMenuTemplate(MenuTemplate{
             MENU_TEST,
-            {MenuItemTemplate{"&File", 0, MF_POPUP, {MenuItemTemplate{"&New...", ID_FILE_NEW, 0, {}}}}}});
+            {MenuItemTemplate{
+                "&File", 0, MF_POPUP, {MenuItemTemplate{"&New...", ID_FILE_NEW, 0, {}}}}}});
     }
 };
 
@@ -90,7 +91,8 @@ TEST_F(DialogTest, TemplateUnitsBecomePixels)
         int x;
         int y;
     };
-    const Case cases[] = {{0, 0, 0}, {4, 6, 6}, {175, 262, 284}, {165, 247, 268}, {1, 1, 1}, {3, 4, 4}};
+    const Case cases[] = {{0, 0, 0},       {4, 6, 6}, {175, 262, 284},
+                          {165, 247, 268}, {1, 1, 1}, {3, 4, 4}};
     for (const Case& c : cases)
     {
         EXPECT_EQ(fwDialogUnitsToPixelsX(c.du), c.x) << c.du;
@@ -98,35 +100,40 @@ TEST_F(DialogTest, TemplateUnitsBecomePixels)
     }
 
     LoggingDialog dialog;
-    host.runModal(dialog, [&](CDialog& d) {
-        RECT client;
-        d.GetClientRect(&client);
-        EXPECT_EQ(client.right, 300);  // 200 du
-        EXPECT_EQ(client.bottom, 195); // 120 du
-        CWnd* edit = d.GetDlgItem(IDC_NUMBER);
-        RECT r;
-        edit->GetWindowRect(&r);
-        d.ScreenToClient(&r);
-        EXPECT_EQ(r.left, 15);
-        EXPECT_EQ(r.top, 16);
-        EXPECT_EQ(r.right, 15 + 60);
-        EXPECT_EQ(r.bottom, 16 + 21);
-        RECT mapped{10, 10, 50, 23};
-        d.MapDialogRect(&mapped);
-        EXPECT_EQ(mapped.left, 15);
-        EXPECT_EQ(mapped.bottom, 37);
-        d.EndDialog(IDOK);
-    });
+    host.runModal(dialog,
+                  [&](CDialog& d)
+                  {
+                      RECT client;
+                      d.GetClientRect(&client);
+                      EXPECT_EQ(client.right, 300);  // 200 du
+                      EXPECT_EQ(client.bottom, 195); // 120 du
+                      CWnd* edit = d.GetDlgItem(IDC_NUMBER);
+                      RECT r;
+                      edit->GetWindowRect(&r);
+                      d.ScreenToClient(&r);
+                      EXPECT_EQ(r.left, 15);
+                      EXPECT_EQ(r.top, 16);
+                      EXPECT_EQ(r.right, 15 + 60);
+                      EXPECT_EQ(r.bottom, 16 + 21);
+                      RECT mapped{10, 10, 50, 23};
+                      d.MapDialogRect(&mapped);
+                      EXPECT_EQ(mapped.left, 15);
+                      EXPECT_EQ(mapped.bottom, 37);
+                      d.EndDialog(IDOK);
+                  });
 }
 
 TEST_F(DialogTest, FirstPaintComesAfterInitialisationAndBeforeInput)
 {
     LoggingDialog dialog;
-    const INT_PTR result = host.runModal(dialog, [&](CDialog& d) {
-        EXPECT_EQ(dialog.log, (std::vector<std::string>{"init", "paint"}));
-        host.click(d, IDC_APPLY);
-        host.click(d, IDCANCEL);
-    });
+    const INT_PTR result =
+        host.runModal(dialog,
+                      [&](CDialog& d)
+                      {
+                          EXPECT_EQ(dialog.log, (std::vector<std::string>{"init", "paint"}));
+                          host.click(d, IDC_APPLY);
+                          host.click(d, IDCANCEL);
+                      });
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_EQ(dialog.log, (std::vector<std::string>{"init", "paint", "apply", "paint", "cancel"}));
     EXPECT_EQ(dialog.m_hWnd, nullptr);
@@ -135,33 +142,39 @@ TEST_F(DialogTest, FirstPaintComesAfterInitialisationAndBeforeInput)
 TEST_F(DialogTest, InvalidationIsDeferredAndPaintsParentBeforeChildren)
 {
     LoggingDialog dialog;
-    host.runModal(dialog, [&](CDialog& d) {
-        host.clearPaints();
-        d.Invalidate(TRUE);
-        d.Invalidate(TRUE);
-        EXPECT_TRUE(host.paints().empty());
-        RECT pending;
-        EXPECT_TRUE(d.GetUpdateRect(&pending));
-        EXPECT_EQ(pending.right, 300);
-        fwDeliverPaints();
-        // One paint for the dialog, then one for each control under it, in template order.
-        ASSERT_EQ(host.paints().size(), 6u);
-        EXPECT_EQ(host.paints()[0], d.m_hWnd);
-        EXPECT_EQ(host.paints()[1], d.GetDlgItem(IDOK)->m_hWnd);
-        EXPECT_EQ(host.paints()[5], d.GetDlgItem(IDC_LABEL)->m_hWnd);
-        EXPECT_FALSE(d.GetUpdateRect(&pending));
-        d.EndDialog(IDOK);
-    });
+    host.runModal(dialog,
+                  [&](CDialog& d)
+                  {
+                      host.clearPaints();
+                      d.Invalidate(TRUE);
+                      d.Invalidate(TRUE);
+                      EXPECT_TRUE(host.paints().empty());
+                      RECT pending;
+                      EXPECT_TRUE(d.GetUpdateRect(&pending));
+                      EXPECT_EQ(pending.right, 300);
+                      fwDeliverPaints();
+                      // One paint for the dialog, then one for each control under it, in template
+                      // order.
+                      ASSERT_EQ(host.paints().size(), 6u);
+                      EXPECT_EQ(host.paints()[0], d.m_hWnd);
+                      EXPECT_EQ(host.paints()[1], d.GetDlgItem(IDOK)->m_hWnd);
+                      EXPECT_EQ(host.paints()[5], d.GetDlgItem(IDC_LABEL)->m_hWnd);
+                      EXPECT_FALSE(d.GetUpdateRect(&pending));
+                      d.EndDialog(IDOK);
+                  });
 }
 
 TEST_F(DialogTest, EraseFillsTheDialogColour)
 {
     LoggingDialog dialog;
-    host.runModal(dialog, [&](CDialog& d) {
-        EXPECT_EQ(gdiWindowPixel(d.m_hWnd, 5, 5), gdiPixel(192, 192, 192));
-        EXPECT_EQ(gdiWindowPixel(d.GetDlgItem(IDC_NUMBER)->m_hWnd, 1, 1), gdiPixel(255, 255, 255));
-        d.EndDialog(IDOK);
-    });
+    host.runModal(dialog,
+                  [&](CDialog& d)
+                  {
+                      EXPECT_EQ(gdiWindowPixel(d.m_hWnd, 5, 5), gdiPixel(192, 192, 192));
+                      EXPECT_EQ(gdiWindowPixel(d.GetDlgItem(IDC_NUMBER)->m_hWnd, 1, 1),
+                                gdiPixel(255, 255, 255));
+                      d.EndDialog(IDOK);
+                  });
 }
 
 TEST_F(DialogTest, EnterSendsTheDefaultIdAndEscapeCancels)
@@ -183,11 +196,13 @@ TEST_F(DialogTest, EnterSendsTheDefaultIdAndEscapeCancels)
         t.items[2].style = c.applyStyle | WS_TABSTOP;
         fwAddDialogTemplate(t);
         LoggingDialog dialog;
-        const INT_PTR result = host.runModal(dialog, [&](CDialog& d) {
-            host.pressEnter(d);
-            if (!fwModalEnded(d))
-                host.pressEscape(d);
-        });
+        const INT_PTR result = host.runModal(dialog,
+                                             [&](CDialog& d)
+                                             {
+                                                 host.pressEnter(d);
+                                                 if (!fwModalEnded(d))
+                                                     host.pressEscape(d);
+                                             });
         EXPECT_EQ(dialog.log[2], c.expected);
         EXPECT_EQ(result, c.expected == "ok" ? IDOK : IDCANCEL);
     }
@@ -221,19 +236,21 @@ TEST_F(DialogTest, MenuCommandsTheDialogLeavesReachTheApplication)
 {
     CommandApp app;
     LoggingDialog dialog;
-    host.runModal(dialog, [&](CDialog& d) {
-        host.menuCommand(d, ID_FILE_NEW);
-        EXPECT_EQ(app.commands, std::vector<UINT>{ID_FILE_NEW});
-        // A button handled by the dialog never reaches the application.
-        host.click(d, IDC_APPLY);
-        EXPECT_EQ(app.commands.size(), 1u);
-        // The help key reaches the application's help command.
-        host.answerMessageBox(IDOK);
-        host.helpKey(d);
-        ASSERT_EQ(host.messageBoxes().size(), 1u);
-        EXPECT_EQ(host.messageBoxes()[0].caption, "Quorvel");
-        d.EndDialog(IDOK);
-    });
+    host.runModal(dialog,
+                  [&](CDialog& d)
+                  {
+                      host.menuCommand(d, ID_FILE_NEW);
+                      EXPECT_EQ(app.commands, std::vector<UINT>{ID_FILE_NEW});
+                      // A button handled by the dialog never reaches the application.
+                      host.click(d, IDC_APPLY);
+                      EXPECT_EQ(app.commands.size(), 1u);
+                      // The help key reaches the application's help command.
+                      host.answerMessageBox(IDOK);
+                      host.helpKey(d);
+                      ASSERT_EQ(host.messageBoxes().size(), 1u);
+                      EXPECT_EQ(host.messageBoxes()[0].caption, "Quorvel");
+                      d.EndDialog(IDOK);
+                  });
 }
 
 } // namespace

@@ -66,8 +66,8 @@ protected:
                 control(FwControl::staticText, -1, 0, 10, 10, 80, 8, "Number of Detail Levels:  "),
                 control(FwControl::edit, IDC_LEVELS, WS_BORDER | WS_TABSTOP, 100, 10, 30, 13),
             }));
-        fwAddDialogTemplate(dialogTemplate(
-            DLG_OUTER, "Outer", {button(IDC_OPEN_INNER, "Open", WS_TABSTOP, 10, 10)}));
+        fwAddDialogTemplate(dialogTemplate(DLG_OUTER, "Outer",
+                                           {button(IDC_OPEN_INNER, "Open", WS_TABSTOP, 10, 10)}));
         app = std::make_unique<CWinApp>("Quorvel");
     }
     std::unique_ptr<CWinApp> app;
@@ -77,13 +77,15 @@ TEST_F(ExchangeTest, InitialExchangeWritesTheMemberIntoTheEdit)
 {
     CreateDialog dialog;
     dialog.levels = 42;
-    host.runModal(dialog, [&](CDialog& d) {
-        CString text;
-        d.GetDlgItem(IDC_LEVELS)->GetWindowText(text);
-        EXPECT_EQ(text, "42");
-        EXPECT_EQ(d.GetDlgItem(IDC_LEVELS), &dialog.levelsEdit);
-        host.pressEscape(d);
-    });
+    host.runModal(dialog,
+                  [&](CDialog& d)
+                  {
+                      CString text;
+                      d.GetDlgItem(IDC_LEVELS)->GetWindowText(text);
+                      EXPECT_EQ(text, "42");
+                      EXPECT_EQ(d.GetDlgItem(IDC_LEVELS), &dialog.levelsEdit);
+                      host.pressEscape(d);
+                  });
     EXPECT_EQ(dialog.levels, 42);
     EXPECT_EQ(dialog.levelsEdit.m_hWnd, nullptr);
 }
@@ -94,7 +96,7 @@ TEST_F(ExchangeTest, InvalidInputShowsTheFrameworkMessageAndKeepsTheDialogOpen)
     {
         const char* typed;
         const char* message; // null: accepted
-        int levels;          // the member afterwards: an integer is stored before its range is checked
+        int levels; // the member afterwards: an integer is stored before its range is checked
     };
     const Case cases[] = {
         {"abc", "Please enter an integer.", 1},
@@ -115,21 +117,25 @@ TEST_F(ExchangeTest, InvalidInputShowsTheFrameworkMessageAndKeepsTheDialogOpen)
         if (c.message)
             host.answerMessageBox(IDOK);
         const size_t boxes = host.messageBoxes().size();
-        const INT_PTR result = host.runModal(dialog, [&](CDialog& d) {
-            host.selectText(d, IDC_LEVELS, 0, -1);
-            host.type(d, IDC_LEVELS, c.typed[0] ? c.typed : "\b");
-            host.click(d, IDOK);
-            if (!c.message)
-                return;
-            EXPECT_FALSE(fwModalEnded(d));
-            // The edit has the focus with its text selected, ready to be typed over.
-            EXPECT_EQ(CWnd::GetFocus(), d.GetDlgItem(IDC_LEVELS));
-            int start = -1, end = -1;
-            dialog.levelsEdit.GetSel(start, end);
-            EXPECT_EQ(start, 0);
-            EXPECT_EQ(end, dialog.levelsEdit.GetWindowTextLength());
-            host.pressEscape(d);
-        });
+        const INT_PTR result =
+            host.runModal(dialog,
+                          [&](CDialog& d)
+                          {
+                              host.selectText(d, IDC_LEVELS, 0, -1);
+                              host.type(d, IDC_LEVELS, c.typed[0] ? c.typed : "\b");
+                              host.click(d, IDOK);
+                              if (!c.message)
+                                  return;
+                              EXPECT_FALSE(fwModalEnded(d));
+                              // The edit has the focus with its text selected, ready to be typed
+                              // over.
+                              EXPECT_EQ(CWnd::GetFocus(), d.GetDlgItem(IDC_LEVELS));
+                              int start = -1, end = -1;
+                              dialog.levelsEdit.GetSel(start, end);
+                              EXPECT_EQ(start, 0);
+                              EXPECT_EQ(end, dialog.levelsEdit.GetWindowTextLength());
+                              host.pressEscape(d);
+                          });
         EXPECT_EQ(result, c.message ? IDCANCEL : IDOK);
         if (c.message)
         {
@@ -146,29 +152,34 @@ TEST_F(ExchangeTest, InvalidInputShowsTheFrameworkMessageAndKeepsTheDialogOpen)
 TEST_F(ExchangeTest, NestedDialogRunsItsOwnScriptWhileTheOuterWaits)
 {
     OuterDialog outer;
-    const INT_PTR result = host.runModal(outer, [&](CDialog& d) {
-        host.expectDialog([&](CDialog& inner) {
-            // The inner dialog had its first paint; the outer one is blocked.
-            EXPECT_FALSE(d.IsWindowEnabled());
-            std::vector<std::string> failures;
-            host.setFailureHandler([&](const std::string& f) { failures.push_back(f); });
-            host.click(d, IDC_OPEN_INNER);
-            host.setFailureHandler([](const std::string& f) { ADD_FAILURE() << f; });
-            EXPECT_EQ(failures.size(), 1u);
+    const INT_PTR result = host.runModal(
+        outer,
+        [&](CDialog& d)
+        {
+            host.expectDialog(
+                [&](CDialog& inner)
+                {
+                    // The inner dialog had its first paint; the outer one is blocked.
+                    EXPECT_FALSE(d.IsWindowEnabled());
+                    std::vector<std::string> failures;
+                    host.setFailureHandler([&](const std::string& f) { failures.push_back(f); });
+                    host.click(d, IDC_OPEN_INNER);
+                    host.setFailureHandler([](const std::string& f) { ADD_FAILURE() << f; });
+                    EXPECT_EQ(failures.size(), 1u);
 
-            host.selectText(inner, IDC_LEVELS, 0, -1);
-            host.type(inner, IDC_LEVELS, "3");
-            // Paints of the outer dialog still arrive while the inner one runs.
-            outer.log.clear();
-            d.Invalidate(TRUE);
-            fwDeliverPaints();
-            EXPECT_EQ(outer.log, std::vector<std::string>{"outer paint"});
-            host.pressEnter(inner);
+                    host.selectText(inner, IDC_LEVELS, 0, -1);
+                    host.type(inner, IDC_LEVELS, "3");
+                    // Paints of the outer dialog still arrive while the inner one runs.
+                    outer.log.clear();
+                    d.Invalidate(TRUE);
+                    fwDeliverPaints();
+                    EXPECT_EQ(outer.log, std::vector<std::string>{"outer paint"});
+                    host.pressEnter(inner);
+                });
+            host.click(d, IDC_OPEN_INNER);
+            EXPECT_TRUE(d.IsWindowEnabled());
+            host.pressEscape(d);
         });
-        host.click(d, IDC_OPEN_INNER);
-        EXPECT_TRUE(d.IsWindowEnabled());
-        host.pressEscape(d);
-    });
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_EQ(outer.innerResult, IDOK);
     EXPECT_EQ(outer.innerLevels, 3);

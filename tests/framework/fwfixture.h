@@ -19,8 +19,8 @@ inline DialogItemTemplate button(int id, const char* text, DWORD style, int x, i
     return DialogItemTemplate{FwControl::button, id, text, style, x, y, cx, cy};
 }
 
-inline DialogItemTemplate control(FwControl kind, int id, DWORD style, int x, int y, int cx,
-                                  int cy, const char* text = "")
+inline DialogItemTemplate control(FwControl kind, int id, DWORD style, int x, int y, int cx, int cy,
+                                  const char* text = "")
 {
     return DialogItemTemplate{kind, id, text, style, x, y, cx, cy};
 }
@@ -28,6 +28,7 @@ inline DialogItemTemplate control(FwControl kind, int id, DWORD style, int x, in
 inline DialogTemplate dialogTemplate(UINT id, const char* caption,
                                      std::vector<DialogItemTemplate> items, UINT menuId = 0)
 {
-    return DialogTemplate{id,  caption, "MS Sans Serif", 8, WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
-                          0,   0,       200,            120, menuId, std::move(items)};
+    return DialogTemplate{
+        id,  caption, "MS Sans Serif", 8, WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 0, 200,
+        120, menuId,  std::move(items)};
 }

@@ -27,10 +27,10 @@ class HostTest : public FrameworkTest
 protected:
     HostTest()
     {
-        fwAddDialogTemplate(dialogTemplate(
-            DLG_PLAIN, "Plain",
-            {button(IDOK, "OK", BS_DEFPUSHBUTTON, 10, 90),
-             control(FwControl::staticText, IDC_PLACEHOLDER, 0, 110, 15, 60, 35)}));
+        fwAddDialogTemplate(
+            dialogTemplate(DLG_PLAIN, "Plain",
+                           {button(IDOK, "OK", BS_DEFPUSHBUTTON, 10, 90),
+                            control(FwControl::staticText, IDC_PLACEHOLDER, 0, 110, 15, 60, 35)}));
     }
 };
 
@@ -64,7 +64,8 @@ TEST(ScriptHostTest, UnexpectedBoxesAndDialogsAreFailures)
     {
         ScriptHost host;
         host.setFailureHandler([&](const std::string& f) { failures.push_back(f); });
-        EXPECT_EQ(MessageBoxA(nullptr, "Save these changes ?", "Quorvel", MB_YESNOCANCEL), IDCANCEL);
+        EXPECT_EQ(MessageBoxA(nullptr, "Save these changes ?", "Quorvel", MB_YESNOCANCEL),
+                  IDCANCEL);
         fwAddDialogTemplate(dialogTemplate(DLG_PLAIN, "Plain", {}));
         PlainDialog dialog;
         EXPECT_EQ(dialog.DoModal(), IDCANCEL);
@@ -111,7 +112,8 @@ TEST_F(HostTest, TraceGoesToTheSinkOnlyWhileTheSwitchIsOn)
 
 TEST_F(HostTest, FiltersParseAndMatchIgnoringCase)
 {
-    const auto filters = fwParseFilters("Palette Files (*.QPL,*.PAL)|*.QPL; *.PAL|All files (*.*)|*.*||");
+    const auto filters =
+        fwParseFilters("Palette Files (*.QPL,*.PAL)|*.QPL; *.PAL|All files (*.*)|*.*||");
     ASSERT_EQ(filters.size(), 2u);
     EXPECT_EQ(filters[0].description, "Palette Files (*.QPL,*.PAL)");
     EXPECT_EQ(filters[0].patterns, (std::vector<std::string>{"*.QPL", "*.PAL"}));
@@ -122,9 +124,9 @@ TEST_F(HostTest, FiltersParseAndMatchIgnoringCase)
         bool shown;
     };
     const Case cases[] = {
-        {0, "game.qpl", true}, {0, "GAME.QPL", true}, {0, "Game.Pal", true},
-        {0, "game.bmp", false}, {0, "qpl", false},    {0, "game.qpl.bak", false},
-        {1, "readme", true},   {1, "a.b.c", true},
+        {0, "game.qpl", true},  {0, "GAME.QPL", true}, {0, "Game.Pal", true},
+        {0, "game.bmp", false}, {0, "qpl", false},     {0, "game.qpl.bak", false},
+        {1, "readme", true},    {1, "a.b.c", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(filters[c.filter].matches(c.name), c.shown) << c.name;
@@ -152,7 +154,8 @@ TEST_F(HostTest, ConfirmedFileDialogMakesTheChosenFolderCurrent)
     // A cancelled dialog and one that keeps the folder leave the current folder alone.
     fs::current_path(temp.previous);
     host.cancelFileDialog();
-    CFileDialog save(FALSE, nullptr, "*.zml", 0, "Material List (*.ZML)|*.ZML|All files (*.*)|*.*||");
+    CFileDialog save(FALSE, nullptr, "*.zml", 0,
+                     "Material List (*.ZML)|*.ZML|All files (*.*)|*.*||");
     EXPECT_EQ(save.DoModal(), IDCANCEL);
     EXPECT_EQ(host.fileDialogs().back().initialName, "*.zml");
     host.answerFileDialog(file.string());
@@ -189,7 +192,8 @@ TEST_F(HostTest, ProfileReadsTheRecentFileListWhenThereIsOne)
 {
     TempFolder temp;
     std::ofstream(temp.path / "Quorvel.ini")
-        << "[Settings]\nFile1=wrong\n[Recent File List]\nFile1=C:\\lists\\a.zml\nFile3=b.zml\nFile9=x\n";
+        << "[Settings]\nFile1=wrong\n[Recent File "
+           "List]\nFile1=C:\\lists\\a.zml\nFile3=b.zml\nFile9=x\n";
     const char* old = std::getenv("XDG_CONFIG_HOME");
     const std::string saved = old ? old : "";
     setenv("XDG_CONFIG_HOME", temp.path.c_str(), 1);
@@ -243,8 +247,9 @@ public:
     int paints = 0;
     BOOL create(CWnd* parent, const RECT& rect, UINT id)
     {
-        const char* cls = AfxRegisterWndClass(CS_BYTEALIGNCLIENT | CS_OWNDC | CS_HREDRAW | CS_VREDRAW,
-                                              AfxGetApp() ? AfxGetApp()->LoadStandardCursor(IDC_ARROW) : nullptr);
+        const char* cls =
+            AfxRegisterWndClass(CS_BYTEALIGNCLIENT | CS_OWNDC | CS_HREDRAW | CS_VREDRAW,
+                                AfxGetApp() ? AfxGetApp()->LoadStandardCursor(IDC_ARROW) : nullptr);
         return Create(cls, "Canvas", WS_CHILD | WS_VISIBLE, rect, parent, id);
     }
     void OnPaint() override
@@ -279,25 +284,28 @@ public:
 TEST_F(HostTest, ChildWindowOfARegisteredClassTakesThePlaceholderRectangle)
 {
     PreviewDialog dialog;
-    host.runModal(dialog, [&](CDialog& d) {
-        RECT r;
-        dialog.preview.GetClientRect(&r);
-        EXPECT_EQ(r.right, 90);
-        EXPECT_EQ(r.bottom, 56);
-        dialog.preview.GetWindowRect(&r);
-        d.ScreenToClient(&r);
-        EXPECT_EQ(r.left, 165);
-        EXPECT_EQ(r.top, 24);
-        EXPECT_EQ(fwClassStyleOf(dialog.preview), CS_BYTEALIGNCLIENT | CS_OWNDC | CS_HREDRAW | CS_VREDRAW);
-        EXPECT_EQ(fwKindOf(dialog.preview), FwKind::window);
-        EXPECT_EQ(dialog.preview.paints, 1);
-        EXPECT_EQ(gdiWindowPixel(dialog.preview.m_hWnd, 3, 3), gdiPixel(10, 20, 30));
-        // Centred on the screen.
-        d.GetWindowRect(&r);
-        EXPECT_EQ(r.left, (FW_SCREEN_WIDTH - 300) / 2);
-        EXPECT_EQ(r.top, (FW_SCREEN_HEIGHT - 195) / 2);
-        d.EndDialog(IDOK);
-    });
+    host.runModal(dialog,
+                  [&](CDialog& d)
+                  {
+                      RECT r;
+                      dialog.preview.GetClientRect(&r);
+                      EXPECT_EQ(r.right, 90);
+                      EXPECT_EQ(r.bottom, 56);
+                      dialog.preview.GetWindowRect(&r);
+                      d.ScreenToClient(&r);
+                      EXPECT_EQ(r.left, 165);
+                      EXPECT_EQ(r.top, 24);
+                      EXPECT_EQ(fwClassStyleOf(dialog.preview),
+                                CS_BYTEALIGNCLIENT | CS_OWNDC | CS_HREDRAW | CS_VREDRAW);
+                      EXPECT_EQ(fwKindOf(dialog.preview), FwKind::window);
+                      EXPECT_EQ(dialog.preview.paints, 1);
+                      EXPECT_EQ(gdiWindowPixel(dialog.preview.m_hWnd, 3, 3), gdiPixel(10, 20, 30));
+                      // Centred on the screen.
+                      d.GetWindowRect(&r);
+                      EXPECT_EQ(r.left, (FW_SCREEN_WIDTH - 300) / 2);
+                      EXPECT_EQ(r.top, (FW_SCREEN_HEIGHT - 195) / 2);
+                      d.EndDialog(IDOK);
+                  });
     EXPECT_EQ(dialog.preview.m_hWnd, nullptr);
 }
 
@@ -348,19 +356,22 @@ TEST_F(HostTest, SystemMenuCarriesAppendedItemsAndMinimises)
     dialog.icon = app.LoadIcon(128);
     ASSERT_NE(dialog.icon, nullptr);
     EXPECT_EQ(app.LoadIcon(128), dialog.icon);
-    host.runModal(dialog, [&](CDialog& d) {
-        host.systemCommand(d, IDM_ABOUTBOX);
-        EXPECT_EQ(dialog.commands, std::vector<UINT>{IDM_ABOUTBOX});
-        // Without WS_MINIMIZEBOX the system menu offers no Minimize.
-        EXPECT_FALSE(fwSystemCommand(d, SC_MINIMIZE));
-        host.systemCommand(d, SC_RESTORE);
-        EXPECT_FALSE(d.IsIconic());
-        d.SendMessage(WM_SYSCOMMAND, SC_MINIMIZE);
-        EXPECT_TRUE(d.IsIconic());
-        fwDeliverPaints();
-        EXPECT_EQ(reinterpret_cast<HICON>(d.SendMessage(WM_QUERYDRAGICON)), dialog.icon);
-        host.close(d);
-    });
+    host.runModal(dialog,
+                  [&](CDialog& d)
+                  {
+                      host.systemCommand(d, IDM_ABOUTBOX);
+                      EXPECT_EQ(dialog.commands, std::vector<UINT>{IDM_ABOUTBOX});
+                      // Without WS_MINIMIZEBOX the system menu offers no Minimize.
+                      EXPECT_FALSE(fwSystemCommand(d, SC_MINIMIZE));
+                      host.systemCommand(d, SC_RESTORE);
+                      EXPECT_FALSE(d.IsIconic());
+                      d.SendMessage(WM_SYSCOMMAND, SC_MINIMIZE);
+                      EXPECT_TRUE(d.IsIconic());
+                      fwDeliverPaints();
+                      EXPECT_EQ(reinterpret_cast<HICON>(d.SendMessage(WM_QUERYDRAGICON)),
+                                dialog.icon);
+                      host.close(d);
+                  });
     EXPECT_EQ(dialog.commands.back(), SC_CLOSE);
 }
 
@@ -407,26 +418,30 @@ TEST_F(HostTest, PaletteMessagesArriveOnActivationAndIndexColoursPaint)
         log->palPalEntry[i] = PALETTEENTRY{static_cast<BYTE>(i), 0, 0, PC_EXPLICIT};
     ASSERT_TRUE(dialog.identity.CreatePalette(log));
     EXPECT_EQ(dialog.identity.GetEntryCount(), 256u);
-    host.runModal(dialog, [&](CDialog& d) {
-        ASSERT_GE(dialog.log.size(), 1u);
-        EXPECT_EQ(dialog.log[0], "query");
-        PALETTEENTRY system[256];
-        CClientDC dc(&d);
-        ASSERT_EQ(GetSystemPaletteEntries(dc.GetSafeHdc(), 0, 256, system), 256u);
-        // Index 250 is a static entry of the system palette; the frame is near-black.
-        EXPECT_EQ(gdiWindowPixel(d.m_hWnd, 5, 5),
-                  gdiPixel(system[250].peRed, system[250].peGreen, system[250].peBlue));
-        EXPECT_EQ(gdiWindowPixel(d.m_hWnd, 0, 0), gdiPixel(1, 1, 1));
-        EXPECT_EQ(dc.GetWindow(), &d);
-        // Selecting again hands back the program's own palette object, not a stand-in.
-        CPalette other;
-        LOGPALETTE one{0x300, 1, {{1, 2, 3, 0}}};
-        ASSERT_TRUE(other.CreatePalette(&one));
-        dc.SelectPalette(&dialog.identity, FALSE);
-        EXPECT_EQ(dc.SelectPalette(&other, FALSE), &dialog.identity);
-        EXPECT_EQ(dc.SelectPalette(&dialog.identity, TRUE), &other);
-        d.EndDialog(IDOK);
-    });
+    host.runModal(dialog,
+                  [&](CDialog& d)
+                  {
+                      ASSERT_GE(dialog.log.size(), 1u);
+                      EXPECT_EQ(dialog.log[0], "query");
+                      PALETTEENTRY system[256];
+                      CClientDC dc(&d);
+                      ASSERT_EQ(GetSystemPaletteEntries(dc.GetSafeHdc(), 0, 256, system), 256u);
+                      // Index 250 is a static entry of the system palette; the frame is near-black.
+                      EXPECT_EQ(
+                          gdiWindowPixel(d.m_hWnd, 5, 5),
+                          gdiPixel(system[250].peRed, system[250].peGreen, system[250].peBlue));
+                      EXPECT_EQ(gdiWindowPixel(d.m_hWnd, 0, 0), gdiPixel(1, 1, 1));
+                      EXPECT_EQ(dc.GetWindow(), &d);
+                      // Selecting again hands back the program's own palette object, not a
+                      // stand-in.
+                      CPalette other;
+                      LOGPALETTE one{0x300, 1, {{1, 2, 3, 0}}};
+                      ASSERT_TRUE(other.CreatePalette(&one));
+                      dc.SelectPalette(&dialog.identity, FALSE);
+                      EXPECT_EQ(dc.SelectPalette(&other, FALSE), &dialog.identity);
+                      EXPECT_EQ(dc.SelectPalette(&dialog.identity, TRUE), &other);
+                      d.EndDialog(IDOK);
+                  });
 }
 
 } // namespace
@@ -454,23 +469,27 @@ public:
 
 TEST(HostMirrorTest, HostHearsOfShownWindowsAndEveryStateChange)
 {
-    fwAddDialogTemplate(dialogTemplate(
-        DLG_PLAIN, "Mirror",
-        {button(IDOK, "OK", BS_DEFPUSHBUTTON, 10, 90),
-         control(FwControl::staticText, IDC_PLACEHOLDER, 0, 110, 15, 60, 35)}));
+    fwAddDialogTemplate(
+        dialogTemplate(DLG_PLAIN, "Mirror",
+                       {button(IDOK, "OK", BS_DEFPUSHBUTTON, 10, 90),
+                        control(FwControl::staticText, IDC_PLACEHOLDER, 0, 110, 15, 60, 35)}));
     MirroringHost host;
     host.setFailureHandler([](const std::string& f) { ADD_FAILURE() << f; });
     PlainDialog dialog;
-    host.runModal(dialog, [&](CDialog& d) {
-        EXPECT_EQ(host.events, std::vector<std::string>{"show Mirror with 2 children"});
-        host.events.clear();
-        d.SetDlgItemText(IDC_PLACEHOLDER, "system default");
-        d.GetDlgItem(IDOK)->EnableWindow(FALSE);
-        d.GetDlgItem(IDOK)->EnableWindow(FALSE); // no change, nothing to mirror
-        d.SetWindowText("Quorvel - untitled");
-        EXPECT_EQ(host.events, (std::vector<std::string>{"changed 1027", "changed 1", "changed 0"}));
-        d.EndDialog(IDOK);
-    });
+    host.runModal(
+        dialog,
+        [&](CDialog& d)
+        {
+            EXPECT_EQ(host.events, std::vector<std::string>{"show Mirror with 2 children"});
+            host.events.clear();
+            d.SetDlgItemText(IDC_PLACEHOLDER, "system default");
+            d.GetDlgItem(IDOK)->EnableWindow(FALSE);
+            d.GetDlgItem(IDOK)->EnableWindow(FALSE); // no change, nothing to mirror
+            d.SetWindowText("Quorvel - untitled");
+            EXPECT_EQ(host.events,
+                      (std::vector<std::string>{"changed 1027", "changed 1", "changed 0"}));
+            d.EndDialog(IDOK);
+        });
     EXPECT_EQ(host.events.back(), "hide Quorvel - untitled with 2 children");
     fwClearResources();
 }

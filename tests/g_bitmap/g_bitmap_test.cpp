@@ -26,7 +26,7 @@ using ::testing::HasSubstr;
 
 class GFXBitmapTest : public ::testing::Test
 {
-  protected:
+protected:
     static std::string logText() { return TempDir::assertLog(); }
 
     // The message of the fatal assertion that f raises, "" when it raises none.
@@ -209,8 +209,10 @@ TEST_F(GFXBitmapTest, FlipRowsReversesTheRowOrder)
 
 TEST_F(GFXBitmapTest, EngineFileRoundTripsByteForByte)
 {
-    const std::vector<std::uint8_t> plain = bitmapFile(5, 3, GFX_BMP_OWNSBITS | GFX_BMP_TRANSPARENT, false);
-    const std::vector<std::uint8_t> withPal = bitmapFile(5, 3, GFX_BMP_OWNSBITS | GFX_BMP_TRANSPARENT, true);
+    const std::vector<std::uint8_t> plain =
+        bitmapFile(5, 3, GFX_BMP_OWNSBITS | GFX_BMP_TRANSPARENT, false);
+    const std::vector<std::uint8_t> withPal =
+        bitmapFile(5, 3, GFX_BMP_OWNSBITS | GFX_BMP_TRANSPARENT, true);
     struct Case
     {
         const char* what;
@@ -242,7 +244,8 @@ TEST_F(GFXBitmapTest, EngineFileRoundTripsByteForByte)
             EXPECT_EQ(bmp->palette->palPalEntry[200].peBlue, entryBlue(200));
         }
         EXPECT_EQ(written(*bmp, 0), c.out) << c.what;
-        const std::uint32_t outerSize = c.out[4] | (c.out[5] << 8) | (c.out[6] << 16) | (c.out[7] << 24);
+        const std::uint32_t outerSize =
+            c.out[4] | (c.out[5] << 8) | (c.out[6] << 16) | (c.out[7] << 24);
         EXPECT_EQ(static_cast<std::uint32_t>(bmp->getSaveSize()), outerSize) << c.what;
     }
 }
@@ -259,12 +262,26 @@ TEST_F(GFXBitmapTest, UnknownChunksAfterHeadArePassedOver)
 {
     const std::vector<std::uint8_t> rows = pixelRows(5, 3);
     const std::vector<std::uint8_t> bytes = ByteBuilder()
-                                                .text("QBMP").u32(0)
-                                                .text("head").i32(20).i32(3).i32(5).i32(3).i32(8).i32(0)
-                                                .text("user").i32(5).fill(5, 0x11)
-                                                .text("data").u32(24).bytes(rows)
-                                                .text("zero").i32(0)
-                                                .text("data").u32(1).u8(0)  // not counted: never read
+                                                .text("QBMP")
+                                                .u32(0)
+                                                .text("head")
+                                                .i32(20)
+                                                .i32(3)
+                                                .i32(5)
+                                                .i32(3)
+                                                .i32(8)
+                                                .i32(0)
+                                                .text("user")
+                                                .i32(5)
+                                                .fill(5, 0x11)
+                                                .text("data")
+                                                .u32(24)
+                                                .bytes(rows)
+                                                .text("zero")
+                                                .i32(0)
+                                                .text("data")
+                                                .u32(1)
+                                                .u8(0) // not counted: never read
                                                 .data();
     std::unique_ptr<GFXBitmap> bmp = readBytes(bytes, 0);
     ASSERT_NE(bmp, nullptr);
@@ -287,12 +304,37 @@ TEST_F(GFXBitmapTest, RejectedFilesSayWhy)
          ByteBuilder().text("QBMP").u32(0).text("data").u32(24).bytes(rows).data(),
          "GFXBitmap::read: Bad GFXBitamp format: 'data' chunk before 'head'."},
         {"head of 24 bytes",
-         ByteBuilder().text("QBMP").u32(0).text("head").i32(24).i32(1).i32(5).i32(3).i32(8).i32(0).i32(0)
-             .text("data").u32(24).bytes(rows).data(),
+         ByteBuilder()
+             .text("QBMP")
+             .u32(0)
+             .text("head")
+             .i32(24)
+             .i32(1)
+             .i32(5)
+             .i32(3)
+             .i32(8)
+             .i32(0)
+             .i32(0)
+             .text("data")
+             .u32(24)
+             .bytes(rows)
+             .data(),
          "GFXBitmap::read: Header size different than expected."},
         {"version 1",
-         ByteBuilder().text("QBMP").u32(0).text("head").i32(20).i32(0x01000001).i32(5).i32(3).i32(8).i32(0)
-             .text("data").u32(24).bytes(rows).data(),
+         ByteBuilder()
+             .text("QBMP")
+             .u32(0)
+             .text("head")
+             .i32(20)
+             .i32(0x01000001)
+             .i32(5)
+             .i32(3)
+             .i32(8)
+             .i32(0)
+             .text("data")
+             .u32(24)
+             .bytes(rows)
+             .data(),
          "GFXBitmap::read: incorrect file version."},
     };
     for (const Case& c : cases)
@@ -307,11 +349,21 @@ TEST_F(GFXBitmapTest, RejectedFilesSayWhy)
 
 TEST_F(GFXBitmapTest, ReadSucceedsOnlyWithDrawablePixels)
 {
-    auto file = [](std::int32_t w, std::int32_t h, std::int32_t depth, std::int32_t dataSize) {
+    auto file = [](std::int32_t w, std::int32_t h, std::int32_t depth, std::int32_t dataSize)
+    {
         return ByteBuilder()
-            .text("QBMP").u32(0)
-            .text("head").i32(20).i32(1).i32(w).i32(h).i32(depth).i32(0)
-            .text("data").i32(dataSize).fill(dataSize > 0 && dataSize < 4096 ? dataSize : 64, 5)
+            .text("QBMP")
+            .u32(0)
+            .text("head")
+            .i32(20)
+            .i32(1)
+            .i32(w)
+            .i32(h)
+            .i32(depth)
+            .i32(0)
+            .text("data")
+            .i32(dataSize)
+            .fill(dataSize > 0 && dataSize < 4096 ? dataSize : 64, 5)
             .data();
     };
     struct Case
@@ -328,8 +380,17 @@ TEST_F(GFXBitmapTest, ReadSucceedsOnlyWithDrawablePixels)
         {"height x stride past 32 bits", file(0x7FFFFFFF, 0x7FFFFFFF, 8, 64)},
         {"negative data size", file(5, 3, 8, -24)},
         {"data size far past the file", file(5, 3, 8, 0x7FFF0000)},
-        {"no data chunk",
-         ByteBuilder().text("QBMP").u32(0).text("head").i32(20).i32(0).i32(5).i32(3).i32(8).i32(0).data()},
+        {"no data chunk", ByteBuilder()
+                              .text("QBMP")
+                              .u32(0)
+                              .text("head")
+                              .i32(20)
+                              .i32(0)
+                              .i32(5)
+                              .i32(3)
+                              .i32(8)
+                              .i32(0)
+                              .data()},
     };
     for (const Case& c : cases)
     {
@@ -344,12 +405,22 @@ TEST_F(GFXBitmapTest, HostileChunkSizesFail)
 {
     const std::vector<std::uint8_t> rows = pixelRows(5, 3);
     const std::vector<std::uint8_t> pal = palFile({});
-    auto withChunk = [&](const ByteBuilder& chunk) {
+    auto withChunk = [&](const ByteBuilder& chunk)
+    {
         return ByteBuilder()
-            .text("QBMP").u32(0)
-            .text("head").i32(20).i32(2).i32(5).i32(3).i32(8).i32(0)
+            .text("QBMP")
+            .u32(0)
+            .text("head")
+            .i32(20)
+            .i32(2)
+            .i32(5)
+            .i32(3)
+            .i32(8)
+            .i32(0)
             .bytes(chunk.data())
-            .text("data").u32(24).bytes(rows)
+            .text("data")
+            .u32(24)
+            .bytes(rows)
             .data();
     };
     struct Case
@@ -362,9 +433,18 @@ TEST_F(GFXBitmapTest, HostileChunkSizesFail)
         {"negative size", withChunk(ByteBuilder().text("user").i32(-8)), 0},
         {"size past the end", withChunk(ByteBuilder().text("user").i32(0x7FFFFF00)), 0},
         {"size past 32-bit positions", withChunk(ByteBuilder().text("user").i32(0x7FFFFFFF)), 0},
-        {"embedded palette too small to pass over", withChunk(ByteBuilder().text("QPAL").i32(2)), 0},
+        {"embedded palette too small to pass over", withChunk(ByteBuilder().text("QPAL").i32(2)),
+         0},
         {"embedded palette that fails",
-         withChunk(ByteBuilder().text("QPAL").u32(1048).text("head").i32(4).i32(1).text("data").i32(1000).fill(1000, 0)),
+         withChunk(ByteBuilder()
+                       .text("QPAL")
+                       .u32(1048)
+                       .text("head")
+                       .i32(4)
+                       .i32(1)
+                       .text("data")
+                       .i32(1000)
+                       .fill(1000, 0)),
          GFX_BMP_READ_PALETTE},
     };
     for (const Case& c : cases)
@@ -382,14 +462,25 @@ TEST_F(GFXBitmapTest, RepeatedDataAndPaletteChunksReplaceTheEarlierOnes)
 {
     const std::vector<std::uint8_t> pal = palFile({});
     std::vector<std::uint8_t> otherPal = pal;
-    otherPal[28] = 0x42;  // red of entry 0
+    otherPal[28] = 0x42; // red of entry 0
     const std::vector<std::uint8_t> bytes = ByteBuilder()
-                                                .text("QBMP").u32(0)
-                                                .text("head").i32(20).i32(4).i32(5).i32(3).i32(8).i32(0)
+                                                .text("QBMP")
+                                                .u32(0)
+                                                .text("head")
+                                                .i32(20)
+                                                .i32(4)
+                                                .i32(5)
+                                                .i32(3)
+                                                .i32(8)
+                                                .i32(0)
                                                 .bytes(pal)
-                                                .text("data").u32(24).fill(24, 9)
+                                                .text("data")
+                                                .u32(24)
+                                                .fill(24, 9)
                                                 .bytes(otherPal)
-                                                .text("data").u32(24).bytes(pixelRows(5, 3))
+                                                .text("data")
+                                                .u32(24)
+                                                .bytes(pixelRows(5, 3))
                                                 .data();
     std::unique_ptr<GFXBitmap> bmp = readBytes(bytes, GFX_BMP_READ_PALETTE);
     ASSERT_NE(bmp, nullptr);
@@ -429,14 +520,16 @@ TEST_F(GFXBitmapTest, BottomUpAndTopDownBmpReadTheSame)
 {
     for (bool topDown : {false, true})
     {
-        std::unique_ptr<GFXBitmap> bmp = readBytes(bmpFile({.topDown = topDown}), GFX_BMP_READ_PALETTE);
+        std::unique_ptr<GFXBitmap> bmp =
+            readBytes(bmpFile({.topDown = topDown}), GFX_BMP_READ_PALETTE);
         ASSERT_NE(bmp, nullptr) << topDown;
         EXPECT_EQ(bmp->width, 5);
         EXPECT_EQ(bmp->height, 3);
         EXPECT_EQ(bmp->stride, 8);
         EXPECT_EQ(bmp->bitDepth, 8);
         EXPECT_EQ(bmp->flags, GFX_BMP_OWNSBITS);
-        EXPECT_EQ(std::vector<std::uint8_t>(bmp->bits, bmp->bits + bmp->imageSize), pixelRows(5, 3)) << topDown;
+        EXPECT_EQ(std::vector<std::uint8_t>(bmp->bits, bmp->bits + bmp->imageSize), pixelRows(5, 3))
+            << topDown;
         ASSERT_NE(bmp->palette, nullptr);
         EXPECT_EQ(bmp->palette->palNumEntries, 256);
         const PALETTEENTRY& e = bmp->palette->palPalEntry[9];
@@ -453,13 +546,15 @@ TEST_F(GFXBitmapTest, BmpColourTableLayouts)
     {
         const char* what;
         BmpSpec spec;
-        int entries;  // palette entries with flags 1
+        int entries; // palette entries with flags 1
     };
     const Case cases[] = {
         {"16 colours", {.colorsUsed = 16}, 16},
         {"longer info header", {.infoSize = 124}, 256},
         {"300 colours: 256 read, the rest passed over", {.colorsUsed = 300}, 256},
-        {"pixel offset behind the table", {.colorsUsed = 16, .pixelOffset = 14 + 40 + 64 + 10, .gap = 10}, 16},
+        {"pixel offset behind the table",
+         {.colorsUsed = 16, .pixelOffset = 14 + 40 + 64 + 10, .gap = 10},
+         16},
         {"pixel offset inside the table is not used", {.colorsUsed = 16, .pixelOffset = 20}, 16},
     };
     for (const Case& c : cases)
@@ -468,7 +563,8 @@ TEST_F(GFXBitmapTest, BmpColourTableLayouts)
         {
             std::unique_ptr<GFXBitmap> bmp = readBytes(bmpFile(c.spec), flags);
             ASSERT_NE(bmp, nullptr) << c.what;
-            EXPECT_EQ(std::vector<std::uint8_t>(bmp->bits, bmp->bits + bmp->imageSize), pixelRows(5, 3))
+            EXPECT_EQ(std::vector<std::uint8_t>(bmp->bits, bmp->bits + bmp->imageSize),
+                      pixelRows(5, 3))
                 << c.what;
             if (flags == 0)
             {
@@ -477,7 +573,8 @@ TEST_F(GFXBitmapTest, BmpColourTableLayouts)
             }
             ASSERT_NE(bmp->palette, nullptr);
             EXPECT_EQ(bmp->palette->palNumEntries, c.entries) << c.what;
-            EXPECT_EQ(bmp->palette->palPalEntry[c.entries - 1].peRed, bmpRed(c.entries - 1)) << c.what;
+            EXPECT_EQ(bmp->palette->palPalEntry[c.entries - 1].peRed, bmpRed(c.entries - 1))
+                << c.what;
             if (c.entries < 256)
             {
                 EXPECT_EQ(bmp->palette->palPalEntry[c.entries].peRed, 0) << c.what;
@@ -517,7 +614,7 @@ TEST_F(GFXBitmapTest, BmpHeaderFieldsOutOfRangeFail)
     struct Case
     {
         const char* what;
-        std::size_t offset;  // of the 32-bit field in the file
+        std::size_t offset; // of the 32-bit field in the file
         std::uint32_t value;
     };
     const Case cases[] = {
@@ -544,7 +641,8 @@ TEST_F(GFXBitmapTest, BmpHeaderFieldsOutOfRangeFail)
 
 TEST_F(GFXBitmapTest, BmpWrittenAndReadBackKeepsPixelsAndBitmap)
 {
-    std::unique_ptr<GFXBitmap> bmp = readBytes(bitmapFile(5, 3, GFX_BMP_OWNSBITS, true), GFX_BMP_READ_PALETTE);
+    std::unique_ptr<GFXBitmap> bmp =
+        readBytes(bitmapFile(5, 3, GFX_BMP_OWNSBITS, true), GFX_BMP_READ_PALETTE);
     ASSERT_NE(bmp, nullptr);
     const std::vector<std::uint8_t> before(bmp->bits, bmp->bits + bmp->imageSize);
     const std::vector<std::uint8_t> file = written(*bmp, GFX_BMP_WRITE_MSBITMAP);
@@ -573,7 +671,8 @@ TEST_F(GFXBitmapTest, BmpNeedsAPalette)
     MemoryStream out;
     EXPECT_FALSE(bmp->write(out, GFX_BMP_WRITE_MSBITMAP));
     EXPECT_TRUE(out.bytes().empty());
-    EXPECT_THAT(logText(), HasSubstr("GFXBitmap::writeMSBitmap: Microsoft bitmaps require a palette."));
+    EXPECT_THAT(logText(),
+                HasSubstr("GFXBitmap::writeMSBitmap: Microsoft bitmaps require a palette."));
 }
 
 // The parent is allocated to the byte, so under the sanitizer build any read past its last row
@@ -590,7 +689,8 @@ TEST_F(GFXBitmapTest, SubBitmapWritesItsOwnRows)
         IntRect r;
         int fileStride;
     };
-    const Case cases[] = {{IntRect(1, 2, 7, 3), 8}, {IntRect(5, 1, 7, 3), 4}, {IntRect(0, 0, 7, 3), 8}};
+    const Case cases[] = {
+        {IntRect(1, 2, 7, 3), 8}, {IntRect(5, 1, 7, 3), 4}, {IntRect(0, 0, 7, 3), 8}};
     for (const Case& c : cases)
     {
         std::unique_ptr<GFXBitmap> sub = parent->createSubBitmap(&c.r);
@@ -626,7 +726,8 @@ TEST_F(GFXBitmapTest, WritingByNameReplacesALongerFile)
 {
     std::unique_ptr<GFXBitmap> big = GFXBitmap::create(64, 64, 8);
     fillPattern(*big);
-    std::unique_ptr<GFXBitmap> small = readBytes(bitmapFile(5, 3, GFX_BMP_OWNSBITS, true), GFX_BMP_READ_PALETTE);
+    std::unique_ptr<GFXBitmap> small =
+        readBytes(bitmapFile(5, 3, GFX_BMP_OWNSBITS, true), GFX_BMP_READ_PALETTE);
     ASSERT_NE(small, nullptr);
     big->palette = GFXPalette::create(std::vector<std::int32_t>(256, 0).data());
     for (int flags : {0, GFX_BMP_WRITE_MSBITMAP})
@@ -645,17 +746,21 @@ TEST_F(GFXBitmapTest, ByNameFailuresAreWarnings)
 {
     GFXBitmap bmp;
     EXPECT_FALSE(bmp.read("missing.qbm", 0));
-    EXPECT_THAT(logText(),
-                HasSubstr("GFXBitmap::read: Unable to load bitmap missing.qbm, CreateFile for reading failed."));
+    EXPECT_THAT(
+        logText(),
+        HasSubstr(
+            "GFXBitmap::read: Unable to load bitmap missing.qbm, CreateFile for reading failed."));
     EXPECT_EQ(GFXBitmap::load("missing.qbm", 0), nullptr);
 
-    ASSERT_TRUE(ByteBuilder().bytes(prefix(bitmapFile(5, 3, 0, false), 40)).writeTo(dir.file("cut.qbm")));
+    ASSERT_TRUE(
+        ByteBuilder().bytes(prefix(bitmapFile(5, 3, 0, false), 40)).writeTo(dir.file("cut.qbm")));
     EXPECT_FALSE(bmp.read("cut.qbm", 0));
     EXPECT_THAT(logText(), HasSubstr("GFXBitmap::read: Error reading bitmap cut.qbm"));
 
     std::unique_ptr<GFXBitmap> created = GFXBitmap::create(5, 3, 8);
     EXPECT_FALSE(created->write("no/such/folder/out.qbm", 0));
-    EXPECT_THAT(logText(), HasSubstr("GFXBitmap::write: failed to open file no/such/folder/out.qbm"));
+    EXPECT_THAT(logText(),
+                HasSubstr("GFXBitmap::write: failed to open file no/such/folder/out.qbm"));
 }
 
 } // namespace

@@ -16,7 +16,7 @@ namespace
 struct Walk
 {
     bool complete = false;
-    std::string tags;  // the tags met, in order
+    std::string tags; // the tags met, in order
 };
 
 // A minimal format: "head" takes its word, everything else is passed over.
@@ -61,29 +61,60 @@ TEST(GFXChunkReader, WalksTheCountedChunksAndStops)
          "OUTR head "},
         {"two chunks after head, then trailing bytes",
          ByteBuilder()
-             .text("OUTR").i32(0).text("head").i32(4).i32(2)
-             .text("aaaa").i32(3).fill(3, 1).text("bbbb").i32(0).text("cccc").i32(-1)
+             .text("OUTR")
+             .i32(0)
+             .text("head")
+             .i32(4)
+             .i32(2)
+             .text("aaaa")
+             .i32(3)
+             .fill(3, 1)
+             .text("bbbb")
+             .i32(0)
+             .text("cccc")
+             .i32(-1)
              .data(),
          true, "OUTR head aaaa bbbb "},
         {"no outer chunk: head first",
-         ByteBuilder().text("head").i32(4).i32(1).text("aaaa").i32(1).u8(0).data(), true, "head aaaa "},
+         ByteBuilder().text("head").i32(4).i32(1).text("aaaa").i32(1).u8(0).data(), true,
+         "head aaaa "},
         {"the outer size is never used",
          ByteBuilder().text("OUTR").i32(-7).text("head").i32(4).i32(0).data(), true, "OUTR head "},
         {"fewer chunks than counted",
-         ByteBuilder().text("OUTR").i32(0).text("head").i32(4).i32(2).text("aaaa").i32(0).data(), false,
-         "OUTR head aaaa "},
-        {"a body that runs past the end",
-         ByteBuilder().text("OUTR").i32(0).text("head").i32(4).i32(2).text("aaaa").i32(100).fill(10, 0)
-             .text("bbbb").i32(0).data(),
+         ByteBuilder().text("OUTR").i32(0).text("head").i32(4).i32(2).text("aaaa").i32(0).data(),
          false, "OUTR head aaaa "},
-        {"version 1", ByteBuilder().text("OUTR").i32(0).text("head").i32(4).i32(0x01000000).data(), false,
-         "OUTR head "},
-        {"a negative size", ByteBuilder().text("OUTR").i32(0).text("head").i32(4).i32(1).text("aaaa").i32(-4).data(),
+        {"a body that runs past the end",
+         ByteBuilder()
+             .text("OUTR")
+             .i32(0)
+             .text("head")
+             .i32(4)
+             .i32(2)
+             .text("aaaa")
+             .i32(100)
+             .fill(10, 0)
+             .text("bbbb")
+             .i32(0)
+             .data(),
+         false, "OUTR head aaaa "},
+        {"version 1", ByteBuilder().text("OUTR").i32(0).text("head").i32(4).i32(0x01000000).data(),
+         false, "OUTR head "},
+        {"a negative size",
+         ByteBuilder().text("OUTR").i32(0).text("head").i32(4).i32(1).text("aaaa").i32(-4).data(),
          false, "OUTR head "},
         {"a body ending past 32-bit positions",
-         ByteBuilder().text("OUTR").i32(0).text("head").i32(4).i32(1).text("aaaa").i32(0x7FFFFFFF).data(), false,
-         "OUTR head "},
-        {"a tag cut short", ByteBuilder().text("OUTR").i32(0).text("head").i32(4).i32(1).text("aa").data(), false,
+         ByteBuilder()
+             .text("OUTR")
+             .i32(0)
+             .text("head")
+             .i32(4)
+             .i32(1)
+             .text("aaaa")
+             .i32(0x7FFFFFFF)
+             .data(),
+         false, "OUTR head "},
+        {"a tag cut short",
+         ByteBuilder().text("OUTR").i32(0).text("head").i32(4).i32(1).text("aa").data(), false,
          "OUTR head "},
     };
     for (const Case& c : cases)
@@ -110,7 +141,8 @@ TEST(GFXChunkReader, UnknownChunksBeforeHeadArePassedOverUntilTheStreamEnds)
 // A seek clears an end of stream, so a body that ran out must end the walk before any skip.
 TEST(GFXChunkReader, BodyThatRanOutFailsBeforeAnySeek)
 {
-    MemoryStream stream(ByteBuilder().text("head").i32(4).i32(2).text("aaaa").i32(8).fill(2, 0).data());
+    MemoryStream stream(
+        ByteBuilder().text("head").i32(4).i32(2).text("aaaa").i32(8).fill(2, 0).data());
     GFXChunkReader chunks(stream);
     ASSERT_TRUE(chunks.next());
     std::int32_t word = 0;
@@ -168,7 +200,8 @@ TEST(GFXReadBlock, ReadsBlocksLargerThanOneStep)
         bytes[i] = static_cast<std::uint8_t>(i ^ (i >> 11));
     MemoryStream stream(bytes);
     std::unique_ptr<std::uint8_t[]> block;
-    ASSERT_EQ(gfxReadBlock(stream, static_cast<std::int32_t>(bytes.size()), &block), GFXReadResult::ok);
+    ASSERT_EQ(gfxReadBlock(stream, static_cast<std::int32_t>(bytes.size()), &block),
+              GFXReadResult::ok);
     EXPECT_EQ(std::vector<std::uint8_t>(block.get(), block.get() + bytes.size()), bytes);
 }
 

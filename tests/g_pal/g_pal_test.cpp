@@ -26,7 +26,7 @@ using ::testing::HasSubstr;
 
 class GFXPaletteTest : public ::testing::Test
 {
-  protected:
+protected:
     static std::string logText() { return TempDir::assertLog(); }
 
     static std::string fatalOf(const std::function<void()>& f)
@@ -50,7 +50,12 @@ class GFXPaletteTest : public ::testing::Test
 
 const PalSpec SHADED{.shade = true, .shadeShift = 5, .hazeShift = 2};
 const PalSpec TRANSLUCENT{.trans = true, .transFirst = 16, .transCount = 32, .transLevels = 4};
-const PalSpec BOTH{.shade = true, .shadeShift = 1, .hazeShift = 0, .trans = true, .transFirst = 0, .transCount = 2,
+const PalSpec BOTH{.shade = true,
+                   .shadeShift = 1,
+                   .hazeShift = 0,
+                   .trans = true,
+                   .transFirst = 0,
+                   .transCount = 2,
                    .transLevels = 3};
 
 std::unique_ptr<GFXPalette> readBytes(const std::vector<std::uint8_t>& bytes, int flags = 0)
@@ -150,24 +155,25 @@ TEST_F(GFXPaletteTest, NearestColourComesFromTheFreeEntries)
     GFXPalette pal;
     for (int i = 0; i < 256; ++i)
         pal.palPalEntry[i] = {200, 200, 200, 0};
-    pal.palPalEntry[5] = {10, 20, 30, 0};       // exact, but a static colour
-    pal.palPalEntry[250] = {10, 20, 30, 0};     // exact, but a static colour
-    pal.palPalEntry[245] = {10, 20, 30, 0};     // exact, but past the free range
-    pal.palPalEntry[100] = {12, 20, 30, 0};     // distance 4
-    pal.palPalEntry[60] = {10, 22, 30, 0};      // distance 4 too, and lower
-    pal.palPalEntry[80] = {11, 21, 31, 0};      // distance 3: nearest
+    pal.palPalEntry[5] = {10, 20, 30, 0};   // exact, but a static colour
+    pal.palPalEntry[250] = {10, 20, 30, 0}; // exact, but a static colour
+    pal.palPalEntry[245] = {10, 20, 30, 0}; // exact, but past the free range
+    pal.palPalEntry[100] = {12, 20, 30, 0}; // distance 4
+    pal.palPalEntry[60] = {10, 22, 30, 0};  // distance 4 too, and lower
+    pal.palPalEntry[80] = {11, 21, 31, 0};  // distance 3: nearest
     const std::int32_t colour = 10 | (20 << 8) | (30 << 16);
     EXPECT_EQ(pal.getNearestColor(colour), 80);
     pal.palPalEntry[80] = {200, 200, 200, 0};
     EXPECT_EQ(pal.getNearestColor(colour), 60);
     for (int i = 0; i < 256; ++i)
         pal.palPalEntry[i] = {0, 0, 0, 0};
-    EXPECT_EQ(pal.getNearestColor(0xFFFFFF), 10);  // all equally far: the first
+    EXPECT_EQ(pal.getNearestColor(0xFFFFFF), 10); // all equally far: the first
 }
 
 TEST_F(GFXPaletteTest, ShadeMapRowsFollowIntensityAndHaze)
 {
-    std::unique_ptr<GFXPalette> pal = readBytes(palFile({.shade = true, .shadeShift = 4, .hazeShift = 2}));
+    std::unique_ptr<GFXPalette> pal =
+        readBytes(palFile({.shade = true, .shadeShift = 4, .hazeShift = 2}));
     ASSERT_NE(pal, nullptr);
     EXPECT_EQ(pal->getShadeMax(), 15);
     EXPECT_EQ(pal->getHazeMax(), 3);
@@ -224,7 +230,8 @@ TEST_F(GFXPaletteTest, TranslucencyLevelsOutsideTheTablesAreFatal)
         const GFXPalette* pal;
         int level;
     };
-    for (const Case& c : {Case{pal.get(), 0}, Case{pal.get(), 3}, Case{pal.get(), -1}, Case{&plain, 1}})
+    for (const Case& c :
+         {Case{pal.get(), 0}, Case{pal.get(), 3}, Case{pal.get(), -1}, Case{&plain, 1}})
     {
         EXPECT_EQ(fatalOf([&] { (void)c.pal->getTransTblAddr(c.level); }),
                   "GFXPalette::getTransTblAddr: Translucency value out of range.")
@@ -237,7 +244,8 @@ TEST_F(GFXPaletteTest, TranslucencyLevelsOutsideTheTablesAreFatal)
 // Rows for sources past 255 cannot be looked up but are written back as the file had them.
 TEST_F(GFXPaletteTest, TranslucencyRowsPastTheLastColourAreKeptForWriting)
 {
-    const std::vector<std::uint8_t> bytes = palFile({.trans = true, .transFirst = 250, .transCount = 16, .transLevels = 3});
+    const std::vector<std::uint8_t> bytes =
+        palFile({.trans = true, .transFirst = 250, .transCount = 16, .transLevels = 3});
     std::unique_ptr<GFXPalette> pal = readBytes(bytes);
     ASSERT_NE(pal, nullptr);
     const std::uint8_t* table = pal->getTransTblAddr(1);
@@ -255,8 +263,8 @@ TEST_F(GFXPaletteTest, EngineFileRoundTripsByteForByte)
         const char* what;
         PalSpec spec;
         std::uint32_t outerSize;
-        std::uint32_t shadeChunk;  // "qspl" size, 0 without
-        std::uint32_t transChunk;  // "qtpl" size, 0 without
+        std::uint32_t shadeChunk; // "qspl" size, 0 without
+        std::uint32_t transChunk; // "qtpl" size, 0 without
     };
     const Case cases[] = {
         {"head and data", {}, 1048, 0, 0},
@@ -295,8 +303,18 @@ TEST_F(GFXPaletteTest, EngineFileRoundTripsByteForByte)
 
 TEST_F(GFXPaletteTest, UnknownChunksAfterHeadArePassedOver)
 {
-    std::vector<std::uint8_t> bytes = ByteBuilder().text("QPAL").u32(0).text("head").i32(4).i32(2)
-                                          .text("user").i32(3).fill(3, 7).text("data").i32(1024).data();
+    std::vector<std::uint8_t> bytes = ByteBuilder()
+                                          .text("QPAL")
+                                          .u32(0)
+                                          .text("head")
+                                          .i32(4)
+                                          .i32(2)
+                                          .text("user")
+                                          .i32(3)
+                                          .fill(3, 7)
+                                          .text("data")
+                                          .i32(1024)
+                                          .data();
     ByteBuilder entries;
     appendEntries(entries, 256);
     bytes.insert(bytes.end(), entries.data().begin(), entries.data().end());
@@ -307,7 +325,8 @@ TEST_F(GFXPaletteTest, UnknownChunksAfterHeadArePassedOver)
 
 TEST_F(GFXPaletteTest, RejectedFilesSayWhy)
 {
-    auto withChunk = [](const ByteBuilder& chunk) {
+    auto withChunk = [](const ByteBuilder& chunk)
+    {
         ByteBuilder b;
         b.text("QPAL").u32(0).text("head").i32(4).i32(2).text("data").i32(1024);
         appendEntries(b, 256);
@@ -326,13 +345,24 @@ TEST_F(GFXPaletteTest, RejectedFilesSayWhy)
         {"version 1", ByteBuilder().text("QPAL").u32(0).text("head").i32(4).i32(0x01000001).data(),
          "GFXPalette::read: incorrect file version."},
         {"data of 1000 bytes",
-         ByteBuilder().text("QPAL").u32(0).text("head").i32(4).i32(1).text("data").i32(1000).fill(1000, 0).data(),
+         ByteBuilder()
+             .text("QPAL")
+             .u32(0)
+             .text("head")
+             .i32(4)
+             .i32(1)
+             .text("data")
+             .i32(1000)
+             .fill(1000, 0)
+             .data(),
          "Invalid sized qpal..."},
-        {"shade size not matching the shifts", withChunk(ByteBuilder().text("qspl").i32(32769).u8(5).u8(2)),
+        {"shade size not matching the shifts",
+         withChunk(ByteBuilder().text("qspl").i32(32769).u8(5).u8(2)),
          "GFXPalette::read: shade map block size is incorrect"},
         {"shade shift past 8", withChunk(ByteBuilder().text("qspl").i32((1 << 17) + 2).u8(9).u8(0)),
          "GFXPalette::read: shade map block size is incorrect"},
-        {"shifts whose map would not fit 32 bits", withChunk(ByteBuilder().text("qspl").i32(2).u8(200).u8(200)),
+        {"shifts whose map would not fit 32 bits",
+         withChunk(ByteBuilder().text("qspl").i32(2).u8(200).u8(200)),
          "GFXPalette::read: shade map block size is incorrect"},
         {"table size not matching the counts",
          withChunk(ByteBuilder().text("qtpl").i32(16386).u8(16).u8(31).u8(4)),
@@ -358,12 +388,30 @@ TEST_F(GFXPaletteTest, HostileChunkSizesFail)
         std::vector<std::uint8_t> bytes;
     };
     const Case cases[] = {
-        {"negative size", ByteBuilder().text("QPAL").u32(0).text("head").i32(4).i32(1).text("user").i32(-1).data()},
-        {"size past 32-bit positions",
-         ByteBuilder().text("QPAL").u32(0).text("head").i32(4).i32(1).text("user").i32(0x7FFFFFF0).data()},
-        {"huge translucency block cut short",
-         ByteBuilder().text("QPAL").u32(0).text("head").i32(4).i32(1).text("qtpl").i32(253 * 256 * 256 + 3)
-             .u8(0).u8(255).u8(255).fill(100, 0).data()},
+        {"negative size",
+         ByteBuilder().text("QPAL").u32(0).text("head").i32(4).i32(1).text("user").i32(-1).data()},
+        {"size past 32-bit positions", ByteBuilder()
+                                           .text("QPAL")
+                                           .u32(0)
+                                           .text("head")
+                                           .i32(4)
+                                           .i32(1)
+                                           .text("user")
+                                           .i32(0x7FFFFFF0)
+                                           .data()},
+        {"huge translucency block cut short", ByteBuilder()
+                                                  .text("QPAL")
+                                                  .u32(0)
+                                                  .text("head")
+                                                  .i32(4)
+                                                  .i32(1)
+                                                  .text("qtpl")
+                                                  .i32(253 * 256 * 256 + 3)
+                                                  .u8(0)
+                                                  .u8(255)
+                                                  .u8(255)
+                                                  .fill(100, 0)
+                                                  .data()},
     };
     for (const Case& c : cases)
     {
@@ -415,8 +463,16 @@ TEST_F(GFXPaletteTest, EveryCutOfEveryFixtureFailsCleanly)
         palFile(SHADED),
         palFile(TRANSLUCENT),
         palFile(BOTH),
-        ByteBuilder().text("RIFF").u32(80).text("PAL ").text("data").u32(68).u16(0x300).u16(16)
-            .fill(64, 3).data(),
+        ByteBuilder()
+            .text("RIFF")
+            .u32(80)
+            .text("PAL ")
+            .text("data")
+            .u32(68)
+            .u16(0x300)
+            .u16(16)
+            .fill(64, 3)
+            .data(),
     };
     for (const std::vector<std::uint8_t>& full : fixtures)
     {
@@ -436,7 +492,13 @@ TEST_F(GFXPaletteTest, EveryCutOfEveryFixtureFailsCleanly)
 std::vector<std::uint8_t> riffFile(std::int32_t dataSize, int entries)
 {
     ByteBuilder b;
-    b.text("RIFF").i32(dataSize + 12).text("PAL ").text("data").i32(dataSize).u16(0x300).u16(static_cast<std::uint16_t>(entries));
+    b.text("RIFF")
+        .i32(dataSize + 12)
+        .text("PAL ")
+        .text("data")
+        .i32(dataSize)
+        .u16(0x300)
+        .u16(static_cast<std::uint16_t>(entries));
     appendEntries(b, entries);
     return b.data();
 }
@@ -446,11 +508,11 @@ TEST_F(GFXPaletteTest, RiffPaletteTakesOneTo256Entries)
     struct Case
     {
         std::int32_t dataSize;
-        int entries;  // in the file
+        int entries; // in the file
         bool ok;
     };
-    const Case cases[] = {{68, 16, true}, {1028, 256, true}, {8, 1, true}, {4, 0, false}, {1032, 257, false},
-                          {-4, 0, false}};
+    const Case cases[] = {{68, 16, true}, {1028, 256, true},  {8, 1, true},
+                          {4, 0, false},  {1032, 257, false}, {-4, 0, false}};
     for (const Case& c : cases)
     {
         GFXPalette pal;
@@ -482,7 +544,8 @@ TEST_F(GFXPaletteTest, RiffReaderStartsAtTheFileOrBehindItsSize)
 
 TEST_F(GFXPaletteTest, RiffOfAnotherFormIsNotAPalette)
 {
-    MemoryStream stream(ByteBuilder().text("RIFF").i32(100).text("WAVE").text("fmt ").i32(16).fill(16, 0).data());
+    MemoryStream stream(
+        ByteBuilder().text("RIFF").i32(100).text("WAVE").text("fmt ").i32(16).fill(16, 0).data());
     GFXPalette pal;
     EXPECT_FALSE(pal.read(stream, 0));
     EXPECT_THAT(logText(), HasSubstr("GFXPalette::readMSPal: This is not a Microsoft palette."));
@@ -526,8 +589,10 @@ TEST_F(GFXPaletteTest, ByNameFailuresAreWarnings)
 {
     GFXPalette pal;
     EXPECT_FALSE(pal.read("missing.qpl", 0));
-    EXPECT_THAT(logText(),
-                HasSubstr("GFXPalette::read: Unable to open file missing.qpl, CreateFile for reading failed."));
+    EXPECT_THAT(
+        logText(),
+        HasSubstr(
+            "GFXPalette::read: Unable to open file missing.qpl, CreateFile for reading failed."));
     EXPECT_EQ(GFXPalette::load("missing.qpl"), nullptr);
 
     ASSERT_TRUE(ByteBuilder().bytes(prefix(palFile({}), 500)).writeTo(dir.file("cut.qpl")));
@@ -535,7 +600,8 @@ TEST_F(GFXPaletteTest, ByNameFailuresAreWarnings)
     EXPECT_THAT(logText(), HasSubstr("GFXPalette::read: error reading palette cut.qpl"));
 
     EXPECT_FALSE(pal.write("no/such/folder/out.qpl", 0));
-    EXPECT_THAT(logText(), HasSubstr("GFXPalette::write: failed to open file no/such/folder/out.qpl"));
+    EXPECT_THAT(logText(),
+                HasSubstr("GFXPalette::write: failed to open file no/such/folder/out.qpl"));
 }
 
 } // namespace

@@ -13,7 +13,8 @@
 #include "g_pal.h"
 #include "surface_fixture.h"
 
-namespace {
+namespace
+{
 
 // The assertion log from a byte offset on, so a test can find the warning it caused.
 std::string logFrom(std::streamoff offset)
@@ -32,20 +33,27 @@ std::string logFrom(std::streamoff offset)
     return text.str();
 }
 
-std::streamoff logSize() { return static_cast<std::streamoff>(logFrom(0).size()); }
+std::streamoff logSize()
+{
+    return static_cast<std::streamoff>(logFrom(0).size());
+}
 
 // Entry i of the test palettes: a colour of its own for every index.
 void fillPalette(GFXPalette& p, int salt)
 {
     for (int i = 0; i < 256; ++i)
-        p.palPalEntry[i] = PALETTEENTRY{BYTE(i + salt), BYTE(255 - i), BYTE(i * 3 + salt), PC_NOCOLLAPSE};
+        p.palPalEntry[i] =
+            PALETTEENTRY{BYTE(i + salt), BYTE(255 - i), BYTE(i * 3 + salt), PC_NOCOLLAPSE};
 }
 
-std::uint32_t pixelOf(const PALETTEENTRY& e) { return gdiPixel(e.peRed, e.peGreen, e.peBlue); }
+std::uint32_t pixelOf(const PALETTEENTRY& e)
+{
+    return gdiPixel(e.peRed, e.peGreen, e.peBlue);
+}
 
 class CDSSurface : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         AssertLog::setThrowOnFatal(true);
@@ -105,9 +113,11 @@ TEST_F(CDSSurface, CreatePreconditionsAreFatal)
     for (const Case& c : cases)
     {
         GFXCDSSurface* s = nullptr;
-        EXPECT_EQ(fatalText([&] {
-                      (void)GFXCDSSurface::create(&s, 1, c.width, c.height, c.window ? fWindow : nullptr);
-                  }),
+        EXPECT_EQ(fatalText(
+                      [&] {
+                          (void)GFXCDSSurface::create(&s, 1, c.width, c.height,
+                                                      c.window ? fWindow : nullptr);
+                      }),
                   c.text);
         EXPECT_EQ(s, nullptr);
     }
@@ -223,8 +233,9 @@ TEST_F(CDSSurface, PaletteRangeErrorsAreFatal)
         {0, 0, "GFXCDSSurface::setPalette: count out of range."},
         {0, 257, "GFXCDSSurface::setPalette: count out of range."},
         {250, 7, "GFXCDSSurface::setPalette: start+count out of range."},
-        {5, 10, "GFXCDSSurface::setPalette: you must set a FULL palette before you can change a "
-                "range of it."},
+        {5, 10,
+         "GFXCDSSurface::setPalette: you must set a FULL palette before you can change a "
+         "range of it."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(fatalText([&] { s->setPalette(&p, c.start, c.count); }), c.text)
@@ -327,7 +338,7 @@ TEST_F(CDSSurface, BaseSurfaceHasNoEasyFlip)
 
 class CDSRing : public CDSSurface
 {
-  protected:
+protected:
     void SetUp() override
     {
         CDSSurface::SetUp();
@@ -459,8 +470,8 @@ GFXSurface* copySource = nullptr;
 
 void recordCopy(GFXSurface* s, const GFXBitmap* b, const IntRect* r, const IntPoint2* at, int flip)
 {
-    copy = {s, b->width, b->height, b->stride, b->bits, r, at, flip, s->getFlags(),
-            copySource->isLocked()};
+    copy = {s, b->width, b->height, b->stride,     b->bits,
+            r, at,       flip,      s->getFlags(), copySource->isLocked()};
 }
 
 TEST_F(CDSSurface, DrawSurfaceCopiesAnUnlockedSourceThroughSlot8)

@@ -10,7 +10,8 @@
 #include "g_bitmap.h"
 #include "surface_fixture.h"
 
-namespace {
+namespace
+{
 
 TEST(Surface, ConstructedSurfaceIsUnlockedAndClipsToTheUnitRectangle)
 {
@@ -165,7 +166,8 @@ TEST(Surface, WrapperOnAnEmptySlotIsFatalNamingItAndReturns)
         {"GFXSurface::drawPolyTexturePerspShade", [&] { s.drawPolyTexturePerspShade(nullptr); }},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(fatalText(c.call), std::string(c.wrapper) + ": the function table has no entry for it.");
+        EXPECT_EQ(fatalText(c.call),
+                  std::string(c.wrapper) + ": the function table has no entry for it.");
     s.fpTable = nullptr;
     EXPECT_NE(fatalText([&] { s.drawRect2d_f(&r, 1); }), "");
     RetryFatals retry;

@@ -30,7 +30,7 @@ template <typename F> std::string fatalText(F&& f)
 // routine goes on; it records the texts.
 class RetryFatals
 {
-  public:
+public:
     RetryFatals()
     {
         sfTexts.clear();
@@ -44,7 +44,7 @@ class RetryFatals
     }
     const std::vector<std::string>& texts() const { return sfTexts; }
 
-  private:
+private:
     static int answer(HWND, const char* text, const char*, UINT)
     {
         sfTexts.emplace_back(text);
@@ -57,7 +57,7 @@ class RetryFatals
 // A surface over plain memory with sentinel bytes before, after and between its rows.
 class MemorySurface : public GFXSurface
 {
-  public:
+public:
     static constexpr std::uint8_t kSentinel = 0xA5;
     static constexpr int kGuard = 16;
 
@@ -100,7 +100,7 @@ class MemorySurface : public GFXSurface
 
     GFXFunctionTable* fpTable = &gfxFunctionTable;
 
-  private:
+private:
     int fMemStride;
     std::vector<std::uint8_t> fMemory;
 };

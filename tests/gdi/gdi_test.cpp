@@ -7,7 +7,8 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // A BITMAPINFO with room for a full colour table.
 struct DibInfo
@@ -28,8 +29,14 @@ struct DibInfo
 };
 
 // Colour i of the test tables: a different colour for every index.
-RGBQUAD testQuad(int i) { return RGBQUAD{BYTE(i), BYTE(255 - i), BYTE(i * 7), 0}; }
-std::uint32_t testPixel(int i) { return gdiPixel(BYTE(i * 7), BYTE(255 - i), BYTE(i)); }
+RGBQUAD testQuad(int i)
+{
+    return RGBQUAD{BYTE(i), BYTE(255 - i), BYTE(i * 7), 0};
+}
+std::uint32_t testPixel(int i)
+{
+    return gdiPixel(BYTE(i * 7), BYTE(255 - i), BYTE(i));
+}
 
 struct LogPalette256
 {
@@ -118,8 +125,10 @@ TEST_F(Gdi, CreateDIBSectionRejectsWhatTheDisplayCannotHold)
         DWORD compression;
     };
     const Case cases[] = {
-        {"zero width", 0, 4, 8, BI_RGB},       {"zero height", 4, 0, 8, BI_RGB},
-        {"24 bits", 4, 4, 24, BI_RGB},         {"run-length", 4, 4, 8, BI_RLE8},
+        {"zero width", 0, 4, 8, BI_RGB},
+        {"zero height", 4, 0, 8, BI_RGB},
+        {"24 bits", 4, 4, 24, BI_RGB},
+        {"run-length", 4, 4, 8, BI_RLE8},
         {"too large", 1 << 16, 1 << 16, 8, BI_RGB},
     };
     for (const Case& c : cases)
@@ -127,7 +136,8 @@ TEST_F(Gdi, CreateDIBSectionRejectsWhatTheDisplayCannotHold)
         DibInfo info(c.width, c.height, c.bitCount);
         info.header.biCompression = c.compression;
         void* bits = nullptr;
-        EXPECT_EQ(CreateDIBSection(nullptr, info.info(), DIB_RGB_COLORS, &bits, nullptr, 0), nullptr)
+        EXPECT_EQ(CreateDIBSection(nullptr, info.info(), DIB_RGB_COLORS, &bits, nullptr, 0),
+                  nullptr)
             << c.what;
     }
 }
@@ -181,8 +191,14 @@ void blitThreeByTwo(int height)
     gdiDestroyWindow(w);
 }
 
-TEST_F(Gdi, BitBltConvertsTopDownDibThroughItsColourTable) { blitThreeByTwo(-2); }
-TEST_F(Gdi, BitBltConvertsBottomUpDibThroughItsColourTable) { blitThreeByTwo(2); }
+TEST_F(Gdi, BitBltConvertsTopDownDibThroughItsColourTable)
+{
+    blitThreeByTwo(-2);
+}
+TEST_F(Gdi, BitBltConvertsBottomUpDibThroughItsColourTable)
+{
+    blitThreeByTwo(2);
+}
 
 TEST_F(Gdi, BitBltClipsToBothRectanglesAndSeesTableChanges)
 {
@@ -260,7 +276,8 @@ TEST_F(Gdi, RealizeSharesEqualColoursAndHonoursExplicitEntries)
     {
         WORD version = 0x300;
         WORD count = 3;
-        PALETTEENTRY entries[3] = {{255, 255, 255, 0}, {255, 255, 255, PC_NOCOLLAPSE}, {7, 0, 0, PC_EXPLICIT}};
+        PALETTEENTRY entries[3] = {
+            {255, 255, 255, 0}, {255, 255, 255, PC_NOCOLLAPSE}, {7, 0, 0, PC_EXPLICIT}};
     } lp;
     HPALETTE pal = CreatePalette(reinterpret_cast<const LOGPALETTE*>(&lp));
     HDC screen = GetDC(nullptr);
@@ -391,7 +408,8 @@ TEST_F(Gdi, DrawIconDrawsAFramedSquare)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 TEST_F(Gdi, BackgroundPaletteTakesOnlyEntriesNoPaletteHolds)
 {

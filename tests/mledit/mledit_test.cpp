@@ -18,7 +18,8 @@
 #include "vx_mat.h"
 #include "win32.h"
 
-namespace {
+namespace
+{
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -41,7 +42,8 @@ struct Mat
 
 Bytes materialItem(const Mat& m)
 {
-    const std::uint32_t nameLength = m.name.empty() ? 0 : static_cast<std::uint32_t>(m.name.size() + 1);
+    const std::uint32_t nameLength =
+        m.name.empty() ? 0 : static_cast<std::uint32_t>(m.name.size() + 1);
     const std::uint32_t body = 32 + nameLength;
     Bytes b;
     put32(b, 0x0014001F);
@@ -99,7 +101,10 @@ Bytes twoByTwo()
 }
 
 std::string sfTrace;
-void captureTrace(const char* text) { sfTrace += text; }
+void captureTrace(const char* text)
+{
+    sfTrace += text;
+}
 
 std::string sfBoxText;
 int answerBox(HWND, const char* text, const char*, UINT)
@@ -114,7 +119,8 @@ protected:
     void SetUp() override
     {
         static bool registered = false;
-        if (!registered) {
+        if (!registered)
+        {
             VXRegisterClasses();
             registered = true;
         }
@@ -142,7 +148,8 @@ protected:
     {
         const std::string path = folder + "/" + name;
         std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
         return path;
     }
 
@@ -242,7 +249,8 @@ TEST_F(Document, BadFilesLeaveThePreviousListAsItWas)
         {"a child that is no material", nested},
         {"a body cut short", cut},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.what);
         MaterialListEdit doc;
         ASSERT_EQ(open(doc, "good.zml", twoByTwo()), 1);
@@ -324,7 +332,8 @@ TEST(MaterialText, Formats)
         {3, 1, 0, 0, 64, "a.bmp", "corrupted!"},
         {4, 0, 0, 0, 0, "", "corrupted!"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         VXMaterial m;
         m.fType = c.type;
         m.fLighting = c.lighting;
@@ -378,7 +387,8 @@ TEST_F(Document, NewListOfThreeLevels)
     EXPECT_EQ(doc.getDetailCount(), 3);
     EXPECT_EQ(doc.isModified(), 1);
     EXPECT_EQ(doc.hasFileName(), 0);
-    for (int d = 0; d < 3; ++d) {
+    for (int d = 0; d < 3; ++d)
+    {
         doc.setDetailLevel(d);
         EXPECT_STREQ(doc.describeMaterial(0), "0 Null");
     }
@@ -494,7 +504,8 @@ TEST_F(Document, TextureNameIsCutTo19Characters)
 TEST_F(Document, FailedSavesKeepTheDocumentModified)
 {
     const std::string places[] = {folder, folder + "/no/such/folder/x.zml", "/dev/full"};
-    for (const std::string& place : places) {
+    for (const std::string& place : places)
+    {
         SCOPED_TRACE(place);
         MaterialListEdit doc;
         doc.createNew(2);

@@ -20,7 +20,8 @@
 #include "guardedsurface.h"
 #include "p_draw.h"
 
-namespace {
+namespace
+{
 
 // ---- The trace every spy writes into ----
 
@@ -60,7 +61,7 @@ struct SpyConfig
 };
 
 SpyConfig sfConfig;
-std::vector<std::int32_t> sfSeenShades;  // shades of the polygon handed to the rasterizer
+std::vector<std::int32_t> sfSeenShades; // shades of the polygon handed to the rasterizer
 
 GFXPoly sfClipX;
 GFXPoly sfClipY;
@@ -74,8 +75,14 @@ GFXPoly* spyClip(GFXPoly& out, const GFXPoly* input, const char* name)
     return &out;
 }
 
-GFXPoly* spyClipX(const GFXPoly* input, const IntRect*) { return spyClip(sfClipX, input, "clipX"); }
-GFXPoly* spyClipY(const GFXPoly* input, const IntRect*) { return spyClip(sfClipY, input, "clipY"); }
+GFXPoly* spyClipX(const GFXPoly* input, const IntRect*)
+{
+    return spyClip(sfClipX, input, "clipX");
+}
+GFXPoly* spyClipY(const GFXPoly* input, const IntRect*)
+{
+    return spyClip(sfClipY, input, "clipY");
+}
 
 bool spyCoverageTest(const GFXPoly*, GFXCoverageBuffer*)
 {
@@ -116,21 +123,45 @@ bool buildRasters(const char* name, GFXPoly* poly, GFXRasterList* list)
     return true;
 }
 
-bool spyTri(GFXPoly* poly, GFXRasterList* list) { return buildRasters("tri", poly, list); }
-bool spyLinear(GFXPoly* poly, GFXRasterList* list) { return buildRasters("linear", poly, list); }
-bool spyPoly(GFXPoly* poly, GFXRasterList* list) { return buildRasters("poly", poly, list); }
-void spyFixed(GFXRasterList*) { note("fixed"); }
-void spyCoverage(GFXRasterList*, GFXCoverageBuffer*) { note("coverage"); }
-void spyConsume(GFXRasterList*, GFXCoverageBuffer*) { note("consume"); }
-void spyZClip(GFXRasterList*, GFXZBuffer*) { note("zclip"); }
+bool spyTri(GFXPoly* poly, GFXRasterList* list)
+{
+    return buildRasters("tri", poly, list);
+}
+bool spyLinear(GFXPoly* poly, GFXRasterList* list)
+{
+    return buildRasters("linear", poly, list);
+}
+bool spyPoly(GFXPoly* poly, GFXRasterList* list)
+{
+    return buildRasters("poly", poly, list);
+}
+void spyFixed(GFXRasterList*)
+{
+    note("fixed");
+}
+void spyCoverage(GFXRasterList*, GFXCoverageBuffer*)
+{
+    note("coverage");
+}
+void spyConsume(GFXRasterList*, GFXCoverageBuffer*)
+{
+    note("consume");
+}
+void spyZClip(GFXRasterList*, GFXZBuffer*)
+{
+    note("zclip");
+}
 
-const GFXPolyStages sfSpyStages = {spyClipX,  spyClipY, spyCoverageTest, spyGradients,
-                                   spyTri,    spyLinear, spyPoly,        spyFixed,
+const GFXPolyStages sfSpyStages = {spyClipX,    spyClipY,   spyCoverageTest, spyGradients,
+                                   spyTri,      spyLinear,  spyPoly,         spyFixed,
                                    spyCoverage, spyConsume, spyZClip};
 
 // ---- Spy scalers and renderers, one per table index ----
 
-template <std::size_t F> void spyScaler(GFXRasterList*) { note("scaler " + std::to_string(F)); }
+template <std::size_t F> void spyScaler(GFXRasterList*)
+{
+    note("scaler " + std::to_string(F));
+}
 
 template <std::size_t E> void spyRenderer(std::uint8_t*, std::int32_t, GFXRasterList*)
 {
@@ -155,7 +186,8 @@ void dummyScaler(GFXRasterList*) {}
 GFXRendererSet everyRenderer()
 {
     const GFXRenderer d = dummyRenderer;
-    return {d, d, d, d, d, d, d, d, d, d, d, d, d, d, d, d, d, d, d, d, d, d, d, d, d, d, d, d, d, d};
+    return {d, d, d, d, d, d, d, d, d, d, d, d, d, d, d,
+            d, d, d, d, d, d, d, d, d, d, d, d, d, d, d};
 }
 
 GFXScalerSet everyScaler()
@@ -179,8 +211,8 @@ void installSpyTables()
 
 // ---- The polygon, palette and texture ----
 
-constexpr int kShadeShift = 4;  // 16 shade rows, shadeMax 15
-constexpr int kHazeShift = 2;   // 4 haze levels, hazeMax 3
+constexpr int kShadeShift = 4; // 16 shade rows, shadeMax 15
+constexpr int kHazeShift = 2;  // 4 haze levels, hazeMax 3
 
 struct Polygon
 {
@@ -219,7 +251,7 @@ struct Polygon
 
 class PolyDraw : public ::testing::Test
 {
-  public:
+public:
     PolyDraw() : surface(16, 16)
     {
         sfTrace.clear();
@@ -268,10 +300,10 @@ class PolyDraw : public ::testing::Test
     std::vector<std::uint8_t> transRows;
     std::vector<std::uint8_t> texels;
     GFXBitmap texture;
-    int coverageStandIn = 0;  // the clippers are spies: any buffer address will do
+    int coverageStandIn = 0; // the clippers are spies: any buffer address will do
     int zBufferStandIn = 0;
 
-  private:
+private:
     MessageBoxHook fPreviousHook;
 };
 
@@ -309,8 +341,8 @@ TEST_F(PolyDraw, DispatchesByVertexCountPolyFlagsAndSurfaceFlags)
          "clipX clipY poly(w8) coverage scaler 8 renderer 0"},
         {"texture, transparent, shade quad", 4, T | GFX_POLY_TRANSPARENT | GFX_POLY_SHADE, CLIP,
          "clipX clipY poly(w3) fatal: Invalid flags - no renderer present."},
-        {"texture, transparent, shade triangle", 3, T | GFX_POLY_TRANSPARENT | GFX_POLY_SHADE,
-         CLIP, "clipX clipY gradients tri(w3) fixed fatal: Invalid flags - no renderer present."},
+        {"texture, transparent, shade triangle", 3, T | GFX_POLY_TRANSPARENT | GFX_POLY_SHADE, CLIP,
+         "clipX clipY gradients tri(w3) fixed fatal: Invalid flags - no renderer present."},
         {"z-buffered textured triangle, no z buffer", 3, T | GFX_POLY_ZBUFFER, CLIP,
          "clipX clipY gradients tri(w10) fixed renderer 66"},
         {"z-buffered plain quad, no z buffer", 4, GFX_POLY_ZBUFFER, CLIP,
@@ -323,7 +355,8 @@ TEST_F(PolyDraw, DispatchesByVertexCountPolyFlagsAndSurfaceFlags)
          "clipX clipY gradients tri(w2) fixed consume scaler 18 renderer 66"},
         {"perspective triangle", 3, T | GFX_POLY_PERSPECTIVE, CLIP,
          "clipX clipY gradients tri(w6) renderer 70"},
-        {"translucent colour quad", 4, GFX_POLY_TRANSLUCENT, CLIP, "clipX clipY linear(w0) renderer 96"},
+        {"translucent colour quad", 4, GFX_POLY_TRANSLUCENT, CLIP,
+         "clipX clipY linear(w0) renderer 96"},
         {"translucent transparent texture quad", 4, T | GFX_POLY_TRANSPARENT | GFX_POLY_TRANSLUCENT,
          CLIP, "clipX clipY poly(w2) renderer 42"},
         {"shaded quad", 4, GFX_POLY_SHADE, CLIP, "clipX clipY poly(w1) renderer 1"},
@@ -398,8 +431,8 @@ TEST_F(PolyDraw, AnEmptyStageEntryDrawsNothing)
          "clipX clipY"},
         {"triangle rasterizer", 3, GFX_SURF_CLIP,
          [](GFXPolyStages& s) { s.polyTriRasterize = nullptr; }, "clipX clipY gradients"},
-        {"polygon rasterizer", 4, GFX_SURF_CLIP, [](GFXPolyStages& s) { s.polyRasterize = nullptr; },
-         "clipX clipY"},
+        {"polygon rasterizer", 4, GFX_SURF_CLIP,
+         [](GFXPolyStages& s) { s.polyRasterize = nullptr; }, "clipX clipY"},
         {"fixed steps", 3, GFX_SURF_CLIP, [](GFXPolyStages& s) { s.linearStepsToFixed = nullptr; },
          "clipX clipY gradients tri(w2)"},
         {"coverage clipper", 4, GFX_SURF_CLIP | GFX_SURF_COVERAGE,
@@ -423,19 +456,20 @@ TEST_F(PolyDraw, OutlineDrawsEdgesOnlyIgnoringEveryOtherFlag)
     lines.clear();
     const GFXFunctionTable saved = gfxFunctionTable;
     const GFXFunctionTable savedEc = gfxFunctionTable_ec;
-    gfxFunctionTable.drawLine2d = [](GFXSurface*, const IntPoint2* a, const IntPoint2* b, int c) {
+    gfxFunctionTable.drawLine2d = [](GFXSurface*, const IntPoint2* a, const IntPoint2* b, int c)
+    {
         lines.push_back(std::to_string(a->x) + "," + std::to_string(a->y) + "-" +
-                        std::to_string(b->x) + "," + std::to_string(b->y) + ":" + std::to_string(c));
+                        std::to_string(b->x) + "," + std::to_string(b->y) + ":" +
+                        std::to_string(c));
     };
-    gfxFunctionTable_ec.drawLine2d = [](GFXSurface*, const IntPoint2*, const IntPoint2*, int) {
-        lines.push_back("ec");
-    };
+    gfxFunctionTable_ec.drawLine2d = [](GFXSurface*, const IntPoint2*, const IntPoint2*, int)
+    { lines.push_back("ec"); };
 
     Polygon p(4, GFX_POLY_OUTLINE | GFX_POLY_TEXTURE | GFX_POLY_HAZE | GFX_POLY_SHADE, nullptr);
     GFXDrawPoly(&surface, &p.poly);
     EXPECT_EQ(lines, (std::vector<std::string>{"1,1-10,2:7", "10,2-12,10:7", "12,10-3,12:7",
                                                "3,12-1,1:7"}));
-    EXPECT_EQ(sfTrace, "");  // no clipping, no rasterizing
+    EXPECT_EQ(sfTrace, ""); // no clipping, no rasterizing
     EXPECT_EQ(p.hazes[0], 0x10000);
 
     lines.clear();
@@ -472,7 +506,7 @@ TEST_F(PolyDraw, EntriesAddTheirFlagsToTheCallersRecord)
         Entry installed;
         Entry coverage;
         int added;
-        const char* renderer;  // for a quad
+        const char* renderer; // for a quad
     };
     const Case cases[] = {
         {"Texture", GFXDrawPolyTexture, GFXDrawPolyTexture_ec, 0x2, "renderer 2"},
@@ -548,7 +582,7 @@ TEST_F(PolyDraw, HazesAreClampedInTheCallersArray)
     EXPECT_EQ(p.hazes[1], 3 * 0x10000 + 0xD000);
     EXPECT_EQ(p.hazes[2], 0x18000);
     EXPECT_EQ(p.hazes[3], 3 * 0x10000 + 0xD000);
-    EXPECT_EQ(p.hazes[4], 0x10000);  // beyond vertexCount: not touched
+    EXPECT_EQ(p.hazes[4], 0x10000); // beyond vertexCount: not touched
     EXPECT_EQ(GFXSurface::getRasterList()->hazeShift, kShadeShift + 8);
 }
 
@@ -560,8 +594,8 @@ TEST_F(PolyDraw, ShadesAreScaledInTheClippedPolygonOnly)
     {
         surface.setAllFlags(surfaceFlags);
         GFXDrawPoly(&surface, &p.poly);
-        EXPECT_EQ(sfSeenShades, (std::vector<std::int32_t>{0x8000 * 15, 0x10000 * 15, 0x8000 * 15,
-                                                           0x8000 * 15}));
+        EXPECT_EQ(sfSeenShades,
+                  (std::vector<std::int32_t>{0x8000 * 15, 0x10000 * 15, 0x8000 * 15, 0x8000 * 15}));
         EXPECT_EQ(p.poly.shades, p.shades);
         EXPECT_EQ(p.shades[0], 0x8000);
         EXPECT_EQ(p.shades[1], 0x10000);
@@ -597,7 +631,8 @@ TEST_F(PolyDraw, RendererGetsTheSurfacesPixelsAndStride)
 {
     static std::uint8_t* seenAddress;
     static std::int32_t seenStride;
-    rendererTable[66] = [](std::uint8_t* a, std::int32_t s, GFXRasterList*) {
+    rendererTable[66] = [](std::uint8_t* a, std::int32_t s, GFXRasterList*)
+    {
         seenAddress = a;
         seenStride = s;
     };
@@ -616,8 +651,8 @@ TEST_F(PolyDraw, RefusesPolygonsOfFewerThan3OrMoreThan8Vertices)
         Polygon p(3, GFX_POLY_HAZE, nullptr);
         p.poly.vertexCount = n;
         GFXDrawPoly(&surface, &p.poly);
-        EXPECT_TRUE(folder.logged(
-            "GFXDrawPoly: a polygon has 3 to 8 vertices, not " + std::to_string(n) + "."));
+        EXPECT_TRUE(folder.logged("GFXDrawPoly: a polygon has 3 to 8 vertices, not " +
+                                  std::to_string(n) + "."));
         EXPECT_EQ(p.hazes[0], 0x10000);
     }
     EXPECT_EQ(sfTrace, "");
@@ -665,7 +700,8 @@ TEST_F(PolyDraw, RetriedFatalAssertionsReturnWithoutDrawing)
          "fatal: GFXDrawPoly: the texture must be 256 x 256 with a stride of 256."},
         {"texture stride 260", 4, GFX_POLY_TEXTURE, [](PolyDraw& t) { t.texture.stride = 260; },
          "fatal: GFXDrawPoly: the texture must be 256 x 256 with a stride of 256."},
-        {"texture without pixels", 4, GFX_POLY_TEXTURE, [](PolyDraw& t) { t.texture.bits = nullptr; },
+        {"texture without pixels", 4, GFX_POLY_TEXTURE,
+         [](PolyDraw& t) { t.texture.bits = nullptr; },
          "fatal: GFXDrawPoly: the texture must be 256 x 256 with a stride of 256."},
         {"no texture", 4, GFX_POLY_TEXTURE, [](PolyDraw&) {},
          "fatal: GFXDrawPoly: the texture must be 256 x 256 with a stride of 256.", true},
@@ -780,8 +816,8 @@ TEST_F(PolyDraw, RejectedListsAreAppendedToRasterLog)
 {
     sfConfig.rows = 2;
     sfConfig.topY = 3;
-    sfConfig.proto = GFXRaster{0, 0, 0, 14, 0x2000, 0x30, 0x10000, -0x8000, 0, -1, 0, 0x800,
-                               0x400, 0, 3, nullptr};
+    sfConfig.proto = GFXRaster{0, 0,  0, 14,    0x2000, 0x30, 0x10000, -0x8000,
+                               0, -1, 0, 0x800, 0x400,  0,    3,       nullptr};
     // A quad: the polygon path, which leaves the header steps as they were.
     Polygon p(4, GFX_POLY_TEXTURE | GFX_POLY_HAZE | GFX_POLY_ZBUFFER, &texture);
     p.hazes[2] = 0;
@@ -801,19 +837,21 @@ TEST_F(PolyDraw, RejectedListsAreAppendedToRasterLog)
                                  "     u: 3  v: -1\n";
     const std::string raster = "lx: 0  rx: 0  x: 14  z: 2000  s: 30  u: 10000  v: ffff8000  w: 0  "
                                "sz: ffffffff  ss: 0  su: 800  sv: 400  sw: 0  cnt: 3\n";
-    const std::string block = "input poly: \n"
-                              "vertexCount: 4  flags: 00000142  color: 7  transLevel: 1\n" +
-                              vertices +
-                              "post-clipped poly: \n"
-                              "vertexCount: 4  flags: 00000142  color: 7  transLevel: 1\n" +
-                              vertices +
-                              "raster list: \n"
-                              "Top y: 3  Height: 2  Max Rasters: 3000  Unused Rasters: 2997\n"
-                              "su: 00000000  sv: 00000000  sw: 00000000  ss: 00000000  sz: 00000000\n"
-                              "color: 0  hazeShift: 12\n"
-                              "\n"
-                              "Rasters:\n"
-                              "f: 0  " + raster + "f: 20  " + raster;
+    const std::string block =
+        "input poly: \n"
+        "vertexCount: 4  flags: 00000142  color: 7  transLevel: 1\n" +
+        vertices +
+        "post-clipped poly: \n"
+        "vertexCount: 4  flags: 00000142  color: 7  transLevel: 1\n" +
+        vertices +
+        "raster list: \n"
+        "Top y: 3  Height: 2  Max Rasters: 3000  Unused Rasters: 2997\n"
+        "su: 00000000  sv: 00000000  sw: 00000000  ss: 00000000  sz: 00000000\n"
+        "color: 0  hazeShift: 12\n"
+        "\n"
+        "Rasters:\n"
+        "f: 0  " +
+        raster + "f: 20  " + raster;
     EXPECT_EQ(readFile(std::filesystem::path(folder.path()) / "raster.log"), block);
 
     GFXDrawPoly(&surface, &p.poly);
@@ -957,7 +995,7 @@ TEST(PolyTables, RendererTableHoldsEachRendererAtItsIndices)
         empty += table[e] == nullptr;
     }
     EXPECT_EQ(empty, 90);
-    EXPECT_EQ(table[11], nullptr);  // texture, transparent, Gouraud shade
+    EXPECT_EQ(table[11], nullptr); // texture, transparent, Gouraud shade
     EXPECT_EQ(table[75], nullptr);
 }
 
@@ -975,18 +1013,27 @@ TEST(PolyTables, ScalerTableHoldsEachScalerAtItsIndices)
     };
     // The indices GFXDrawPoly forms: 0-8 on the polygon path, 16-24 on the linear path.
     const Row formed[] = {
-        {0, s.scalePlain},          {1, s.scaleShade},
-        {2, s.scaleTexture},        {3, s.scaleTextureShade},
-        {6, s.scalePersp},          {7, s.scalePerspShade},
-        {8, s.scaleHaze},           {16, s.scalePlain},
-        {17, s.scaleLinearShade},   {18, s.scaleLinearTexture},
-        {19, s.scaleLinearTextureShade}, {22, s.scaleLinearPersp},
-        {23, s.scaleLinearPerspShade},   {24, s.scaleLinearHaze},
+        {0, s.scalePlain},
+        {1, s.scaleShade},
+        {2, s.scaleTexture},
+        {3, s.scaleTextureShade},
+        {6, s.scalePersp},
+        {7, s.scalePerspShade},
+        {8, s.scaleHaze},
+        {16, s.scalePlain},
+        {17, s.scaleLinearShade},
+        {18, s.scaleLinearTexture},
+        {19, s.scaleLinearTextureShade},
+        {22, s.scaleLinearPersp},
+        {23, s.scaleLinearPerspShade},
+        {24, s.scaleLinearHaze},
     };
     for (const Row& r : formed)
         EXPECT_EQ(table[r.f], r.scaler) << r.f;
-    const Row hazed[] = {{9, s.scaleHazeShade},         {10, s.scaleHazeTexture},
-                         {11, s.scaleHazeTextureShade}, {14, s.scaleHazePersp},
+    const Row hazed[] = {{9, s.scaleHazeShade},
+                         {10, s.scaleHazeTexture},
+                         {11, s.scaleHazeTextureShade},
+                         {14, s.scaleHazePersp},
                          {15, s.scaleHazePerspShade}};
     for (const Row& r : hazed)
         EXPECT_EQ(table[r.f], r.scaler) << r.f;

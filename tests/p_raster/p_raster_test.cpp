@@ -14,7 +14,8 @@
 #include "tempdir.h"
 #include "p_raster.h"
 
-namespace {
+namespace
+{
 
 std::string readFile(const std::filesystem::path& path)
 {
@@ -103,7 +104,7 @@ TEST(RasterListInRect, AcceptsOnlyRastersWhosePixelsLieInTheRectangle)
 TEST(RasterListInRect, ChainLongerThanThePoolIsRejected)
 {
     SmallList list(0, {{0, 1, 1}, {0, 1, 1}});
-    list.pool[1].next = &list.pool[0];  // a cycle on one row
+    list.pool[1].next = &list.pool[0]; // a cycle on one row
     const IntRect r(0, 0, 15, 15);
     EXPECT_FALSE(rasterListInRect(&list.list, &r));
     EXPECT_FALSE(rasterListHazeValid(&list.list, 0));
@@ -167,9 +168,12 @@ TEST(ScaleShades, ScalesIntoItsOwnArrayLeavingTheCallersAlone)
 
 class RasterLog : public ::testing::Test
 {
-  protected:
+protected:
     ~RasterLog() override { closeRasterLog(); }
-    std::string log() const { return readFile(std::filesystem::path(folder.path()) / "raster.log"); }
+    std::string log() const
+    {
+        return readFile(std::filesystem::path(folder.path()) / "raster.log");
+    }
 
     TempDir folder{TempDir::Enter::Yes, TempDir::AssertLogHere::Yes};
 };
@@ -178,7 +182,7 @@ TEST_F(RasterLog, AppendsAndNeverTruncates)
 {
     openRasterLog("raster.log");
     writeRasterLog("first\n");
-    EXPECT_EQ(log(), "first\n");  // flushed at once
+    EXPECT_EQ(log(), "first\n"); // flushed at once
     closeRasterLog();
     openRasterLog("raster.log");
     writeRasterLog("second 100%\n");
@@ -211,8 +215,8 @@ TEST_F(RasterLog, PolyDumpListsEachVertexWithItsHazeAndTexel)
     FloatPoint2 t2(std::numeric_limits<float>::quiet_NaN(), 3e10f);
     FloatPoint2* texCoords[3] = {&t0, &t1, &t2};
     std::int32_t hazes[3] = {0x2000, 0x3D000, -1};
-    GFXPoly poly{vertices, texCoords, nullptr, 3, GFX_POLY_TEXTURE | GFX_POLY_HAZE, nullptr,
-                 12, hazes, 2};
+    GFXPoly poly{vertices, texCoords, nullptr, 3, GFX_POLY_TEXTURE | GFX_POLY_HAZE,
+                 nullptr,  12,        hazes,   2};
 
     openRasterLog("raster.log");
     poly.dump();
@@ -246,7 +250,7 @@ TEST_F(RasterLog, ListDumpShowsTheHeaderStepsAsBitsAndTheChainInItsOrder)
     list.sz = -0x10000;
     list.color = 200;
     list.hazeShift = 12;
-    GFXRaster& split = small.pool[3];  // a split raster from the top of the pool
+    GFXRaster& split = small.pool[3]; // a split raster from the top of the pool
     split = small.pool[0];
     split.f = GFX_RASTER_LEFTCLIP;
     split.lx = 4;
@@ -277,7 +281,7 @@ TEST(RasterRecords, FloatAccessorsKeepTheBitPattern)
     GFXRasterList list{};
     list.setSUFloat(-2.5f);
     EXPECT_EQ(list.suInt(), static_cast<std::int32_t>(0xC0200000u));
-    list.setSUInt(0x28000);  // what the linear path's fixing leaves
+    list.setSUInt(0x28000); // what the linear path's fixing leaves
     EXPECT_EQ(list.suInt(), 0x28000);
     GFXRaster r{};
     r.setWFloat(0.25f);

@@ -20,7 +20,8 @@
 #include "scripthost.h"
 #include "tempdir.h"
 
-namespace {
+namespace
+{
 
 std::string readFile(const std::string& path)
 {
@@ -56,11 +57,13 @@ protected:
     // File > New, typing levels into the Create New Material dialog.
     void newList(CDialog& d, const char* levels)
     {
-        host.expectDialog([this, levels](CDialog& create) {
-            host.selectText(create, IDC_EDIT_DETAIL_LEVELS, 0, -1);
-            host.type(create, IDC_EDIT_DETAIL_LEVELS, levels);
-            host.click(create, IDOK);
-        });
+        host.expectDialog(
+            [this, levels](CDialog& create)
+            {
+                host.selectText(create, IDC_EDIT_DETAIL_LEVELS, 0, -1);
+                host.type(create, IDC_EDIT_DETAIL_LEVELS, levels);
+                host.click(create, IDOK);
+            });
         host.menuCommand(d, ID_FILE_NEW);
     }
 
@@ -90,7 +93,10 @@ protected:
         d.GetWindowText(s);
         return s.str();
     }
-    static CListBox& list(CWnd& d) { return *dynamic_cast<CListBox*>(d.GetDlgItem(IDC_MAT_LIST_BOX)); }
+    static CListBox& list(CWnd& d)
+    {
+        return *dynamic_cast<CListBox*>(d.GetDlgItem(IDC_MAT_LIST_BOX));
+    }
     static std::vector<std::string> lines(CWnd& d)
     {
         std::vector<std::string> out;
@@ -114,20 +120,22 @@ using Lines = std::vector<std::string>;
 
 TEST_F(QuorvelTest, StartShowsNoListSystemPaletteAndLevelZero)
 {
-    runApp([&](CDialog& d) {
-        EXPECT_EQ(title(d), "Quorvel");
-        EXPECT_TRUE(lines(d).empty());
-        EXPECT_EQ(text(d, IDC_PALETTE_NAME), "system default");
-        EXPECT_EQ(text(d, IDC_LEVELS_TOTAL), "0");
-        EXPECT_EQ(text(d, IDC_DETAIL_LEVEL), "0");
-        EXPECT_TRUE(d.GetDlgItem(IDC_DETAIL_LEVEL)->GetStyle() & ES_READONLY);
-        EXPECT_EQ(AfxGetMainWnd(), &d);
-        RECT client;
-        d.GetClientRect(&client);
-        EXPECT_EQ(client.right, fwDialogUnitsToPixelsX(QUORVEL_DIALOG_WIDTH));
-        EXPECT_EQ(client.bottom, fwDialogUnitsToPixelsY(QUORVEL_DIALOG_HEIGHT));
-        host.close(d);
-    });
+    runApp(
+        [&](CDialog& d)
+        {
+            EXPECT_EQ(title(d), "Quorvel");
+            EXPECT_TRUE(lines(d).empty());
+            EXPECT_EQ(text(d, IDC_PALETTE_NAME), "system default");
+            EXPECT_EQ(text(d, IDC_LEVELS_TOTAL), "0");
+            EXPECT_EQ(text(d, IDC_DETAIL_LEVEL), "0");
+            EXPECT_TRUE(d.GetDlgItem(IDC_DETAIL_LEVEL)->GetStyle() & ES_READONLY);
+            EXPECT_EQ(AfxGetMainWnd(), &d);
+            RECT client;
+            d.GetClientRect(&client);
+            EXPECT_EQ(client.right, fwDialogUnitsToPixelsX(QUORVEL_DIALOG_WIDTH));
+            EXPECT_EQ(client.bottom, fwDialogUnitsToPixelsY(QUORVEL_DIALOG_HEIGHT));
+            host.close(d);
+        });
     EXPECT_EQ(AfxGetMainWnd(), nullptr);
     EXPECT_EQ(host.trace().rfind("CQuorvelApp::InitInstance() -- tracing enabled\n", 0), 0u);
     EXPECT_NE(host.trace().find("QUORVDLG ON_PAINT colors realized 0\n"), std::string::npos);
@@ -150,138 +158,153 @@ TEST_F(QuorvelTest, RasterListIsReleasedOnceAtExit)
 
 TEST_F(QuorvelTest, AboutBoxComesFromTheSystemMenu)
 {
-    runApp([&](CDialog& d) {
-        host.expectDialog([&](CDialog& about) {
-            EXPECT_EQ(title(about), "About quorvel");
-            host.click(about, IDOK);
+    runApp(
+        [&](CDialog& d)
+        {
+            host.expectDialog(
+                [&](CDialog& about)
+                {
+                    EXPECT_EQ(title(about), "About quorvel");
+                    host.click(about, IDOK);
+                });
+            host.systemCommand(d, IDM_ABOUTBOX);
+            host.close(d);
         });
-        host.systemCommand(d, IDM_ABOUTBOX);
-        host.close(d);
-    });
 }
 
 TEST_F(QuorvelTest, EnterOnlyTraces)
 {
-    runApp([&](CDialog& d) {
-        newList(d, "1");
-        host.clearTrace();
-        host.pressEnter(d);
-        EXPECT_EQ(host.trace(), "CQuorvelDlg::OnOK()\n");
-        EXPECT_FALSE(fwModalEnded(d));
-        quit(d);
-    });
+    runApp(
+        [&](CDialog& d)
+        {
+            newList(d, "1");
+            host.clearTrace();
+            host.pressEnter(d);
+            EXPECT_EQ(host.trace(), "CQuorvelDlg::OnOK()\n");
+            EXPECT_FALSE(fwModalEnded(d));
+            quit(d);
+        });
 }
 
 // ---- New, the spin and the buttons ------------------------------------------------------------
 
 TEST_F(QuorvelTest, NewListWithThreeLevelsSpinsAcrossTheLevels)
 {
-    runApp([&](CDialog& d) {
-        newList(d, "3");
-        EXPECT_EQ(title(d), "Quorvel - untitled");
-        EXPECT_EQ(lines(d), Lines{"0 Null"});
-        EXPECT_EQ(text(d, IDC_LEVELS_TOTAL), "3");
-        host.click(d, IDC_BUTTON_MT_APPEND);
-        host.click(d, IDC_BUTTON_MT_APPEND);
-        EXPECT_EQ(lines(d), (Lines{"0 Null", "1 Null", "2 Null"}));
-        EXPECT_EQ(list(d).GetCurSel(), 2);
+    runApp(
+        [&](CDialog& d)
+        {
+            newList(d, "3");
+            EXPECT_EQ(title(d), "Quorvel - untitled");
+            EXPECT_EQ(lines(d), Lines{"0 Null"});
+            EXPECT_EQ(text(d, IDC_LEVELS_TOTAL), "3");
+            host.click(d, IDC_BUTTON_MT_APPEND);
+            host.click(d, IDC_BUTTON_MT_APPEND);
+            EXPECT_EQ(lines(d), (Lines{"0 Null", "1 Null", "2 Null"}));
+            EXPECT_EQ(list(d).GetCurSel(), 2);
 
-        // Level 1 gets a material of its own, so that each level's lines can be told apart.
-        host.spinUp(d, IDC_DTL_SPIN);
-        EXPECT_EQ(text(d, IDC_DETAIL_LEVEL), "1");
-        EXPECT_EQ(theMaterialListEdit.getDetailLevel(), 1);
-        theMaterialListEdit.setCurrent(0);
-        theMaterialListEdit.setPalette(1, 187);
-        d.Invalidate(TRUE);
-        fwDeliverPaints();
-        EXPECT_EQ(lines(d), (Lines{"0 Palette, Flat (187)", "1 Null", "2 Null"}));
+            // Level 1 gets a material of its own, so that each level's lines can be told apart.
+            host.spinUp(d, IDC_DTL_SPIN);
+            EXPECT_EQ(text(d, IDC_DETAIL_LEVEL), "1");
+            EXPECT_EQ(theMaterialListEdit.getDetailLevel(), 1);
+            theMaterialListEdit.setCurrent(0);
+            theMaterialListEdit.setPalette(1, 187);
+            d.Invalidate(TRUE);
+            fwDeliverPaints();
+            EXPECT_EQ(lines(d), (Lines{"0 Palette, Flat (187)", "1 Null", "2 Null"}));
 
-        host.spinUp(d, IDC_DTL_SPIN);
-        host.spinUp(d, IDC_DTL_SPIN); // the top of the range
-        EXPECT_EQ(text(d, IDC_DETAIL_LEVEL), "2");
-        EXPECT_EQ(theMaterialListEdit.getDetailLevel(), 2);
-        EXPECT_EQ(lines(d), (Lines{"0 Null", "1 Null", "2 Null"}));
+            host.spinUp(d, IDC_DTL_SPIN);
+            host.spinUp(d, IDC_DTL_SPIN); // the top of the range
+            EXPECT_EQ(text(d, IDC_DETAIL_LEVEL), "2");
+            EXPECT_EQ(theMaterialListEdit.getDetailLevel(), 2);
+            EXPECT_EQ(lines(d), (Lines{"0 Null", "1 Null", "2 Null"}));
 
-        host.spinDown(d, IDC_DTL_SPIN);
-        EXPECT_EQ(lines(d)[0], "0 Palette, Flat (187)");
-        host.spinDown(d, IDC_DTL_SPIN);
-        host.spinDown(d, IDC_DTL_SPIN); // the bottom of the range
-        EXPECT_EQ(text(d, IDC_DETAIL_LEVEL), "0");
-        EXPECT_EQ(lines(d)[0], "0 Null");
-        quit(d);
-    });
+            host.spinDown(d, IDC_DTL_SPIN);
+            EXPECT_EQ(lines(d)[0], "0 Palette, Flat (187)");
+            host.spinDown(d, IDC_DTL_SPIN);
+            host.spinDown(d, IDC_DTL_SPIN); // the bottom of the range
+            EXPECT_EQ(text(d, IDC_DETAIL_LEVEL), "0");
+            EXPECT_EQ(lines(d)[0], "0 Null");
+            quit(d);
+        });
     EXPECT_NE(host.trace().find("CQuorvelDlg::OnDeltaposDtlSpin()\n"), std::string::npos);
 }
 
 TEST_F(QuorvelTest, DeleteWithoutSelectionTracesMinusOne)
 {
-    runApp([&](CDialog& d) {
-        newList(d, "1");
-        host.click(d, IDC_BUTTON_MT_APPEND);
-        list(d).SetCurSel(-1);
-        host.clearTrace();
-        host.click(d, IDC_BUTTON_MT_DELETE);
-        EXPECT_EQ(host.trace(), "CQuorvelDlg::OnButtonMtDelete()\n"
-                                "CQuorvelDlg::OnButtonMtDelete() -- offset -1 is out of range\n");
-        EXPECT_EQ(theMaterialListEdit.getCount(), 2);
+    runApp(
+        [&](CDialog& d)
+        {
+            newList(d, "1");
+            host.click(d, IDC_BUTTON_MT_APPEND);
+            list(d).SetCurSel(-1);
+            host.clearTrace();
+            host.click(d, IDC_BUTTON_MT_DELETE);
+            EXPECT_EQ(host.trace(),
+                      "CQuorvelDlg::OnButtonMtDelete()\n"
+                      "CQuorvelDlg::OnButtonMtDelete() -- offset -1 is out of range\n");
+            EXPECT_EQ(theMaterialListEdit.getCount(), 2);
 
-        host.selectItem(d, IDC_MAT_LIST_BOX, 0);
-        host.click(d, IDC_BUTTON_MT_DELETE);
-        EXPECT_EQ(lines(d), Lines{"0 Null"});
-        quit(d);
-    });
+            host.selectItem(d, IDC_MAT_LIST_BOX, 0);
+            host.click(d, IDC_BUTTON_MT_DELETE);
+            EXPECT_EQ(lines(d), Lines{"0 Null"});
+            quit(d);
+        });
 }
 
 TEST_F(QuorvelTest, NullEntryBlanksLineTwoOfTheCurrentLevelOnly)
 {
-    runApp([&](CDialog& d) {
-        newList(d, "2");
-        host.click(d, IDC_BUTTON_MT_APPEND);
-        host.click(d, IDC_BUTTON_MT_APPEND);
-        for (int level = 0; level < 2; ++level)
+    runApp(
+        [&](CDialog& d)
         {
-            theMaterialListEdit.setDetailLevel(level);
-            theMaterialListEdit.setCurrent(2);
-            theMaterialListEdit.setPalette(2, 9);
-        }
-        // Saved, so that the flag shows what Null Entry does.
-        saveAs(d, dir.file("two.zml"));
-        ASSERT_FALSE(theMaterialListEdit.isModified());
-        d.Invalidate(TRUE);
-        fwDeliverPaints();
-        EXPECT_EQ(lines(d)[2], "2 Palette, Smooth (9)"); // level 0, from the spin
+            newList(d, "2");
+            host.click(d, IDC_BUTTON_MT_APPEND);
+            host.click(d, IDC_BUTTON_MT_APPEND);
+            for (int level = 0; level < 2; ++level)
+            {
+                theMaterialListEdit.setDetailLevel(level);
+                theMaterialListEdit.setCurrent(2);
+                theMaterialListEdit.setPalette(2, 9);
+            }
+            // Saved, so that the flag shows what Null Entry does.
+            saveAs(d, dir.file("two.zml"));
+            ASSERT_FALSE(theMaterialListEdit.isModified());
+            d.Invalidate(TRUE);
+            fwDeliverPaints();
+            EXPECT_EQ(lines(d)[2], "2 Palette, Smooth (9)"); // level 0, from the spin
 
-        host.selectItem(d, IDC_MAT_LIST_BOX, 2);
-        host.clearTrace();
-        host.click(d, IDC_BUTTON_MT_NULL);
-        EXPECT_EQ(host.trace().rfind("CQuorvelDlg::OnButtonMtNull()\n"
-                                     "--> current selection = 2\n",
-                                     0),
-                  0u);
-        EXPECT_EQ(lines(d), (Lines{"0 Null", "1 Null", "2 Null"}));
-        EXPECT_TRUE(theMaterialListEdit.isModified());
-        host.spinUp(d, IDC_DTL_SPIN);
-        EXPECT_EQ(lines(d)[2], "2 Palette, Smooth (9)");
+            host.selectItem(d, IDC_MAT_LIST_BOX, 2);
+            host.clearTrace();
+            host.click(d, IDC_BUTTON_MT_NULL);
+            EXPECT_EQ(host.trace().rfind("CQuorvelDlg::OnButtonMtNull()\n"
+                                         "--> current selection = 2\n",
+                                         0),
+                      0u);
+            EXPECT_EQ(lines(d), (Lines{"0 Null", "1 Null", "2 Null"}));
+            EXPECT_TRUE(theMaterialListEdit.isModified());
+            host.spinUp(d, IDC_DTL_SPIN);
+            EXPECT_EQ(lines(d)[2], "2 Palette, Smooth (9)");
 
-        // A Null line opens nothing on a double-click (an unexpected dialog fails the test).
-        host.clearTrace();
-        host.spinDown(d, IDC_DTL_SPIN);
-        host.doubleClickItem(d, IDC_MAT_LIST_BOX, 2);
-        EXPECT_NE(host.trace().find("--> user has double clicked on a valid item. Edit!\n"),
-                  std::string::npos);
-        quit(d);
-    });
+            // A Null line opens nothing on a double-click (an unexpected dialog fails the test).
+            host.clearTrace();
+            host.spinDown(d, IDC_DTL_SPIN);
+            host.doubleClickItem(d, IDC_MAT_LIST_BOX, 2);
+            EXPECT_NE(host.trace().find("--> user has double clicked on a valid item. Edit!\n"),
+                      std::string::npos);
+            quit(d);
+        });
 }
 
 TEST_F(QuorvelTest, ButtonsDoNothingWithoutAList)
 {
-    runApp([&](CDialog& d) {
-        for (int id : {IDC_BUTTON_MT_APPEND, IDC_BUTTON_MT_DELETE, IDC_BUTTON_MT_NULL})
-            host.click(d, id);
-        EXPECT_TRUE(lines(d).empty());
-        EXPECT_FALSE(theMaterialListEdit.isValid());
-        host.close(d);
-    });
+    runApp(
+        [&](CDialog& d)
+        {
+            for (int id : {IDC_BUTTON_MT_APPEND, IDC_BUTTON_MT_DELETE, IDC_BUTTON_MT_NULL})
+                host.click(d, id);
+            EXPECT_TRUE(lines(d).empty());
+            EXPECT_FALSE(theMaterialListEdit.isValid());
+            host.close(d);
+        });
 }
 
 // ---- Closing ---------------------------------------------------------------------------------
@@ -298,8 +321,8 @@ struct CloseCase
     const char* name;
     CloseBy by;
     bool modified;
-    int answer;          // the answer to "Save these changes ?"; 0 when no box may come
-    bool cancelSaveAs;   // Yes leads to the Save As dialog, which the user cancels
+    int answer;        // the answer to "Save these changes ?"; 0 when no box may come
+    bool cancelSaveAs; // Yes leads to the Save As dialog, which the user cancels
     bool endsAtOnce;
 };
 
@@ -331,31 +354,33 @@ protected:
 TEST_P(CloseTest, AsksOnceWhileModified)
 {
     const CloseCase& c = GetParam();
-    runApp([&](CDialog& d) {
-        newList(d, "1");
-        if (!c.modified)
-            saveAs(d, dir.file("saved.zml"));
-        ASSERT_EQ(theMaterialListEdit.isModified() != 0, c.modified);
-        if (c.answer)
-            host.answerMessageBox(c.answer);
-        if (c.cancelSaveAs)
-            host.cancelFileDialog();
-        request(d, c.by);
+    runApp(
+        [&](CDialog& d)
+        {
+            newList(d, "1");
+            if (!c.modified)
+                saveAs(d, dir.file("saved.zml"));
+            ASSERT_EQ(theMaterialListEdit.isModified() != 0, c.modified);
+            if (c.answer)
+                host.answerMessageBox(c.answer);
+            if (c.cancelSaveAs)
+                host.cancelFileDialog();
+            request(d, c.by);
 
-        EXPECT_EQ(host.messageBoxes().size(), c.answer ? 1u : 0u);
-        if (c.answer)
-        {
-            EXPECT_EQ(host.messageBoxes()[0].text, "Save these changes ?");
-            EXPECT_EQ(host.messageBoxes()[0].caption, AfxGetApp()->m_pszAppName);
-            EXPECT_EQ(host.messageBoxes()[0].type, MB_YESNOCANCEL | MB_ICONEXCLAMATION);
-        }
-        EXPECT_EQ(fwModalEnded(d), c.endsAtOnce);
-        if (!fwModalEnded(d))
-        {
-            EXPECT_TRUE(theMaterialListEdit.isModified());
-            quit(d);
-        }
-    });
+            EXPECT_EQ(host.messageBoxes().size(), c.answer ? 1u : 0u);
+            if (c.answer)
+            {
+                EXPECT_EQ(host.messageBoxes()[0].text, "Save these changes ?");
+                EXPECT_EQ(host.messageBoxes()[0].caption, AfxGetApp()->m_pszAppName);
+                EXPECT_EQ(host.messageBoxes()[0].type, MB_YESNOCANCEL | MB_ICONEXCLAMATION);
+            }
+            EXPECT_EQ(fwModalEnded(d), c.endsAtOnce);
+            if (!fwModalEnded(d))
+            {
+                EXPECT_TRUE(theMaterialListEdit.isModified());
+                quit(d);
+            }
+        });
     EXPECT_NE(host.trace().find("-- processing IDCANCEL\n"), std::string::npos);
     if (c.by == CloseBy::fileExit)
     {
@@ -376,22 +401,23 @@ const CloseCase closeCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Close, CloseTest, ::testing::ValuesIn(closeCases),
-                         [](const ::testing::TestParamInfo<CloseCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const ::testing::TestParamInfo<CloseCase>& info)
+                         { return std::string(info.param.name); });
 
 TEST_F(QuorvelTest, YesWithASuccessfulSaveLetsTheNextCloseEnd)
 {
-    runApp([&](CDialog& d) {
-        newList(d, "1");
-        host.answerMessageBox(IDYES);
-        host.answerFileDialog(dir.file("kept.zml"));
-        host.close(d);
-        EXPECT_FALSE(fwModalEnded(d));
-        EXPECT_FALSE(theMaterialListEdit.isModified());
-        host.close(d);
-        EXPECT_TRUE(fwModalEnded(d));
-    });
+    runApp(
+        [&](CDialog& d)
+        {
+            newList(d, "1");
+            host.answerMessageBox(IDYES);
+            host.answerFileDialog(dir.file("kept.zml"));
+            host.close(d);
+            EXPECT_FALSE(fwModalEnded(d));
+            EXPECT_FALSE(theMaterialListEdit.isModified());
+            host.close(d);
+            EXPECT_TRUE(fwModalEnded(d));
+        });
     EXPECT_TRUE(std::filesystem::exists(dir.file("kept.zml")));
 }
 
@@ -404,163 +430,181 @@ TEST_F(QuorvelTest, OpenOfAFileThatIsNoListKeepsNameTitleAndList)
         notList << "this is no material list";
     }
     const std::string before = readFile(dir.file("other.zml"));
-    runApp([&](CDialog& d) {
-        newList(d, "2");
-        saveAs(d, dir.file("first.zml"));
-        host.click(d, IDC_BUTTON_MT_APPEND);
-        ASSERT_TRUE(theMaterialListEdit.isModified());
+    runApp(
+        [&](CDialog& d)
+        {
+            newList(d, "2");
+            saveAs(d, dir.file("first.zml"));
+            host.click(d, IDC_BUTTON_MT_APPEND);
+            ASSERT_TRUE(theMaterialListEdit.isModified());
 
-        host.answerFileDialog(dir.file("other.zml"));
-        host.menuCommand(d, ID_FILE_OPEN);
-        const FwFileRequest& open = host.fileDialogs().back();
-        EXPECT_TRUE(open.open);
-        EXPECT_EQ(open.initialName, "");
-        EXPECT_EQ(open.flags, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST);
-        ASSERT_EQ(open.filters.size(), 2u);
-        EXPECT_EQ(open.filters[0].description, "Material List (*.ZML)");
-        EXPECT_EQ(open.filters[1].description, "All files (*.*)");
+            host.answerFileDialog(dir.file("other.zml"));
+            host.menuCommand(d, ID_FILE_OPEN);
+            const FwFileRequest& open = host.fileDialogs().back();
+            EXPECT_TRUE(open.open);
+            EXPECT_EQ(open.initialName, "");
+            EXPECT_EQ(open.flags, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST);
+            ASSERT_EQ(open.filters.size(), 2u);
+            EXPECT_EQ(open.filters[0].description, "Material List (*.ZML)");
+            EXPECT_EQ(open.filters[1].description, "All files (*.*)");
 
-        EXPECT_NE(host.trace().find("--> couldn't load file\n"), std::string::npos);
-        EXPECT_EQ(title(d), "Quorvel - first.zml");
-        EXPECT_STREQ(theMaterialListEdit.getFileName(), "first.zml");
-        EXPECT_EQ(theMaterialListEdit.getPathName(), dir.file("first.zml"));
-        EXPECT_EQ(lines(d), (Lines{"0 Null", "1 Null"}));
-        EXPECT_TRUE(theMaterialListEdit.isModified());
+            EXPECT_NE(host.trace().find("--> couldn't load file\n"), std::string::npos);
+            EXPECT_EQ(title(d), "Quorvel - first.zml");
+            EXPECT_STREQ(theMaterialListEdit.getFileName(), "first.zml");
+            EXPECT_EQ(theMaterialListEdit.getPathName(), dir.file("first.zml"));
+            EXPECT_EQ(lines(d), (Lines{"0 Null", "1 Null"}));
+            EXPECT_TRUE(theMaterialListEdit.isModified());
 
-        // Save writes the list shown to its own file, never over the one that failed.
-        host.menuCommand(d, ID_FILE_SAVE);
-        EXPECT_FALSE(theMaterialListEdit.isModified());
-        host.close(d);
-    });
+            // Save writes the list shown to its own file, never over the one that failed.
+            host.menuCommand(d, ID_FILE_SAVE);
+            EXPECT_FALSE(theMaterialListEdit.isModified());
+            host.close(d);
+        });
     EXPECT_EQ(readFile(dir.file("other.zml")), before);
 }
 
 TEST_F(QuorvelTest, OpenOfAListShowsItsNameAndMaterials)
 {
-    runApp([&](CDialog& d) {
-        newList(d, "2");
-        host.click(d, IDC_BUTTON_MT_APPEND);
-        saveAs(d, dir.file("pair.zml"));
-        newList(d, "1");
-        host.answerFileDialog(dir.file("pair.zml"));
-        host.menuCommand(d, ID_FILE_OPEN);
-        EXPECT_EQ(title(d), "Quorvel - pair.zml");
-        EXPECT_EQ(lines(d), (Lines{"0 Null", "1 Null"}));
-        EXPECT_EQ(text(d, IDC_LEVELS_TOTAL), "2");
-        EXPECT_FALSE(theMaterialListEdit.isModified());
-        host.close(d);
-    });
+    runApp(
+        [&](CDialog& d)
+        {
+            newList(d, "2");
+            host.click(d, IDC_BUTTON_MT_APPEND);
+            saveAs(d, dir.file("pair.zml"));
+            newList(d, "1");
+            host.answerFileDialog(dir.file("pair.zml"));
+            host.menuCommand(d, ID_FILE_OPEN);
+            EXPECT_EQ(title(d), "Quorvel - pair.zml");
+            EXPECT_EQ(lines(d), (Lines{"0 Null", "1 Null"}));
+            EXPECT_EQ(text(d, IDC_LEVELS_TOTAL), "2");
+            EXPECT_FALSE(theMaterialListEdit.isModified());
+            host.close(d);
+        });
 }
 
 TEST_F(QuorvelTest, SaveRightAfterNewAsksForAName)
 {
-    runApp([&](CDialog& d) {
-        newList(d, "3");
-        host.answerFileDialog(dir.file("list.zml"));
-        host.menuCommand(d, ID_FILE_SAVE);
-        ASSERT_EQ(host.fileDialogs().size(), 1u);
-        const FwFileRequest& save = host.fileDialogs()[0];
-        EXPECT_FALSE(save.open);
-        EXPECT_EQ(save.initialName, "*.zml");
-        EXPECT_EQ(save.flags, 0u);
-        EXPECT_EQ(save.defaultExtension, "");
-        EXPECT_EQ(save.filters[0].patterns, std::vector<std::string>{"*.ZML"});
-        EXPECT_EQ(title(d), "Quorvel - list.zml");
-        EXPECT_FALSE(theMaterialListEdit.isModified());
+    runApp(
+        [&](CDialog& d)
+        {
+            newList(d, "3");
+            host.answerFileDialog(dir.file("list.zml"));
+            host.menuCommand(d, ID_FILE_SAVE);
+            ASSERT_EQ(host.fileDialogs().size(), 1u);
+            const FwFileRequest& save = host.fileDialogs()[0];
+            EXPECT_FALSE(save.open);
+            EXPECT_EQ(save.initialName, "*.zml");
+            EXPECT_EQ(save.flags, 0u);
+            EXPECT_EQ(save.defaultExtension, "");
+            EXPECT_EQ(save.filters[0].patterns, std::vector<std::string>{"*.ZML"});
+            EXPECT_EQ(title(d), "Quorvel - list.zml");
+            EXPECT_FALSE(theMaterialListEdit.isModified());
 
-        // Save As then offers the list's own name.
-        host.cancelFileDialog();
-        host.menuCommand(d, ID_FILE_SAVEAS);
-        EXPECT_EQ(host.fileDialogs()[1].initialName, "list.zml");
-        host.close(d);
-    });
+            // Save As then offers the list's own name.
+            host.cancelFileDialog();
+            host.menuCommand(d, ID_FILE_SAVEAS);
+            EXPECT_EQ(host.fileDialogs()[1].initialName, "list.zml");
+            host.close(d);
+        });
     EXPECT_TRUE(std::filesystem::exists(dir.file("list.zml")));
 }
 
 TEST_F(QuorvelTest, CancelledSaveAsChangesNothing)
 {
-    runApp([&](CDialog& d) {
-        newList(d, "1");
-        saveAs(d, dir.file("named.zml"));
-        host.click(d, IDC_BUTTON_MT_APPEND);
-        host.cancelFileDialog();
-        host.menuCommand(d, ID_FILE_SAVEAS);
-        EXPECT_EQ(title(d), "Quorvel - named.zml");
-        EXPECT_STREQ(theMaterialListEdit.getFileName(), "named.zml");
-        EXPECT_EQ(lines(d), (Lines{"0 Null", "1 Null"}));
-        EXPECT_TRUE(theMaterialListEdit.isModified());
-        quit(d);
-    });
+    runApp(
+        [&](CDialog& d)
+        {
+            newList(d, "1");
+            saveAs(d, dir.file("named.zml"));
+            host.click(d, IDC_BUTTON_MT_APPEND);
+            host.cancelFileDialog();
+            host.menuCommand(d, ID_FILE_SAVEAS);
+            EXPECT_EQ(title(d), "Quorvel - named.zml");
+            EXPECT_STREQ(theMaterialListEdit.getFileName(), "named.zml");
+            EXPECT_EQ(lines(d), (Lines{"0 Null", "1 Null"}));
+            EXPECT_TRUE(theMaterialListEdit.isModified());
+            quit(d);
+        });
 }
 
 TEST_F(QuorvelTest, SaveCommandsWithoutAListShowNoDialog)
 {
-    runApp([&](CDialog& d) {
-        for (UINT id : {ID_FILE_SAVE, ID_FILE_SAVEAS, ID_FILE_SAVEASTEXT})
-            host.menuCommand(d, id);
-        EXPECT_TRUE(host.fileDialogs().empty());
-        host.close(d);
-    });
+    runApp(
+        [&](CDialog& d)
+        {
+            for (UINT id : {ID_FILE_SAVE, ID_FILE_SAVEAS, ID_FILE_SAVEASTEXT})
+                host.menuCommand(d, id);
+            EXPECT_TRUE(host.fileDialogs().empty());
+            host.close(d);
+        });
 }
 
 TEST_F(QuorvelTest, SaveAsTextAddsTheExtensionToTheChosenName)
 {
-    runApp([&](CDialog& d) {
-        newList(d, "2");
-        saveAs(d, dir.file("shown.zml"));
-        host.answerFileDialog(dir.file("notes"));
-        host.menuCommand(d, ID_FILE_SAVEASTEXT);
-        const FwFileRequest& save = host.fileDialogs().back();
-        EXPECT_FALSE(save.open);
-        EXPECT_EQ(save.initialName, "*.txt");
-        EXPECT_EQ(save.filters[0].description, "Material List Text (*.TXT)");
-        host.close(d);
-    });
+    runApp(
+        [&](CDialog& d)
+        {
+            newList(d, "2");
+            saveAs(d, dir.file("shown.zml"));
+            host.answerFileDialog(dir.file("notes"));
+            host.menuCommand(d, ID_FILE_SAVEASTEXT);
+            const FwFileRequest& save = host.fileDialogs().back();
+            EXPECT_FALSE(save.open);
+            EXPECT_EQ(save.initialName, "*.txt");
+            EXPECT_EQ(save.filters[0].description, "Material List Text (*.TXT)");
+            host.close(d);
+        });
     EXPECT_EQ(readFile(dir.file("notes.txt")), "# Contents of material list \"shown.zml\"\r\n"
-                                                 "0, 0\tNull\r\n"
-                                                 "1, 0\tNull\r\n");
+                                               "0, 0\tNull\r\n"
+                                               "1, 0\tNull\r\n");
 }
 
 TEST_F(QuorvelTest, CreateDialogRefusesLevelsOutsideOneToAThousand)
 {
-    runApp([&](CDialog& d) {
-        host.expectDialog([&](CDialog& create) {
-            EXPECT_EQ(title(create), "Create New Material");
-            EXPECT_EQ(text(create, IDC_EDIT_DETAIL_LEVELS), "1");
-            for (const char* refused : {"0", "1001", "abc"})
-            {
-                host.answerMessageBox(IDOK);
-                host.selectText(create, IDC_EDIT_DETAIL_LEVELS, 0, -1);
-                host.type(create, IDC_EDIT_DETAIL_LEVELS, refused);
-                host.click(create, IDOK);
-                EXPECT_FALSE(fwModalEnded(create)) << refused;
-            }
-            host.selectText(create, IDC_EDIT_DETAIL_LEVELS, 0, -1);
-            host.type(create, IDC_EDIT_DETAIL_LEVELS, "1000");
-            host.click(create, IDOK);
-            EXPECT_TRUE(fwModalEnded(create));
+    runApp(
+        [&](CDialog& d)
+        {
+            host.expectDialog(
+                [&](CDialog& create)
+                {
+                    EXPECT_EQ(title(create), "Create New Material");
+                    EXPECT_EQ(text(create, IDC_EDIT_DETAIL_LEVELS), "1");
+                    for (const char* refused : {"0", "1001", "abc"})
+                    {
+                        host.answerMessageBox(IDOK);
+                        host.selectText(create, IDC_EDIT_DETAIL_LEVELS, 0, -1);
+                        host.type(create, IDC_EDIT_DETAIL_LEVELS, refused);
+                        host.click(create, IDOK);
+                        EXPECT_FALSE(fwModalEnded(create)) << refused;
+                    }
+                    host.selectText(create, IDC_EDIT_DETAIL_LEVELS, 0, -1);
+                    host.type(create, IDC_EDIT_DETAIL_LEVELS, "1000");
+                    host.click(create, IDOK);
+                    EXPECT_TRUE(fwModalEnded(create));
+                });
+            host.menuCommand(d, ID_FILE_NEW);
+            ASSERT_EQ(host.messageBoxes().size(), 3u);
+            EXPECT_EQ(host.messageBoxes()[0].text, "Please enter an integer between 1 and 1000.");
+            EXPECT_EQ(host.messageBoxes()[1].text, "Please enter an integer between 1 and 1000.");
+            EXPECT_EQ(host.messageBoxes()[2].text, "Please enter an integer.");
+            EXPECT_EQ(theMaterialListEdit.getDetailCount(), 1000);
+            EXPECT_EQ(text(d, IDC_LEVELS_TOTAL), "1000");
+            quit(d);
         });
-        host.menuCommand(d, ID_FILE_NEW);
-        ASSERT_EQ(host.messageBoxes().size(), 3u);
-        EXPECT_EQ(host.messageBoxes()[0].text, "Please enter an integer between 1 and 1000.");
-        EXPECT_EQ(host.messageBoxes()[1].text, "Please enter an integer between 1 and 1000.");
-        EXPECT_EQ(host.messageBoxes()[2].text, "Please enter an integer.");
-        EXPECT_EQ(theMaterialListEdit.getDetailCount(), 1000);
-        EXPECT_EQ(text(d, IDC_LEVELS_TOTAL), "1000");
-        quit(d);
-    });
 }
 
 TEST_F(QuorvelTest, CancelledNewKeepsTheList)
 {
-    runApp([&](CDialog& d) {
-        newList(d, "2");
-        host.click(d, IDC_BUTTON_MT_APPEND);
-        host.expectDialog([&](CDialog& create) { host.pressEscape(create); });
-        host.menuCommand(d, ID_FILE_NEW);
-        EXPECT_EQ(lines(d).size(), 2u);
-        quit(d);
-    });
+    runApp(
+        [&](CDialog& d)
+        {
+            newList(d, "2");
+            host.click(d, IDC_BUTTON_MT_APPEND);
+            host.expectDialog([&](CDialog& create) { host.pressEscape(create); });
+            host.menuCommand(d, ID_FILE_NEW);
+            EXPECT_EQ(lines(d).size(), 2u);
+            quit(d);
+        });
 }
 
 TEST_F(QuorvelTest, UnreadablePaletteFileStillShowsItsName)
@@ -568,19 +612,21 @@ TEST_F(QuorvelTest, UnreadablePaletteFileStillShowsItsName)
     {
         std::ofstream empty(dir.file("bad.pal"), std::ios::binary);
     }
-    runApp([&](CDialog& d) {
-        host.answerFileDialog(dir.file("bad.pal"));
-        host.menuCommand(d, ID_PALETTE_OPEN);
-        const FwFileRequest& open = host.fileDialogs().back();
-        EXPECT_EQ(open.flags, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST);
-        EXPECT_EQ(open.filters[0].patterns, (std::vector<std::string>{"*.QPL", "*.PAL"}));
-        EXPECT_EQ(text(d, IDC_PALETTE_NAME), "bad.pal");
-        ASSERT_NE(theEnginePalette, nullptr);
-        EXPECT_EQ(theEnginePalette->palPalEntry[100].peRed, 0);
-        ASSERT_NE(theApplicationPalette, nullptr);
-        EXPECT_EQ(theApplicationPalette->GetEntryCount(), 236u);
-        host.close(d);
-    });
+    runApp(
+        [&](CDialog& d)
+        {
+            host.answerFileDialog(dir.file("bad.pal"));
+            host.menuCommand(d, ID_PALETTE_OPEN);
+            const FwFileRequest& open = host.fileDialogs().back();
+            EXPECT_EQ(open.flags, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST);
+            EXPECT_EQ(open.filters[0].patterns, (std::vector<std::string>{"*.QPL", "*.PAL"}));
+            EXPECT_EQ(text(d, IDC_PALETTE_NAME), "bad.pal");
+            ASSERT_NE(theEnginePalette, nullptr);
+            EXPECT_EQ(theEnginePalette->palPalEntry[100].peRed, 0);
+            ASSERT_NE(theApplicationPalette, nullptr);
+            EXPECT_EQ(theApplicationPalette->GetEntryCount(), 236u);
+            host.close(d);
+        });
 }
 
 } // namespace

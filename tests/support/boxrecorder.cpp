@@ -9,7 +9,8 @@ BoxRecorder* current = nullptr;
 
 int recordBox(HWND, const char* text, const char* caption, UINT type)
 {
-    current->boxes.push_back(RecordedBox{text != nullptr ? text : "", caption != nullptr ? caption : "", type});
+    current->boxes.push_back(
+        RecordedBox{text != nullptr ? text : "", caption != nullptr ? caption : "", type});
     return current->answer;
 }
 } // namespace

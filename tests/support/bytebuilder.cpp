@@ -70,7 +70,8 @@ ByteBuilder& ByteBuilder::patchU32(std::size_t offset, std::uint32_t value)
 bool ByteBuilder::writeTo(const std::string& path) const
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(fData.data()), static_cast<std::streamsize>(fData.size()));
+    out.write(reinterpret_cast<const char*>(fData.data()),
+              static_cast<std::streamsize>(fData.size()));
     return static_cast<bool>(out);
 }
 

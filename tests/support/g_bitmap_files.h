@@ -14,15 +14,36 @@ namespace gfxfiles
 {
 
 // Entry i of the fixture palettes.
-inline std::uint8_t entryRed(int i) { return static_cast<std::uint8_t>(i); }
-inline std::uint8_t entryGreen(int i) { return static_cast<std::uint8_t>(255 - i); }
-inline std::uint8_t entryBlue(int i) { return static_cast<std::uint8_t>(i * 3); }
-inline std::uint8_t entryFlags(int i) { return static_cast<std::uint8_t>(i & 7); }
+inline std::uint8_t entryRed(int i)
+{
+    return static_cast<std::uint8_t>(i);
+}
+inline std::uint8_t entryGreen(int i)
+{
+    return static_cast<std::uint8_t>(255 - i);
+}
+inline std::uint8_t entryBlue(int i)
+{
+    return static_cast<std::uint8_t>(i * 3);
+}
+inline std::uint8_t entryFlags(int i)
+{
+    return static_cast<std::uint8_t>(i & 7);
+}
 // Byte i of a fixture shade map or translucency block.
-inline std::uint8_t shadeByte(std::size_t i) { return static_cast<std::uint8_t>(i * 5 + 1); }
-inline std::uint8_t transByte(std::size_t i) { return static_cast<std::uint8_t>(i * 11 + 2 + (i >> 8)); }
+inline std::uint8_t shadeByte(std::size_t i)
+{
+    return static_cast<std::uint8_t>(i * 5 + 1);
+}
+inline std::uint8_t transByte(std::size_t i)
+{
+    return static_cast<std::uint8_t>(i * 11 + 2 + (i >> 8));
+}
 // Pixel (x, y) of a fixture bitmap; padding bytes hold PAD.
-inline std::uint8_t pixel(int x, int y) { return static_cast<std::uint8_t>(1 + y * 16 + x); }
+inline std::uint8_t pixel(int x, int y)
+{
+    return static_cast<std::uint8_t>(1 + y * 16 + x);
+}
 constexpr std::uint8_t PAD = 0xEE;
 
 struct PalSpec
@@ -81,7 +102,8 @@ inline std::vector<std::uint8_t> palFile(const PalSpec& s)
     if (s.trans)
     {
         b.text("qtpl").u32(static_cast<std::uint32_t>(transSize(s) + 3));
-        b.u8(static_cast<std::uint8_t>(s.transFirst)).u8(static_cast<std::uint8_t>(s.transCount - 1));
+        b.u8(static_cast<std::uint8_t>(s.transFirst))
+            .u8(static_cast<std::uint8_t>(s.transCount - 1));
         b.u8(static_cast<std::uint8_t>(s.transLevels));
         for (std::size_t i = 0; i < transSize(s); ++i)
             b.u8(transByte(i));
@@ -104,7 +126,8 @@ inline std::vector<std::uint8_t> pixelRows(int width, int height, bool bottomUp 
 }
 
 // An engine bitmap file as the writer lays it out, optionally with the plain fixture palette.
-inline std::vector<std::uint8_t> bitmapFile(int width, int height, std::int32_t flags, bool withPalette)
+inline std::vector<std::uint8_t> bitmapFile(int width, int height, std::int32_t flags,
+                                            bool withPalette)
 {
     const std::vector<std::uint8_t> rows = pixelRows(width, height);
     const std::vector<std::uint8_t> pal = palFile({});
@@ -132,9 +155,18 @@ struct BmpSpec
 };
 
 // Colour-table entry i (blue, green, red, reserved) of a fixture BMP.
-inline std::uint8_t bmpBlue(int i) { return static_cast<std::uint8_t>(i * 2); }
-inline std::uint8_t bmpGreen(int i) { return static_cast<std::uint8_t>(i + 100); }
-inline std::uint8_t bmpRed(int i) { return static_cast<std::uint8_t>(250 - i); }
+inline std::uint8_t bmpBlue(int i)
+{
+    return static_cast<std::uint8_t>(i * 2);
+}
+inline std::uint8_t bmpGreen(int i)
+{
+    return static_cast<std::uint8_t>(i + 100);
+}
+inline std::uint8_t bmpRed(int i)
+{
+    return static_cast<std::uint8_t>(250 - i);
+}
 
 inline std::vector<std::uint8_t> bmpFile(const BmpSpec& s)
 {
@@ -143,7 +175,11 @@ inline std::vector<std::uint8_t> bmpFile(const BmpSpec& s)
     const std::uint32_t tableEnd = 14 + s.infoSize + entries * 4;
     const std::uint32_t offset = s.pixelOffset ? s.pixelOffset : tableEnd;
     ByteBuilder b;
-    b.text("BM").u32(static_cast<std::uint32_t>(tableEnd + s.gap + rows.size())).u16(0).u16(0).u32(offset);
+    b.text("BM")
+        .u32(static_cast<std::uint32_t>(tableEnd + s.gap + rows.size()))
+        .u16(0)
+        .u16(0)
+        .u32(offset);
     b.u32(s.infoSize).i32(s.width).i32(s.topDown ? -s.height : s.height).u16(1).u16(s.bitCount);
     b.u32(s.compression).u32(static_cast<std::uint32_t>(rows.size())).i32(0).i32(0);
     b.u32(s.colorsUsed).u32(0);
@@ -161,7 +197,8 @@ inline std::vector<std::uint8_t> bmpFile(const BmpSpec& s)
 
 inline std::vector<std::uint8_t> prefix(const std::vector<std::uint8_t>& bytes, std::size_t length)
 {
-    return std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+    return std::vector<std::uint8_t>(bytes.begin(),
+                                     bytes.begin() + static_cast<std::ptrdiff_t>(length));
 }
 
 } // namespace gfxfiles

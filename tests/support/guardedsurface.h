@@ -12,7 +12,7 @@
 
 class GuardedSurface : public GFXSurface
 {
-  public:
+public:
     static constexpr std::uint8_t kSentinel = 0xA5;
     static constexpr std::uint8_t kBackground = 0;
     static constexpr int kGuard = 64;
@@ -72,7 +72,7 @@ class GuardedSurface : public GFXSurface
         return true;
     }
 
-  private:
+private:
     std::size_t index(int x, int y) const
     {
         return kGuard + static_cast<std::size_t>(y) * fMemStride + static_cast<std::size_t>(x);

@@ -40,7 +40,7 @@ private:
     std::vector<std::uint8_t> fBytes;
     int fPosition = 0;
     bool fSeekable = true;
-    int fWriteBudget = -1; // -1: no limit
+    int fWriteBudget = -1;                   // -1: no limit
     const std::uint8_t* fBorrowed = nullptr; // set: a read-only view instead of fBytes
     std::size_t fBorrowedLength = 0;
     int fnReads = 0;

@@ -32,7 +32,10 @@ public:
     // Everything the assertion logger wrote to its log so far; empty when there is no log.
     static std::string assertLog();
     // True when the assertion log holds text.
-    static bool logged(const std::string& text) { return assertLog().find(text) != std::string::npos; }
+    static bool logged(const std::string& text)
+    {
+        return assertLog().find(text) != std::string::npos;
+    }
 
 private:
     std::string fPath;

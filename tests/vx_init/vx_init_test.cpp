@@ -100,10 +100,10 @@ TEST(VXClassTable, RetiredItemBetweenTwoGoodOnesIsSkipped)
     for (int retired : {5, 23, 50, 80})
     {
         MemoryStream stream(ByteBuilder()
-                              .item(GOOD_TYPE, {1, 0, 0, 0})
-                              .item(makeClassType(20, retired), {9, 9, 9})
-                              .item(GOOD_TYPE, {2, 0, 0, 0})
-                              .data());
+                                .item(GOOD_TYPE, {1, 0, 0, 0})
+                                .item(makeClassType(20, retired), {9, 9, 9})
+                                .item(GOOD_TYPE, {2, 0, 0, 0})
+                                .data());
         std::unique_ptr<ClassItem> first(ClassItem::loadItem(stream, 0));
         std::unique_ptr<ClassItem> retiredItem(ClassItem::loadItem(stream, 0));
         std::unique_ptr<ClassItem> second(ClassItem::loadItem(stream, 0));

@@ -25,11 +25,13 @@
 #include "vx_search.h"
 #include "vx_txman.h"
 
-namespace {
+namespace
+{
 
 // ---- hand-built items -------------------------------------------------------------------
 
-struct StoredMaterial {
+struct StoredMaterial
+{
     int32_t type = VX_MAT_NULL;
     int32_t reserved1 = 0;
     int32_t lighting = VX_LIGHT_UNLIT;
@@ -37,9 +39,9 @@ struct StoredMaterial {
     int32_t paletteIndex = 0;
     int32_t rgb = 0;
     int32_t flags = 0;
-    std::string name;        // stored with a terminating zero unless unterminated
+    std::string name; // stored with a terminating zero unless unterminated
     bool unterminated = false;
-    int32_t nameLength = -2;  // -2: the length the name's bytes give
+    int32_t nameLength = -2; // -2: the length the name's bytes give
 };
 
 std::vector<uint8_t> materialBody(const StoredMaterial& m)
@@ -50,7 +52,8 @@ std::vector<uint8_t> materialBody(const StoredMaterial& m)
     std::string bytes = m.name;
     if (!m.name.empty() && !m.unterminated)
         bytes.push_back('\0');
-    body.u32(static_cast<uint32_t>(m.nameLength != -2 ? m.nameLength : static_cast<int32_t>(bytes.size())));
+    body.u32(static_cast<uint32_t>(m.nameLength != -2 ? m.nameLength
+                                                      : static_cast<int32_t>(bytes.size())));
     for (char c : bytes)
         body.bytes({static_cast<uint8_t>(c)});
     return body.data();
@@ -60,7 +63,8 @@ std::vector<uint8_t> materialBody(const StoredMaterial& m)
 std::vector<uint8_t> item(ClassType type, const std::vector<uint8_t>& body, int32_t sizeField = -1)
 {
     ByteBuilder out;
-    out.u32(type).u32(static_cast<uint32_t>(sizeField >= 0 ? sizeField : static_cast<int32_t>(body.size())));
+    out.u32(type).u32(
+        static_cast<uint32_t>(sizeField >= 0 ? sizeField : static_cast<int32_t>(body.size())));
     std::vector<uint8_t> bytes = out.data();
     bytes.insert(bytes.end(), body.begin(), body.end());
     if (body.size() % 2 != 0)
@@ -73,7 +77,8 @@ std::vector<uint8_t> materialItem(const StoredMaterial& m)
     return item(VX_CLASS_MATERIAL, materialBody(m));
 }
 
-std::vector<uint8_t> listFile(int32_t count, int32_t details, const std::vector<std::vector<uint8_t>>& items,
+std::vector<uint8_t> listFile(int32_t count, int32_t details,
+                              const std::vector<std::vector<uint8_t>>& items,
                               int32_t sizeField = -1)
 {
     ByteBuilder counts;
@@ -101,16 +106,19 @@ std::vector<uint8_t> stored(const ClassItem& object)
 int slotCount(VXMaterialList& list)
 {
     int n = 0;
-    list.forEach([&n](VXMaterial* m) {
-        EXPECT_NE(m, nullptr);
-        n++;
-    });
+    list.forEach(
+        [&n](VXMaterial* m)
+        {
+            EXPECT_NE(m, nullptr);
+            n++;
+        });
     return n;
 }
 
 // Every test starts with the class table registered, its own logging folder and fatal
 // assertions thrown, so that an unexpected one fails the test.
-class MaterialTest : public ::testing::Test {
+class MaterialTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -148,9 +156,12 @@ void lockTexture(VXMaterial& m, const char* name, int32_t flags)
 
 std::string fatalOf(void (*action)())
 {
-    try {
+    try
+    {
         action();
-    } catch (const AssertException& e) {
+    }
+    catch (const AssertException& e)
+    {
         return e.message;
     }
     return "";
@@ -168,7 +179,7 @@ StoredMaterial fixtureSlot(int s)
     m.lighting = s % 3;
     m.reserved2 = static_cast<int32_t>(0xA5A5A500u) + s;
     m.paletteIndex = s;
-    m.rgb = static_cast<int32_t>(0xEE302010u);  // a high byte the colour does not use
+    m.rgb = static_cast<int32_t>(0xEE302010u); // a high byte the colour does not use
     m.flags = 0x3F;
     m.name = s % 2 == 0 ? "brick" : "stone1";
     return m;
@@ -193,7 +204,8 @@ TEST_F(MaterialTest, MaterialItemsOfOddAndEvenNameLengths)
     EXPECT_EQ(six[47], 0);
 
     // And the materials themselves store those bytes.
-    for (const std::vector<uint8_t>& bytes : {five, six}) {
+    for (const std::vector<uint8_t>& bytes : {five, six})
+    {
         std::unique_ptr<ClassItem> loaded = loadFrom(bytes);
         ASSERT_NE(loaded, nullptr);
         EXPECT_EQ(stored(*loaded), bytes);
@@ -255,7 +267,8 @@ TEST_F(MaterialTest, NewMaterialsStoreOnlyZeros)
 
 // ---- hostile files -----------------------------------------------------------------------
 
-const StoredMaterial kNext = [] {
+const StoredMaterial kNext = []
+{
     StoredMaterial m;
     m.type = VX_MAT_PALETTE;
     m.paletteIndex = 42;
@@ -285,10 +298,11 @@ std::vector<uint8_t> cut(std::vector<uint8_t> bytes, size_t length)
     return bytes;
 }
 
-struct BadFile {
+struct BadFile
+{
     const char* what;
     std::vector<uint8_t> bytes;
-    bool nextMaterialLoads;  // the material behind a bad one still arrives whole
+    bool nextMaterialLoads; // the material behind a bad one still arrives whole
 };
 
 std::vector<BadFile> badFiles()
@@ -302,26 +316,31 @@ std::vector<BadFile> badFiles()
         {"name length 1000", twoMaterials(badName(std::string(999, 'b'), 1000)), true},
         {"name length -1", twoMaterials(badName("", -1)), true},
         {"name without terminator", twoMaterials(badName("abcdef", 6, true)), true},
-        {"name of 20 without terminator", twoMaterials(badName(std::string(20, 'c'), 20, true)), true},
+        {"name of 20 without terminator", twoMaterials(badName(std::string(20, 'c'), 20, true)),
+         true},
         {"count 0", listFile(0, 1, {}), false},
         {"count -1", listFile(-1, 1, {materialItem(kNext)}), false},
         {"detail count 0", listFile(2, 0, {}), false},
         {"detail count -1", listFile(1, -1, {materialItem(kNext)}), false},
         {"huge counts", listFile(0x7FFFFFFF, 0x7FFFFFFF, {materialItem(kNext)}), false},
-        {"huge count, two items", listFile(50000000, 1, {materialItem(kNext), materialItem(kNext)}), false},
+        {"huge count, two items", listFile(50000000, 1, {materialItem(kNext), materialItem(kNext)}),
+         false},
         {"truncated inside the counts", cut(good, 12), false},
         {"truncated inside an item header", cut(good, firstItemEnd + 4), false},
         {"truncated at an item boundary", cut(good, firstItemEnd), false},
         {"truncated inside a name", cut(good, firstItemEnd + 8 + 32 + 3), false},
-        {"nested part item", listFile(2, 1, {item(VX_CLASS_NULL_PART, partBody.data()), materialItem(kNext)}), true},
-        {"obsolete item", listFile(2, 1, {item(makeClassType(VX_LIBRARY, 5), partBody.data()), materialItem(kNext)}),
+        {"nested part item",
+         listFile(2, 1, {item(VX_CLASS_NULL_PART, partBody.data()), materialItem(kNext)}), true},
+        {"obsolete item",
+         listFile(2, 1, {item(makeClassType(VX_LIBRARY, 5), partBody.data()), materialItem(kNext)}),
          true},
     };
 }
 
 TEST_F(MaterialTest, BadFilesLoadAsListsThatAreNotWhole)
 {
-    for (const BadFile& c : badFiles()) {
+    for (const BadFile& c : badFiles())
+    {
         SCOPED_TRACE(c.what);
         MemoryStream stream(c.bytes);
         std::unique_ptr<ClassItem> loaded(ClassItem::loadItem(stream, 0));
@@ -331,7 +350,8 @@ TEST_F(MaterialTest, BadFilesLoadAsListsThatAreNotWhole)
         EXPECT_FALSE(list.isLoadedWhole());
         EXPECT_EQ(slotCount(list), list.GetMaterialCount() * list.GetDetailCount());
         EXPECT_EQ(list.persistSize(), static_cast<int>(stored(list).size()) - 8);
-        if (c.nextMaterialLoads) {
+        if (c.nextMaterialLoads)
+        {
             const VXMaterial* next = list.GetMaterial(1);
             EXPECT_EQ(next->fPaletteIndex, 42);
             EXPECT_STREQ(next->fName, "next.bmp");
@@ -343,7 +363,8 @@ TEST_F(MaterialTest, BadFilesLoadAsListsThatAreNotWhole)
 
 TEST_F(MaterialTest, BadNamesAreCutToTheField)
 {
-    struct Case {
+    struct Case
+    {
         StoredMaterial material;
         const char* name;
     };
@@ -353,14 +374,16 @@ TEST_F(MaterialTest, BadNamesAreCutToTheField)
         {badName(std::string(20, 'c'), 20, true), "ccccccccccccccccccc"},
         {badName("", -1), ""},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         std::unique_ptr<ClassItem> loaded = loadFrom(materialItem(c.material));
         ASSERT_NE(loaded, nullptr);
         auto& material = static_cast<VXMaterial&>(*loaded);
         EXPECT_FALSE(material.isLoadedWhole());
         EXPECT_STREQ(material.fName, c.name);
-        EXPECT_EQ(material.persistSize(), static_cast<int>(stored(material).size()) - 8 - material.persistSize() % 2);
+        EXPECT_EQ(material.persistSize(),
+                  static_cast<int>(stored(material).size()) - 8 - material.persistSize() % 2);
     }
     EXPECT_TRUE(fFolder.logged("VXMaterial::read: Invalid name length."));
 }
@@ -376,17 +399,22 @@ TEST_F(MaterialTest, NameOfTwentyBytesWithTerminatorIsWhole)
 void writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
 {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 TEST_F(MaterialTest, LoadRefusesBadFilesAndRestoresTheSearchPath)
 {
     std::filesystem::create_directory(std::filesystem::path(fFolder.path()) / "lists");
     VXSetSearchPath("elsewhere");
-    for (const BadFile& c : badFiles()) {
+    for (const BadFile& c : badFiles())
+    {
         SCOPED_TRACE(c.what);
         writeFile(std::filesystem::path(fFolder.path()) / "lists" / "bad.zml", c.bytes);
-        EXPECT_EQ(VXMaterialList::load((std::filesystem::path(fFolder.path()) / "lists" / "bad.zml").c_str(), nullptr), nullptr);
+        EXPECT_EQ(
+            VXMaterialList::load(
+                (std::filesystem::path(fFolder.path()) / "lists" / "bad.zml").c_str(), nullptr),
+            nullptr);
         EXPECT_STREQ(VXGetSearchPath(), "elsewhere");
     }
 }
@@ -403,8 +431,8 @@ TEST_F(MaterialTest, LoadReturnsTheListLocked)
     writeFile(std::filesystem::path(fFolder.path()) / "lists" / "good.zml", twoMaterials(rgb));
     VXSetSearchPath("elsewhere");
 
-    std::unique_ptr<VXMaterialList> list(
-        VXMaterialList::load((std::filesystem::path(fFolder.path()) / "lists" / "good.zml").c_str(), palette.get()));
+    std::unique_ptr<VXMaterialList> list(VXMaterialList::load(
+        (std::filesystem::path(fFolder.path()) / "lists" / "good.zml").c_str(), palette.get()));
     ASSERT_NE(list, nullptr);
     EXPECT_STREQ(VXGetSearchPath(), "elsewhere");
     VXMaterial* material = list->GetMaterial(0);
@@ -423,17 +451,25 @@ TEST_F(MaterialTest, LoadOfOtherFilesGivesNullAndRestoresTheSearchPath)
     AssertLog::setThrowOnFatal(false);
     BoxRecorder boxes(IDRETRY);
 
-    EXPECT_EQ(VXMaterialList::load((std::filesystem::path(fFolder.path()) / "lists" / "missing.zml").c_str(), nullptr), nullptr);
+    EXPECT_EQ(
+        VXMaterialList::load(
+            (std::filesystem::path(fFolder.path()) / "lists" / "missing.zml").c_str(), nullptr),
+        nullptr);
     EXPECT_STREQ(VXGetSearchPath(), "elsewhere");
     EXPECT_TRUE(boxes.texts().empty());
 
-    EXPECT_EQ(VXMaterialList::load((std::filesystem::path(fFolder.path()) / "lists" / "single.zml").c_str(), nullptr), nullptr);
+    EXPECT_EQ(
+        VXMaterialList::load(
+            (std::filesystem::path(fFolder.path()) / "lists" / "single.zml").c_str(), nullptr),
+        nullptr);
     EXPECT_STREQ(VXGetSearchPath(), "elsewhere");
     ASSERT_EQ(boxes.texts().size(), 1u);
     EXPECT_EQ(boxes.texts()[0], "VXMaterialList::load: error - not a material list.");
 
     writeFile(std::filesystem::path(fFolder.path()) / "lists" / "empty.zml", {});
-    EXPECT_EQ(VXMaterialList::load((std::filesystem::path(fFolder.path()) / "lists" / "empty.zml").c_str(), nullptr), nullptr);
+    EXPECT_EQ(VXMaterialList::load(
+                  (std::filesystem::path(fFolder.path()) / "lists" / "empty.zml").c_str(), nullptr),
+              nullptr);
     EXPECT_STREQ(VXGetSearchPath(), "elsewhere");
     ASSERT_GE(boxes.texts().size(), 2u);
     EXPECT_EQ(boxes.texts().back(), "VXMaterialList::load: error reading stream.");
@@ -443,9 +479,10 @@ TEST_F(MaterialTest, LoadOfOtherFilesGivesNullAndRestoresTheSearchPath)
 
 TEST_F(MaterialTest, DrawTypeOfEveryTypePerspectiveAndLighting)
 {
-    struct Case {
+    struct Case
+    {
         int32_t type;
-        int32_t expected[2][3];  // [Perspective][lighting]
+        int32_t expected[2][3]; // [Perspective][lighting]
     };
     const Case cases[] = {
         {VX_MAT_NULL, {{0, 0, 0}, {0, 0, 0}}},
@@ -454,12 +491,15 @@ TEST_F(MaterialTest, DrawTypeOfEveryTypePerspectiveAndLighting)
         {VX_MAT_TEXTURE, {{4, 5, 6}, {7, 8, 9}}},
     };
     registerBitmap("tile.bmp", 4, 4);
-    VXMaterial holder;  // keeps the texture on its page
+    VXMaterial holder; // keeps the texture on its page
     lockTexture(holder, "tile.bmp", 0);
     GFXPalette palette;
-    for (const Case& c : cases) {
-        for (int perspective = 0; perspective < 2; perspective++) {
-            for (int lighting = 0; lighting < 3; lighting++) {
+    for (const Case& c : cases)
+    {
+        for (int perspective = 0; perspective < 2; perspective++)
+        {
+            for (int lighting = 0; lighting < 3; lighting++)
+            {
                 SCOPED_TRACE(testing::Message() << c.type << " " << perspective << " " << lighting);
                 VXMaterial m;
                 m.fType = c.type;
@@ -477,7 +517,8 @@ TEST_F(MaterialTest, DrawTypeOfEveryTypePerspectiveAndLighting)
 
 TEST_F(MaterialTest, TypeOrLightingOutsideTheTableDrawsNothing)
 {
-    struct Case {
+    struct Case
+    {
         int32_t type;
         int32_t lighting;
         const char* warning;
@@ -490,7 +531,8 @@ TEST_F(MaterialTest, TypeOrLightingOutsideTheTableDrawsNothing)
         {0x7FFFFFFF, 0x7FFFFFFF, "VXMaterial::setDrawType: Unknown material type"},
     };
     GFXPalette palette;
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(testing::Message() << c.type << " " << c.lighting);
         VXMaterial m;
         m.fType = c.type;
@@ -541,10 +583,10 @@ TEST_F(MaterialTest, UnlockReleasesTheTextureWhateverTheTypeIsByThen)
 GFXPalette* nearTiePalette()
 {
     static GFXPalette palette;
-    palette.palPalEntry[5] = {10, 20, 30, 0};    // exact, but below the range
-    palette.palPalEntry[100] = {11, 20, 30, 0};  // nearest in range
-    palette.palPalEntry[200] = {10, 21, 30, 0};  // as near, later
-    palette.palPalEntry[245] = {10, 20, 30, 0};  // exact, but above the range
+    palette.palPalEntry[5] = {10, 20, 30, 0};   // exact, but below the range
+    palette.palPalEntry[100] = {11, 20, 30, 0}; // nearest in range
+    palette.palPalEntry[200] = {10, 21, 30, 0}; // as near, later
+    palette.palPalEntry[245] = {10, 20, 30, 0}; // exact, but above the range
     return &palette;
 }
 
@@ -552,19 +594,20 @@ TEST_F(MaterialTest, RGBLockChoosesFromTenTo244AndOverwritesThePaletteIndex)
 {
     VXMaterial m;
     m.fType = VX_MAT_RGB;
-    m.fRGB = 0x1E140A;  // (10, 20, 30)
+    m.fRGB = 0x1E140A; // (10, 20, 30)
     m.fPaletteIndex = 5;
     m.fFlags = VX_TEX_TRANSPARENT | VX_TEX_PERSPECTIVE;
     m.lock(nearTiePalette());
     EXPECT_EQ(m.fPaletteIndex, 100);
     EXPECT_EQ(m.fFlags, 0);
     m.unlock();
-    EXPECT_EQ(m.fPaletteIndex, 100);  // and it is stored so
+    EXPECT_EQ(m.fPaletteIndex, 100); // and it is stored so
 }
 
 TEST_F(MaterialTest, PaletteMaterialWithPerspectiveHasFlagsZeroAfterLock)
 {
-    for (int32_t lighting : {VX_LIGHT_UNLIT, VX_LIGHT_FLAT, VX_LIGHT_SMOOTH}) {
+    for (int32_t lighting : {VX_LIGHT_UNLIT, VX_LIGHT_FLAT, VX_LIGHT_SMOOTH})
+    {
         VXMaterial m;
         m.fType = VX_MAT_PALETTE;
         m.fLighting = lighting;
@@ -599,19 +642,23 @@ TEST_F(MaterialTest, TextureThatDidNotLoadAnswersNullAndIsNotTransformed)
 
 TEST_F(MaterialTest, UseBeforeLockIsFatal)
 {
-    struct Case {
+    struct Case
+    {
         void (*action)();
         const char* message;
     };
     const Case cases[] = {
         {[] { VXMaterial().unlock(); }, "VXMaterial::unlock: must call lock first"},
-        {[] { std::ignore = VXMaterial().getDrawType(); }, "VXMaterial::getDrawType: must call lock first"},
-        {[] {
+        {[] { std::ignore = VXMaterial().getDrawType(); },
+         "VXMaterial::getDrawType: must call lock first"},
+        {[]
+         {
              FloatPoint2 out;
              VXMaterial().transformTexture(FloatPoint2(0, 0), &out);
          },
          "VXMaterial::transformTexture: must call lock first"},
-        {[] { std::ignore = VXMaterial().getTextureMap(); }, "VXMaterial::getTextureMap: must call lock first"},
+        {[] { std::ignore = VXMaterial().getTextureMap(); },
+         "VXMaterial::getTextureMap: must call lock first"},
         {[] { VXMaterial().unload(); }, "VXMaterial::unload: must call load first"},
     };
     for (const Case& c : cases)
@@ -629,11 +676,12 @@ TEST_F(MaterialTest, EightTransformsOnANonSquareTextureAwayFromTheOrigin)
     const float oy = map->getOrigin()[1];
     ASSERT_NE(ox, 0.0f);
     ASSERT_NE(oy, 0.0f);
-    VXMaterial holder;  // keeps the texture on its page
+    VXMaterial holder; // keeps the texture on its page
     lockTexture(holder, "offset.bmp", 0);
-    struct Case {
+    struct Case
+    {
         int32_t flags;
-        float x, y;  // relative to the origin
+        float x, y; // relative to the origin
     };
     const Case cases[] = {
         {0, 2, 2.5f},
@@ -645,7 +693,8 @@ TEST_F(MaterialTest, EightTransformsOnANonSquareTextureAwayFromTheOrigin)
         {VX_TEX_ROTATE | VX_TEX_FLIPY, 5, 1},
         {VX_TEX_ROTATE | VX_TEX_FLIPX | VX_TEX_FLIPY, 3, 1},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.flags);
         VXMaterial m;
         lockTexture(m, "offset.bmp", c.flags);
@@ -693,16 +742,21 @@ TEST_F(MaterialTest, AssignmentCopiesStoredFieldsAndKeepsTheLockState)
 
 TEST_F(MaterialTest, AssigningToALockedMaterialIsFatal)
 {
-    EXPECT_EQ(fatalOf([] {
-                  VXMaterial target;
-                  target.lock(nullptr);
-                  try {
-                      target = VXMaterial();
-                  } catch (...) {
-                      target.unlock();
-                      throw;
-                  }
-              }),
+    EXPECT_EQ(fatalOf(
+                  []
+                  {
+                      VXMaterial target;
+                      target.lock(nullptr);
+                      try
+                      {
+                          target = VXMaterial();
+                      }
+                      catch (...)
+                      {
+                          target.unlock();
+                          throw;
+                      }
+                  }),
               "VXMaterial::operator=: must unlock first");
 }
 
@@ -720,20 +774,24 @@ TEST_F(MaterialTest, ListCopyTakesEverySlotWhateverTheSourceLevel)
 
 TEST_F(MaterialTest, ListConstructionAndAccessChecks)
 {
-    struct Case {
+    struct Case
+    {
         void (*action)();
         const char* message;
     };
     const Case cases[] = {
         {[] { VXMaterialList(0, 1); }, "VXMaterialList::VXMaterialList: Invalid count."},
         {[] { VXMaterialList(1, -1); }, "VXMaterialList::VXMaterialList: Invalid detail count."},
-        {[] { std::ignore = VXMaterialList(3, 0).GetMaterial(0); }, "VXMaterialList::GetMaterial: Invalid materials list."},
-        {[] { std::ignore = VXMaterialList().GetMaterial(0); }, "VXMaterialList::GetMaterial: Invalid materials list."},
+        {[] { std::ignore = VXMaterialList(3, 0).GetMaterial(0); },
+         "VXMaterialList::GetMaterial: Invalid materials list."},
+        {[] { std::ignore = VXMaterialList().GetMaterial(0); },
+         "VXMaterialList::GetMaterial: Invalid materials list."},
         {[] { std::ignore = VXMaterialList(3, 1).GetMaterial(3); },
          "VXMaterialList::GetMaterial: Material index out of range."},
         {[] { std::ignore = VXMaterialList(3, 1).GetMaterial(-1); },
          "VXMaterialList::GetMaterial: Material index out of range."},
-        {[] { VXMaterialList(3, 2).SetDetailLevel(2); }, "VXMaterialList::SetDetailLevel: Detail level out of range."},
+        {[] { VXMaterialList(3, 2).SetDetailLevel(2); },
+         "VXMaterialList::SetDetailLevel: Detail level out of range."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(fatalOf(c.action), c.message);
@@ -769,7 +827,8 @@ TEST_F(MaterialTest, DeletingAMaterialLockedTwiceWithATextureIsFatal)
 
 TEST_F(MaterialTest, DumpPrintsOneLinePerMaterial)
 {
-    struct Case {
+    struct Case
+    {
         int32_t type;
         int32_t lighting;
         int32_t flags;
@@ -779,11 +838,13 @@ TEST_F(MaterialTest, DumpPrintsOneLinePerMaterial)
         {VX_MAT_NULL, VX_LIGHT_FLAT, 0, "  Null\n"},
         {VX_MAT_PALETTE, VX_LIGHT_SMOOTH, 0, "  Palette: #7, Smooth\n"},
         {VX_MAT_RGB, VX_LIGHT_UNLIT, 0, "  RGB: (16,32,48) Unlit\n"},
-        {VX_MAT_TEXTURE, VX_LIGHT_FLAT, 0x3F, "  Texture: a.bmp, Transparent, Translucent, Perspective, Flat\n"},
+        {VX_MAT_TEXTURE, VX_LIGHT_FLAT, 0x3F,
+         "  Texture: a.bmp, Transparent, Translucent, Perspective, Flat\n"},
         {VX_MAT_TEXTURE, 5, 0, "  Texture: a.bmp, "},
         {9, VX_LIGHT_FLAT, 0, "  Garbage material type\n"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         VXMaterial m;
         m.fType = c.type;
         m.fLighting = c.lighting;
@@ -793,7 +854,8 @@ TEST_F(MaterialTest, DumpPrintsOneLinePerMaterial)
         std::strcpy(m.fName, "a.bmp");
         testing::internal::CaptureStdout();
         m.dump(1, 2);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string("  Class type: 20:31 \"VXMaterial\"\n") + c.line);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  std::string("  Class type: 20:31 \"VXMaterial\"\n") + c.line);
     }
 }
 
@@ -802,20 +864,19 @@ TEST_F(MaterialTest, ListDumpIndentsItsMaterials)
     VXMaterialList list(1, 2);
     testing::internal::CaptureStdout();
     list.dump(2, 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              " Class type: 20:30 \"VXMaterialList\"\n"
-              " fnMaterials: 1\n"
-              "  Class type: 20:31 \"VXMaterial\"\n"
-              "  Null\n"
-              "  Class type: 20:31 \"VXMaterial\"\n"
-              "  Null\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), " Class type: 20:30 \"VXMaterialList\"\n"
+                                                      " fnMaterials: 1\n"
+                                                      "  Class type: 20:31 \"VXMaterial\"\n"
+                                                      "  Null\n"
+                                                      "  Class type: 20:31 \"VXMaterial\"\n"
+                                                      "  Null\n");
 }
-
 
 // ---- the render interface's colour lookup ------------------------------------------------
 
 // A surface that only keeps its palette.
-class PaletteSurface : public GFXSurface {
+class PaletteSurface : public GFXSurface
+{
 public:
     using GFXSurface::setPalette;
     void setPalette(GFXPalette* palette, int, int) override { fpPalette = palette; }
@@ -834,10 +895,13 @@ TEST_F(MaterialTest, RenderInterfaceTakesNearestColoursFromItsSurfacePalette)
     VXRenderInterface ri(&surface);
     EXPECT_EQ(fatalOf([] { std::ignore = VXRenderInterface::GetLocked(); }),
               "VXRenderInterface::GetLocked: must call lock() first");
-    try {
+    try
+    {
         std::ignore = ri.getNearestColor(0);
         ADD_FAILURE() << "no fatal assertion";
-    } catch (const AssertException& e) {
+    }
+    catch (const AssertException& e)
+    {
         EXPECT_STREQ(e.message, "VXRenderInterface::getNearestColor: no palette installed");
     }
 
@@ -882,4 +946,4 @@ TEST_F(MaterialTest, ConvertRGBToPaletteChangesOnlyRGBMaterials)
     EXPECT_EQ(list.GetMaterial(2)->fType, VX_MAT_NULL);
 }
 
-}  // namespace
+} // namespace

@@ -20,7 +20,8 @@
 #include "g_bitmap.h"
 #include "vx_txman.h"
 
-namespace {
+namespace
+{
 
 static_assert(!std::is_copy_constructible_v<Sheet> && !std::is_copy_assignable_v<Sheet>);
 static_assert(!std::is_copy_constructible_v<MapDef> && !std::is_copy_assignable_v<MapDef>);
@@ -36,7 +37,8 @@ constexpr uint8_t kPadding = 0xEE; // row padding of fixture bitmaps; must never
 std::unique_ptr<GFXBitmap> makeBitmap(int id, int width, int height)
 {
     std::unique_ptr<GFXBitmap> bitmap = GFXBitmap::create(width, height, 8);
-    for (int y = 0; y < height; y++) {
+    for (int y = 0; y < height; y++)
+    {
         uint8_t* row = bitmap->getAddress(0, y);
         std::memset(row, kPadding, static_cast<size_t>(bitmap->getStride()));
         for (int x = 0; x < width; x++)
@@ -70,7 +72,8 @@ int pageNumber(const GFXBitmap* page)
 {
     int position = 0;
     for (Sheet* sheet = VXTextureManager::getSheetList(); sheet != nullptr;
-         sheet = sheet->getNext(), position++) {
+         sheet = sheet->getNext(), position++)
+    {
         if (sheet->getPage() == page)
             return VXTextureManager::getSheetCount() - 1 - position;
     }
@@ -90,8 +93,10 @@ Sheet* pageSheet(int number)
 void emptyManager()
 {
     for (Sheet* sheet = VXTextureManager::getSheetList(); sheet != nullptr;
-         sheet = sheet->getNext()) {
-        while (MapDef* map = sheet->getMapDefs()) {
+         sheet = sheet->getNext())
+    {
+        while (MapDef* map = sheet->getMapDefs())
+        {
             while (!map->isUnlocked())
                 map->unlock();
             sheet->removeMapDef(map);
@@ -102,7 +107,8 @@ void emptyManager()
 
 void expectAllRowsFree(const Sheet* sheet)
 {
-    for (int row = 0; row < 256; row++) {
+    for (int row = 0; row < 256; row++)
+    {
         EXPECT_EQ(sheet->getRow(row).freeStart, 0) << "row " << row;
         EXPECT_EQ(sheet->getRow(row).freeWidth, 256) << "row " << row;
     }
@@ -111,7 +117,7 @@ void expectAllRowsFree(const Sheet* sheet)
 // Each test runs in a folder of its own, which also holds the assertion log it writes.
 class TextureManagerTest : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override { AssertLog::setThrowOnFatal(true); }
 
     std::string logText() const { return fFolder.assertLog(); }
@@ -128,9 +134,18 @@ class TextureManagerTest : public ::testing::Test
 
 // ---- packing -------------------------------------------------------------------------------
 
-struct Size { int width, height; };
-struct Place { int page, x, y; };
-struct RowRun { int page, row, freeStart, freeWidth; };
+struct Size
+{
+    int width, height;
+};
+struct Place
+{
+    int page, x, y;
+};
+struct RowRun
+{
+    int page, row, freeStart, freeWidth;
+};
 struct PlacementCase
 {
     const char* what;
@@ -174,10 +189,12 @@ TEST_F(TextureManagerTest, PlacesBitmapsFirstFitFlushLeftThenFlushRight)
          {{0, 255, 0, 256}, {1, 0, 4, 252}, {1, 1, 4, 252}, {1, 2, 0, 256}},
          2},
     };
-    for (const PlacementCase& c : cases) {
+    for (const PlacementCase& c : cases)
+    {
         SCOPED_TRACE(c.what);
         emptyManager();
-        for (size_t i = 0; i < c.sizes.size(); i++) {
+        for (size_t i = 0; i < c.sizes.size(); i++)
+        {
             const auto bitmap =
                 makeBitmap(static_cast<int>(i), c.sizes[i].width, c.sizes[i].height);
             const std::string name = "t" + std::to_string(i);
@@ -191,7 +208,8 @@ TEST_F(TextureManagerTest, PlacesBitmapsFirstFitFlushLeftThenFlushRight)
         }
         EXPECT_EQ(VXTextureManager::getSheetCount(), c.pages);
         EXPECT_EQ(pageNumber(VXTextureManager::getSheetList()->getPage()), c.pages - 1);
-        for (const RowRun& run : c.rows) {
+        for (const RowRun& run : c.rows)
+        {
             const Sheet* sheet = pageSheet(run.page);
             ASSERT_NE(sheet, nullptr);
             EXPECT_EQ(sheet->getRow(run.row).freeStart, run.freeStart) << "row " << run.row;
@@ -350,7 +368,8 @@ TEST_F(TextureManagerTest, PixelsOfEachTextureLandAtItsPlaceInThePage)
     // Odd widths, so that every bitmap has row padding that must stay behind.
     const Size sizes[] = {{5, 3}, {61, 64}, {1, 1}, {130, 17}, {33, 200}, {7, 90}};
     std::vector<MapDef*> maps;
-    for (int id = 0; id < static_cast<int>(std::size(sizes)); id++) {
+    for (int id = 0; id < static_cast<int>(std::size(sizes)); id++)
+    {
         const auto bitmap = makeBitmap(id, sizes[id].width, sizes[id].height);
         const std::string name = "p" + std::to_string(id);
         maps.push_back(VXTextureManager::registerTexture(name.c_str(), bitmap.get()));
@@ -359,7 +378,8 @@ TEST_F(TextureManagerTest, PixelsOfEachTextureLandAtItsPlaceInThePage)
     ASSERT_EQ(VXTextureManager::getSheetCount(), 1);
     GFXBitmap* page = VXTextureManager::getSheetList()->getPage();
     std::vector<int> owner(256 * 256, -1);
-    for (int id = 0; id < static_cast<int>(maps.size()); id++) {
+    for (int id = 0; id < static_cast<int>(maps.size()); id++)
+    {
         const MapDef* map = maps[id];
         EXPECT_EQ(map->getSheetBitmap(), page);
         const int x0 = static_cast<int>(map->getOrigin()[0]);
@@ -368,15 +388,19 @@ TEST_F(TextureManagerTest, PixelsOfEachTextureLandAtItsPlaceInThePage)
         EXPECT_EQ(view->getWidth(), sizes[id].width);
         EXPECT_EQ(view->getHeight(), sizes[id].height);
         EXPECT_EQ(view->getAddress(0, 0), page->getAddress(x0, y0));
-        for (int y = 0; y < sizes[id].height; y++) {
-            for (int x = 0; x < sizes[id].width; x++) {
+        for (int y = 0; y < sizes[id].height; y++)
+        {
+            for (int x = 0; x < sizes[id].width; x++)
+            {
                 ASSERT_EQ(owner[(y0 + y) * 256 + x0 + x], -1) << "textures overlap";
                 owner[(y0 + y) * 256 + x0 + x] = id;
             }
         }
     }
-    for (int y = 0; y < 256; y++) {
-        for (int x = 0; x < 256; x++) {
+    for (int y = 0; y < 256; y++)
+    {
+        for (int x = 0; x < 256; x++)
+        {
             const int id = owner[y * 256 + x];
             const uint8_t expected =
                 id < 0 ? 0
@@ -416,7 +440,8 @@ TEST_F(TextureManagerTest, RefusesBitmapsItCannotPlaceWithAWarning)
         {"rows overlap", 16, 4, 8, 8, 64, true, "Bitmap unusable as a texture"},
         {"last row without its padding", 13, 5, 16, 8, 16 * 4 + 13, true, nullptr},
     };
-    for (const BadBitmapCase& c : cases) {
+    for (const BadBitmapCase& c : cases)
+    {
         SCOPED_TRACE(c.what);
         emptyManager();
         const std::string before = logText();
@@ -436,7 +461,8 @@ TEST_F(TextureManagerTest, RefusesBitmapsItCannotPlaceWithAWarning)
         MapDef* map = VXTextureManager::registerTexture(c.what, &bitmap);
         const std::string logged = logText().substr(before.size());
         bitmap.bits = nullptr;
-        if (c.warning == nullptr) {
+        if (c.warning == nullptr)
+        {
             ASSERT_NE(map, nullptr);
             EXPECT_EQ(logged, "");
             const GFXBitmap* view = map->getTextureBitmap();
@@ -519,13 +545,15 @@ TEST_F(TextureManagerTest, TextureFilesThatCannotBePlacedGiveNoTextureAndNoPage)
         {"pixels cut short", 16, 16, 8, 100, nullptr},
         {"16 bits deep", 4, 4, 16, 32, nullptr},
     };
-    for (const BadFileCase& c : cases) {
+    for (const BadFileCase& c : cases)
+    {
         SCOPED_TRACE(c.what);
         const std::string name = std::string(c.what) + ".qbm";
         writeFile(name, engineBitmapFile(c.width, c.height, c.bitDepth, c.dataSize));
         EXPECT_EQ(VXTextureManager::loadTexture(name.c_str()), nullptr);
         EXPECT_EQ(VXTextureManager::getSheetCount(), 0);
-        if (c.warning != nullptr) {
+        if (c.warning != nullptr)
+        {
             EXPECT_NE(logText().find(c.warning), std::string::npos);
         }
     }
@@ -541,10 +569,13 @@ TEST_F(TextureManagerTest, UnloadingATextureOfNoManagedPageIsFatal)
     Sheet stray;
     MapDef* map = stray.addBitmap("stray", makeBitmap(0, 4, 4).get());
     ASSERT_NE(map, nullptr);
-    try {
+    try
+    {
         VXTextureManager::unloadTexture(map);
         ADD_FAILURE() << "no fatal assertion";
-    } catch (const AssertException& e) {
+    }
+    catch (const AssertException& e)
+    {
         EXPECT_STREQ(e.message, "VXTextureManager::unloadTexture: bad map def");
     }
     EXPECT_EQ(map->getLockCount(), 1);
@@ -558,10 +589,13 @@ TEST_F(TextureManagerTest, RemovingATextureOfAnotherPageIsFatalAndChangesNothing
     MapDef* map = owner.addBitmap("tex", makeBitmap(0, 4, 4).get());
     ASSERT_NE(map, nullptr);
     map->unlock();
-    try {
+    try
+    {
         other.removeMapDef(map);
         ADD_FAILURE() << "no fatal assertion";
-    } catch (const AssertException& e) {
+    }
+    catch (const AssertException& e)
+    {
         EXPECT_STREQ(e.message, "Sheet::removeMapDef: bad target");
     }
     EXPECT_EQ(owner.getMapDefs(), map);
@@ -575,10 +609,13 @@ TEST_F(TextureManagerTest, UnlockingWithoutAReferenceIsFatal)
 {
     MapDef* map = VXTextureManager::registerTexture("tex", makeBitmap(0, 4, 4).get());
     ASSERT_NE(map, nullptr);
-    try {
+    try
+    {
         map->unlock();
         ADD_FAILURE() << "no fatal assertion";
-    } catch (const AssertException& e) {
+    }
+    catch (const AssertException& e)
+    {
         EXPECT_STREQ(e.message, "MapDef::unlock: invalid lock count");
     }
     EXPECT_EQ(map->getLockCount(), 0);

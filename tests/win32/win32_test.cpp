@@ -121,8 +121,10 @@ TEST_F(FileCallsTest, ReadWriteSeekAndSize)
         DWORD error;
     };
     const Seek seeks[] = {
-        {3, FILE_BEGIN, 3, NO_ERROR},        {2, FILE_CURRENT, 5, NO_ERROR},
-        {-1, FILE_END, 9, NO_ERROR},         {0, FILE_CURRENT, 9, NO_ERROR},
+        {3, FILE_BEGIN, 3, NO_ERROR},
+        {2, FILE_CURRENT, 5, NO_ERROR},
+        {-1, FILE_END, 9, NO_ERROR},
+        {0, FILE_CURRENT, 9, NO_ERROR},
         {-20, FILE_CURRENT, INVALID_SET_FILE_POINTER, ERROR_NEGATIVE_SEEK},
         {-1, FILE_BEGIN, INVALID_SET_FILE_POINTER, ERROR_NEGATIVE_SEEK},
         {0, 7, INVALID_SET_FILE_POINTER, ERROR_INVALID_PARAMETER},
@@ -305,8 +307,12 @@ TEST(MessageBox, WithoutHostWritesToStandardErrorAndAnswersDefault)
         int answer;
     };
     const Case closing[] = {
-        {MB_OK, IDOK},          {MB_OKCANCEL, IDCANCEL},         {MB_ABORTRETRYIGNORE, IDABORT},
-        {MB_YESNOCANCEL, IDCANCEL}, {MB_YESNO, IDNO},            {MB_RETRYCANCEL, IDCANCEL},
+        {MB_OK, IDOK},
+        {MB_OKCANCEL, IDCANCEL},
+        {MB_ABORTRETRYIGNORE, IDABORT},
+        {MB_YESNOCANCEL, IDCANCEL},
+        {MB_YESNO, IDNO},
+        {MB_RETRYCANCEL, IDCANCEL},
         {MB_CANCELTRYCONTINUE, IDCANCEL},
     };
     setMessageBoxDefault(0);

@@ -129,8 +129,7 @@ public:
         words->copy_label(text);
         words->labelsize(BOX_FONT);
         words->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
-        const int defaultIndex =
-            std::min(buttons - 1, static_cast<int>((type & MB_DEFMASK) >> 8));
+        const int defaultIndex = std::min(buttons - 1, static_cast<int>((type & MB_DEFMASK) >> 8));
         int bx = (width - buttonsWidth) / 2;
         for (int i = 0; i < buttons; ++i)
         {

@@ -20,7 +20,7 @@
 namespace
 {
 
-constexpr int SCROLL_BAR_SIZE = 16; // the width of a list's vertical scroll bar
+constexpr int SCROLL_BAR_SIZE = 16;  // the width of a list's vertical scroll bar
 constexpr double REPEAT_FIRST = 0.4; // seconds before a held arrow repeats
 constexpr double REPEAT_NEXT = 0.08;
 
@@ -49,8 +49,7 @@ void setLabel(Fl_Widget* w, const std::string& text)
 
 // ---- Buttons ---------------------------------------------------------------------------------
 
-template <class Widget>
-class ButtonView : public Widget, public FltkView
+template <class Widget> class ButtonView : public Widget, public FltkView
 {
 public:
     ButtonView(CWnd& window, int x, int y, int w, int h, int fontSize)
@@ -462,8 +461,8 @@ private:
         for (int i = 0; i < l->GetCount(); ++i)
         {
             RECT r{};
-            if (l->GetItemRect(i, &r) != LB_ERR && px >= r.left && px < r.right &&
-                py >= r.top && py < r.bottom)
+            if (l->GetItemRect(i, &r) != LB_ERR && px >= r.left && px < r.right && py >= r.top &&
+                py < r.bottom)
                 return i;
         }
         return -1;
@@ -687,10 +686,9 @@ private:
         const int trough = std::max(0, length() - 2 * arrow());
         const int size = std::min(trough, arrow());
         const int range = m_high - m_low;
-        const int offset =
-            range > 0 ? static_cast<int>(static_cast<long long>(m_position - m_low) *
-                                         (trough - size) / range)
-                      : 0;
+        const int offset = range > 0 ? static_cast<int>(static_cast<long long>(m_position - m_low) *
+                                                        (trough - size) / range)
+                                     : 0;
         return {arrow() + std::clamp(offset, 0, trough - size),
                 arrow() + std::clamp(offset, 0, trough - size) + size};
     }

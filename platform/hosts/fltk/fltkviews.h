@@ -114,12 +114,11 @@ public:
         std::string label;
         std::uintptr_t data; // command id, marked when it belongs to the system menu
         int flags;
-        int level;           // 0 the bar's own entries, 1 the items of their popups ...
+        int level; // 0 the bar's own entries, 1 the items of their popups ...
         bool operator==(const MenuEntry&) const = default;
     };
 
 private:
-
     void addMenuEntries(const CMenu& menu, int level, bool system,
                         std::vector<MenuEntry>& out) const;
     void syncMenu();
