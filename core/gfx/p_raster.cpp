@@ -1,14 +1,92 @@
-// The raster list's helpers: the shade scaling of GFXDrawPoly, the two checks run on a
-// finished list, the text log "raster.log" and the dumps written into it.
+// The one raster list's life cycle and its helpers: the shade scaling of GFXDrawPoly, the
+// two checks run on a finished list, the text log "raster.log" and the dumps written into it.
 #include "p_raster.h"
 
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <new>
 
+#include "assertlog.h"
+#include "g_surfac.h"
 #include "m_int32.h"
 
 GFXEdgeState gfxEdgeState;
+
+// ---- The raster list ----
+
+namespace
+{
+
+GFXRasterList sfRasterList;
+
+// Gives back the pool; no stage may split into or walk it afterwards.
+void freeRasterPool(GFXRasterList& list)
+{
+    delete[] list.pool;
+    list.pool = nullptr;
+    list.first = nullptr;
+    list.nextFree = nullptr;
+    list.maxRasters = 0;
+    list.unusedRasters = 0;
+}
+
+} // namespace
+
+bool GFXSurface::createRasterList(std::int32_t rasters)
+{
+    if (rasters <= 0)
+    {
+        AssertLog::log(ASSERT_FATAL, __FILE__, __LINE__,
+                       "GFXSurface::createRasterList: Invalid number of entries.");
+        return false;
+    }
+    // A list made again replaces the old pool; usage is reported only when the list goes.
+    freeRasterPool(sfRasterList);
+    // Zeroed, so that a stage reading a field before it writes it finds no stale memory.
+    GFXRaster* pool = new (std::nothrow) GFXRaster[static_cast<std::size_t>(rasters)]();
+    if (!pool)
+    {
+        AssertLog::log(ASSERT_FATAL, __FILE__, __LINE__,
+                       "GFXSurface::createRasterList: list allocation failed.");
+        return false;
+    }
+    for (std::int32_t i = 0; i < rasters; ++i)
+        pool[i].f = GFX_RASTER_UNUSED;
+    sfRasterList.pool = pool;
+    sfRasterList.topY = 0;
+    sfRasterList.height = 0;
+    sfRasterList.maxRasters = rasters;
+    sfRasterList.unusedRasters = rasters;
+    return true;
+}
+
+void GFXSurface::deleteRasterList()
+{
+    GFXRasterList& list = sfRasterList;
+    if (!list.pool)
+        return;
+    std::int32_t untouched = 0;
+    for (std::int32_t i = 0; i < list.maxRasters; ++i)
+        if (list.pool[i].f & GFX_RASTER_UNUSED)
+            ++untouched;
+    if (untouched == 0)
+    {
+        AssertLog::log(
+            ASSERT_WARNING, __FILE__, __LINE__,
+            formatMessage("ALL %d rasters were used!  Possible memory overflow.", list.maxRasters));
+        AssertLog::log(ASSERT_MESSAGE, __FILE__, __LINE__, "Increase the size of the raster table");
+    }
+    AssertLog::log(
+        ASSERT_MESSAGE, __FILE__, __LINE__,
+        formatMessage("%d of %d Rasters Used", list.maxRasters - untouched, list.maxRasters));
+    freeRasterPool(list);
+}
+
+GFXRasterList* GFXSurface::getRasterList()
+{
+    return &sfRasterList;
+}
 
 namespace
 {

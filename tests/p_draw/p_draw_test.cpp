@@ -954,38 +954,89 @@ TEST(PolyTables, RendererTableHoldsEachRendererAtItsIndices)
                                 spies[12], spies[13], spies[14], spies[15], spies[16], spies[17],
                                 spies[18], spies[19], spies[20], spies[21], spies[22], spies[23],
                                 spies[24], spies[25], spies[26], spies[27], spies[28], spies[29]};
-    struct Row
+    // The member each index names, from the meaning of its bits alone: 1 shade, 2 texture,
+    // 4 perspective, 8 transparent, 16 constant shade, 32 translucent, 64 linear path.
+    struct Named
     {
-        int e;
-        GFXRenderer polygon;
-        GFXRenderer linear;
+        const char* name;
+        GFXRenderer renderer;
     };
-    const Row rows[] = {
-        {0, set.renderSolid, set.renderSolid},
-        {1, set.renderShade, set.renderLinearShade},
-        {2, set.renderTexture, set.renderLinearTexture},
-        {3, set.renderTextureShade, set.renderLinearTextureShade},
-        {6, set.renderPersp, set.renderLinearPersp},
-        {7, set.renderPerspShade, set.renderLinearPerspShade},
-        {10, set.renderTextureTransparent, set.renderLinearTextureTransparent},
-        {14, set.renderPerspTransparent, set.renderLinearPerspTransparent},
-        {15, set.renderPerspTransparentShade, set.renderLinearPerspTransparentShade},
-        {16, set.renderSolid, set.renderSolid},
-        {18, set.renderTextureConstShade, set.renderLinearTextureConstShade},
-        {22, set.renderPerspConstShade, set.renderLinearPerspConstShade},
-        {26, set.renderTextureTransparentConstShade, set.renderLinearTextureTransparentConstShade},
-        {30, set.renderPerspTransparentConstShade, set.renderLinearPerspTransparentConstShade},
-        {32, set.renderTranslucent, set.renderTranslucent},
-        {34, set.renderTextureTranslucent, set.renderLinearTextureTranslucent},
-        {42, set.renderTextureTranslucent, set.renderLinearTextureTranslucent},
-        {38, set.renderPerspTranslucent, set.renderLinearPerspTranslucent},
-        {46, set.renderPerspTranslucent, set.renderLinearPerspTranslucent},
+    const Named members[] = {
+        {"Solid", set.renderSolid},
+        {"Shade", set.renderShade},
+        {"Texture", set.renderTexture},
+        {"TextureShade", set.renderTextureShade},
+        {"Persp", set.renderPersp},
+        {"PerspShade", set.renderPerspShade},
+        {"TextureTransparent", set.renderTextureTransparent},
+        {"PerspTransparent", set.renderPerspTransparent},
+        {"PerspTransparentShade", set.renderPerspTransparentShade},
+        {"TextureConstShade", set.renderTextureConstShade},
+        {"PerspConstShade", set.renderPerspConstShade},
+        {"TextureTransparentConstShade", set.renderTextureTransparentConstShade},
+        {"PerspTransparentConstShade", set.renderPerspTransparentConstShade},
+        {"Translucent", set.renderTranslucent},
+        {"TextureTranslucent", set.renderTextureTranslucent},
+        {"PerspTranslucent", set.renderPerspTranslucent},
+        {"LinearShade", set.renderLinearShade},
+        {"LinearTexture", set.renderLinearTexture},
+        {"LinearTextureShade", set.renderLinearTextureShade},
+        {"LinearPersp", set.renderLinearPersp},
+        {"LinearPerspShade", set.renderLinearPerspShade},
+        {"LinearTextureTransparent", set.renderLinearTextureTransparent},
+        {"LinearPerspTransparent", set.renderLinearPerspTransparent},
+        {"LinearPerspTransparentShade", set.renderLinearPerspTransparentShade},
+        {"LinearTextureConstShade", set.renderLinearTextureConstShade},
+        {"LinearPerspConstShade", set.renderLinearPerspConstShade},
+        {"LinearTextureTransparentConstShade", set.renderLinearTextureTransparentConstShade},
+        {"LinearPerspTransparentConstShade", set.renderLinearPerspTransparentConstShade},
+        {"LinearTextureTranslucent", set.renderLinearTextureTranslucent},
+        {"LinearPerspTranslucent", set.renderLinearPerspTranslucent},
+    };
+    const auto nameOf = [](int e) -> std::string
+    {
+        const bool shade = e & 1, texture = e & 2, persp = e & 4, transparent = e & 8;
+        const bool constShade = e & 16, translucent = e & 32, linear = e & 64;
+        if ((persp && !texture) || (transparent && !texture) || (shade && constShade) ||
+            (translucent && (shade || constShade)))
+            return "";
+        std::string n;
+        if (!texture)
+        {
+            // Plain, constant-shade and translucent colour are one routine on both paths.
+            if (translucent)
+                return "Translucent";
+            if (!shade)
+                return "Solid";
+            n = "Shade";
+        }
+        else
+        {
+            n = persp ? "Persp" : "Texture";
+            if (translucent)
+                n += "Translucent"; // texel 0 is looked up, transparent or not
+            else
+            {
+                if (transparent && shade && !persp)
+                    return ""; // no affine transparent Gouraud renderer
+                if (transparent)
+                    n += "Transparent";
+                if (shade)
+                    n += "Shade";
+                if (constShade)
+                    n += "ConstShade";
+            }
+        }
+        return linear ? "Linear" + n : n;
     };
     GFXRendererTable expected{};
-    for (const Row& r : rows)
+    for (int e = 0; e < GFX_RENDERER_ENTRIES; ++e)
     {
-        expected[r.e] = r.polygon;
-        expected[r.e + 64] = r.linear;
+        const std::string name = nameOf(e);
+        for (const Named& m : members)
+            if (name == m.name)
+                expected[e] = m.renderer;
+        EXPECT_TRUE(name.empty() || expected[e]) << "no member named " << name;
     }
     const GFXRendererTable table = rendererTableOf(set);
     int empty = 0;
