@@ -1,0 +1,66 @@
+// The reciprocal tables, built once and kept for the program's life.
+#include "divide.h"
+
+#include <array>
+
+#include "assertlog.h"
+
+namespace
+{
+
+std::array<float, GFX_DIVIDE_ENTRIES> sfaR;
+std::array<std::int32_t, GFX_DIVIDE_ENTRIES> sfaR16;
+bool sfTablesBuilt = false;
+
+bool denominatorInRange(std::int32_t den)
+{
+    return den >= 1 && den < GFX_DIVIDE_ENTRIES;
+}
+
+} // namespace
+
+const float* const reciprocalTable = sfaR.data();
+const std::int32_t* const reciprocalTable16 = sfaR16.data();
+
+void initDivideTables()
+{
+    sfaR[0] = 0.0f;
+    for (std::int32_t i = 1; i < GFX_DIVIDE_ENTRIES; ++i)
+    {
+        sfaR[i] = 1.0f / static_cast<float>(i);
+        sfaR16[i] =
+            static_cast<std::int32_t>((std::int64_t{65536} << 16) / (std::int64_t{i} << 16));
+    }
+    sfaR16[0] = 65536;
+    sfTablesBuilt = true;
+}
+
+bool divideTablesBuilt()
+{
+    return sfTablesBuilt;
+}
+
+std::int32_t itableDivide(std::int32_t num, std::int32_t den)
+{
+    if (!denominatorInRange(den))
+    {
+        AssertLog::log(ASSERT_FATAL, __FILE__, __LINE__,
+                       formatMessage("itableDivide: denominator not in range - %d", den));
+        return 0;
+    }
+    // The float reciprocal times num, in extended precision; truncation toward zero, so
+    // 25 << 16 over 25 gives 65535.
+    const long double q = static_cast<long double>(num) * static_cast<long double>(sfaR[den]);
+    return static_cast<std::int32_t>(q);
+}
+
+float ftableDivide(std::int32_t den, float x)
+{
+    if (!denominatorInRange(den))
+    {
+        AssertLog::log(ASSERT_FATAL, __FILE__, __LINE__,
+                       formatMessage("ftableDivide: denominator not in range - %d", den));
+        return 0.0f;
+    }
+    return x * sfaR[den];
+}
