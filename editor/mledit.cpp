@@ -120,10 +120,13 @@ int MaterialListEdit::fReadMaterialList()
 
     keepAsPrevious();
 
-    // Only a material list that loaded whole, with the stream still in order, is taken:
-    // anything else would put a list the file does not hold in front of the user.
+    // Only a material list that loaded whole is taken: anything else would put a list the
+    // file does not hold in front of the user. Lists are read by their content, so a list
+    // whose stored size runs past the end of the file (or whose last pad byte is missing)
+    // ends the stream after loading whole; only an error of the stream itself refuses it.
     std::unique_ptr<ClassItem> item(ClassItem::loadItem(stream, 0));
-    const bool streamInOrder = stream.getStatus() == STREAM_OK;
+    const int status = stream.getStatus();
+    const bool streamInOrder = status == STREAM_OK || status == STREAM_EOS;
     stream.close();
     VXMaterialList* list = nullptr;
     if (item && item->classType() == MATERIAL_LIST_TYPE && streamInOrder)

@@ -46,19 +46,23 @@ public:
     void clearStatus() { status = STREAM_OK; }
 
     // Typed helpers: one read or write each, values little-endian as the files store them.
+    // A read the status refuses moves nothing, so it leaves the caller's value as it was.
     [[nodiscard]] bool readByte(std::uint8_t* value) { return read(1, value); }
     [[nodiscard]] bool readInt32(std::int32_t* value)
     {
-        std::uint32_t bits = 0;
+        auto bits = static_cast<std::uint32_t>(*value);
         const bool ok = readInt32(&bits);
         *value = static_cast<std::int32_t>(bits);
         return ok;
     }
-    // Bytes that did not arrive read as 0.
+    // A short read that moved some bytes keeps them; the bytes that did not arrive read as 0.
     [[nodiscard]] bool readInt32(std::uint32_t* value)
     {
+        const bool refused = getStatus() != STREAM_OK;
         std::uint8_t bytes[4] = {};
         const bool ok = read(4, bytes);
+        if (refused)
+            return ok;
         *value = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
                  static_cast<std::uint32_t>(bytes[2]) << 16 |
                  static_cast<std::uint32_t>(bytes[3]) << 24;

@@ -605,7 +605,8 @@ bool VXMaterialList::readMaterials(StreamIO& stream)
     return whole;
 }
 
-// One nested item into the next slot; false when the stream failed before or inside it.
+// One nested item into the next slot; false when the stream failed before it or inside
+// its content.
 // The header is looked at first where the stream can seek back: the end of the stream
 // then stops the read quietly, and an item that is not a material is skipped unread
 // instead of reaching the loader of another class (or a retired one).
@@ -627,9 +628,17 @@ bool VXMaterialList::readMaterial(StreamIO& stream)
         }
     }
     std::unique_ptr<ClassItem> item(ClassItem::loadItem(stream, 0));
-    if (stream.getStatus() != STREAM_OK)
-        return false;
     auto* material = dynamic_cast<VXMaterial*>(item.get());
+    if (stream.getStatus() != STREAM_OK)
+    {
+        // A material read whole by its content, where only the pad byte (or the rest of an
+        // overstated size) was missing at the end of the file, still fills its slot.
+        if (stream.getStatus() != STREAM_EOS || material == nullptr || !material->isLoadedWhole())
+            return false;
+        item.release();
+        fpMaterials.emplace_back(material);
+        return true;
+    }
     if (material == nullptr)
     {
         AssertWarning(false, "VXMaterialList::read: item is not a material.");
@@ -642,15 +651,29 @@ bool VXMaterialList::readMaterial(StreamIO& stream)
     return true;
 }
 
-// After a stream error: keep the levels that arrived complete, so that every slot of
-// every level stays a material.
+// After a stream error: keep the leading levels that are whole, each of its materials read
+// whole, so that every slot of every level stays a material the file holds. Levels are not
+// renumbered, so the first broken level ends the list.
 void VXMaterialList::keepWholeLevels()
 {
-    const size_t levels = fpMaterials.size() / static_cast<size_t>(fnMaterials);
-    fpMaterials.resize(levels * static_cast<size_t>(fnMaterials));
-    fnDetails = static_cast<int32_t>(levels);
+    const size_t perLevel = static_cast<size_t>(fnMaterials);
+    size_t whole = 0;
+    while (whole + perLevel <= fpMaterials.size() && levelIsWhole(whole))
+        whole += perLevel;
+    fpMaterials.resize(whole);
+    fnDetails = static_cast<int32_t>(whole / perLevel);
     fDetailLevel = 0;
     fLevelOffset = 0;
+}
+
+bool VXMaterialList::levelIsWhole(size_t first) const
+{
+    for (size_t i = first; i < first + static_cast<size_t>(fnMaterials); i++)
+    {
+        if (!fpMaterials[i]->isLoadedWhole())
+            return false;
+    }
+    return true;
 }
 
 void VXMaterialList::dump(int detail, int indent) const

@@ -5,6 +5,7 @@
 #ifndef VX_MAT_H
 #define VX_MAT_H
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -188,6 +189,7 @@ private:
     bool readMaterials(StreamIO& stream);
     bool readMaterial(StreamIO& stream);
     void keepWholeLevels();
+    bool levelIsWhole(std::size_t first) const;
 
     int32_t fnMaterials; // materials per detail level
     int32_t fnDetails;   // detail levels

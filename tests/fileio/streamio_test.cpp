@@ -144,4 +144,57 @@ TEST_F(StreamIOTest, ShortTypedReadKeepsArrivedBytesAndZeroesTheRest)
     EXPECT_EQ(value, 0x1234);
 }
 
+TEST_F(StreamIOTest, TypedReadRefusedByTheStatusLeavesTheValue)
+{
+    // Every helper on every status that refuses; the bytes behind would replace the marker.
+    struct Read
+    {
+        const char* helper;
+        bool (*run)(StreamIO& stream); // true when the value is still the marker
+    };
+    const Read reads[] = {
+        {"readByte",
+         [](StreamIO& s)
+         {
+             std::uint8_t value = 0x5A;
+             return !s.readByte(&value) && value == 0x5A;
+         }},
+        {"readInt32 signed",
+         [](StreamIO& s)
+         {
+             std::int32_t value = -12345;
+             return !s.readInt32(&value) && value == -12345;
+         }},
+        {"readInt32 unsigned",
+         [](StreamIO& s)
+         {
+             std::uint32_t value = 0xCAFEF00D;
+             return !s.readInt32(&value) && value == 0xCAFEF00D;
+         }},
+        {"readBytes",
+         [](StreamIO& s)
+         {
+             char value[3] = {'a', 'b', 'c'};
+             return !s.readBytes(3, value) && std::string(value, 3) == "abc";
+         }},
+    };
+    const int statuses[] = {STREAM_ACCESS_ERROR, STREAM_EOS, STREAM_IO_ERROR,
+                            STREAM_WRONG_DIRECTION, STREAM_CLOSED};
+    for (const Read& r : reads)
+    {
+        for (int status : statuses)
+        {
+            MemoryStream memory(ByteBuilder().u32(0x11223344).data());
+            memory.status = status;
+            EXPECT_TRUE(r.run(memory)) << r.helper << " on a memory stream, status " << status;
+            EXPECT_EQ(memory.getPosition(), 0);
+
+            FileRStream file(path.c_str());
+            file.status = status;
+            EXPECT_TRUE(r.run(file)) << r.helper << " on a file stream, status " << status;
+            EXPECT_EQ(file.getStatus(), status);
+        }
+    }
+}
+
 } // namespace

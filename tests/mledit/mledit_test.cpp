@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "assertlog.h"
+#include "bytebuilder.h"
 #include "g_bitmap.h"
 #include "mledit.h"
 #include "fwtrace.h"
@@ -270,6 +271,95 @@ TEST_F(Document, BadFilesLeaveThePreviousListAsItWas)
         // A second failure keeps the same list.
         EXPECT_EQ(doc.fReadMaterialList(), 0);
         EXPECT_EQ(doc.getCount(), 2);
+    }
+}
+
+// Two materials on two levels whose last material has an odd body, so the file ends with
+// its pad byte.
+Bytes endsWithPad()
+{
+    return listItem(2, 2,
+                    materialItems({{3, 1, 0, 0, 1, "brick", 7},
+                                   {1, 0, 42, 0, 0, ""},
+                                   {2, 1, 0, 0x00804020, 0, ""},
+                                   {3, 2, 0, 0, 0, "stone1"}}));
+}
+
+Bytes erased(Bytes bytes, std::size_t offset)
+{
+    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+    return bytes;
+}
+
+// Lists are read by their content: a stored size past the end of the file, or a last pad
+// byte that is missing, only ends the stream behind a list that loaded whole.
+TEST_F(Document, ListEndingBeforeItsSizeOrLastPadByteOpens)
+{
+    const Bytes exact = endsWithPad();
+    ASSERT_EQ(exact.back(), 0);
+    const Bytes overstated = ByteBuilder()
+                                 .bytes(exact)
+                                 .patchU32(4, static_cast<std::uint32_t>(exact.size()) + 64)
+                                 .data();
+    Bytes unpadded = exact;
+    unpadded.pop_back();
+    Bytes both = overstated;
+    both.pop_back();
+    // The first material's body starts at 24, the last one's at 24 + 46 + 40 + 40.
+    const std::size_t bodies[] = {24, 150};
+    ASSERT_EQ(exact.size(), 150u + 39u + 1u);
+
+    struct Case
+    {
+        const char* what;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"the header overstates the size", overstated},
+        {"the last pad byte is missing", unpadded},
+        {"both", both},
+    };
+    const char* lines[2][2] = {{"0 Texture, (brick)", "1 Palette, Unlit (42)"},
+                               {"0 RGB (32,64,128)", "1 Texture, (stone1)"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        MaterialListEdit doc;
+        sfTrace.clear();
+        ASSERT_EQ(open(doc, "list.zml", c.bytes), 1);
+        EXPECT_NE(sfTrace.find("--> load was successful\n"), std::string::npos);
+        EXPECT_EQ(doc.isValid(), 1);
+        EXPECT_EQ(doc.getCount(), 2);
+        EXPECT_EQ(doc.getDetailCount(), 2);
+        for (int d = 0; d < 2; ++d)
+        {
+            doc.setDetailLevel(d);
+            for (int i = 0; i < 2; ++i)
+                EXPECT_STREQ(doc.describeMaterial(i), lines[d][i]) << d << ", " << i;
+        }
+        const std::string text = folder + "/list.txt";
+        EXPECT_EQ(doc.fSaveAsText(text.c_str()), 0);
+        const Bytes written = contents(text);
+        EXPECT_EQ(std::string(written.begin(), written.end()),
+                  "# Contents of material list \"list.zml\"\r\n"
+                  "0, 0\tTexture Flat (brick) Transparent\r\n"
+                  "0, 1\tPalette Unlit 42\r\n"
+                  "1, 0\tRGB Flat (32,64,128)\r\n"
+                  "1, 1\tTexture Smooth (stone1) plain\r\n");
+
+        // A byte cut from a material's body is a list the file does not hold.
+        for (std::size_t body : bodies)
+        {
+            for (std::size_t field : {0u, 16u})
+            {
+                SCOPED_TRACE(body + field);
+                MaterialListEdit cutDoc;
+                sfTrace.clear();
+                EXPECT_EQ(open(cutDoc, "cut.zml", erased(c.bytes, body + field)), 0);
+                EXPECT_NE(sfTrace.find("--> couldn't load file\n"), std::string::npos);
+                EXPECT_EQ(cutDoc.isValid(), 0);
+            }
+        }
     }
 }
 

@@ -396,6 +396,71 @@ TEST_F(MaterialTest, NameOfTwentyBytesWithTerminatorIsWhole)
     EXPECT_STREQ(material.fName, std::string(19, 'd').c_str());
 }
 
+std::vector<uint8_t> without(std::vector<uint8_t> bytes, size_t offset)
+{
+    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+    return bytes;
+}
+
+// A list is read by its content: its stored size and the pad byte behind its last material
+// may run past the end of the file, and the stream merely ends there. A byte missing from
+// a material's body is still a list that is not whole; it keeps the levels read whole.
+TEST_F(MaterialTest, ListThatEndsBeforeItsSizeOrLastPadByteLoadsWhole)
+{
+    const std::vector<uint8_t> exact = listFile(2, 3, fixtureItems());
+    const std::vector<uint8_t> overstated =
+        ByteBuilder().bytes(exact).patchU32(4, static_cast<uint32_t>(exact.size()) + 100).data();
+    // Slot 5 has an odd body, so the file's last byte is its pad; its body starts at 258.
+    ASSERT_EQ(exact.size(), 298u);
+    ASSERT_EQ(exact.back(), 0);
+    const size_t lastPaletteIndex = 258 + 16;
+    const std::vector<uint8_t> unpadded = cut(exact, exact.size() - 1);
+    const std::vector<uint8_t> both = cut(overstated, overstated.size() - 1);
+
+    ByteBuilder badThenCut;
+    badThenCut.u32(VX_CLASS_MATERIAL_LIST).u32(0).u32(1).u32(3);
+    badThenCut.bytes(materialItem(kNext)).bytes(materialItem(badName("abcdef", 6, true)));
+    badThenCut.bytes(cut(materialItem(kNext), 20));
+
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool whole;
+        int levels;
+    };
+    const Case cases[] = {
+        {"header overstates the size", overstated, true, 3},
+        {"last pad byte missing", unpadded, true, 3},
+        {"overstated and last pad byte missing", both, true, 3},
+        {"byte cut from the last body", without(overstated, lastPaletteIndex), false, 2},
+        {"byte cut from the last unpadded body", without(unpadded, lastPaletteIndex), false, 2},
+        {"byte cut from the last name", without(unpadded, 258 + 32 + 2), false, 2},
+        {"stream ends behind a level with a bad material", badThenCut.data(), false, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        MemoryStream stream(c.bytes);
+        std::unique_ptr<ClassItem> loaded(ClassItem::loadItem(stream, 0));
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_EQ(loaded->classType(), VX_CLASS_MATERIAL_LIST);
+        auto& list = static_cast<VXMaterialList&>(*loaded);
+        EXPECT_EQ(stream.getStatus(), STREAM_EOS);
+        EXPECT_EQ(list.isLoadedWhole(), c.whole);
+        EXPECT_EQ(list.GetDetailCount(), c.levels);
+        EXPECT_EQ(slotCount(list), list.GetMaterialCount() * c.levels);
+        if (c.whole)
+        {
+            EXPECT_EQ(stored(list), exact);
+        }
+        else if (c.levels > 0)
+        {
+            EXPECT_EQ(list.GetMaterial(0)->fPaletteIndex, c.levels == 2 ? 0 : 42);
+        }
+    }
+}
+
 void writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
 {
     std::ofstream out(path, std::ios::binary);
