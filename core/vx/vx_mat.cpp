@@ -651,7 +651,7 @@ bool VXMaterialList::readMaterial(StreamIO& stream)
     return true;
 }
 
-// After a stream error: keep the leading levels that are whole, each of its materials read
+// After a stream error: keep the leading levels that are whole, all their materials read
 // whole, so that every slot of every level stays a material the file holds. Levels are not
 // renumbered, so the first broken level ends the list.
 void VXMaterialList::keepWholeLevels()
