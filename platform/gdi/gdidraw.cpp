@@ -158,8 +158,8 @@ void copyIndexRows(const Bitmap& s, int sx, int sy, Bitmap& d, int dx, int dy, i
     }
     if (&s != &d)
     {
-        for (int j = 0; j < h; ++j, from += sourceStep, to += destStep)
-            std::memcpy(to, from, bytes);
+        for (int j = 0; j < h; ++j)
+            std::memcpy(to + j * destStep, from + j * sourceStep, bytes);
         return;
     }
     // One bitmap, one step: moving the rows from the far end when the destination lies above
