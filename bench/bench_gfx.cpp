@@ -1,14 +1,37 @@
-// The graphics library's clear against memset of the same rows, in bytes per second.
+// The display path against the C library and SDL2 on the same pixels, in bytes per second of
+// 8-bit pixels: clears and row fills against memset, 8-bit blits between memory DCs against
+// memcpy, and the surface's update into its window's 32-bit framebuffer against SDL2's blit of
+// an INDEX8 surface to XRGB8888 (when the build found SDL2).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
 
 #include "g_cds.h"
+#include "g_pal.h"
+
+#ifdef QUORVEL_HAVE_SDL2
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+#endif
 
 namespace
 {
 
-// A locked primary surface of the benchmark's size on a window of its own.
+// Index i of the benchmark palette: a different colour for every index.
+PALETTEENTRY benchColor(int i)
+{
+    return PALETTEENTRY{BYTE(i), BYTE(255 - i), BYTE(i * 7), 0};
+}
+
+// Indices that change along rows and down columns, as a picture's do.
+std::uint8_t benchIndex(int x, int y)
+{
+    return static_cast<std::uint8_t>(x * 7 + y * 3 + (x >> 3));
+}
+
+// A locked primary surface of the benchmark's size on a window of its own, coloured by the
+// benchmark palette and holding a picture.
 class LockedSurface
 {
 public:
@@ -16,8 +39,17 @@ public:
     {
         GFXCDSSurface::setFunctionTable(&gfxFunctionTable);
         fWindow = gdiCreateWindow(width, height);
-        if (GFXCDSSurface::create(&fSurface, 1, width, height, fWindow))
-            fSurface->lock();
+        PALETTEENTRY entries[256];
+        for (int i = 0; i < 256; ++i)
+            entries[i] = benchColor(i);
+        fPalette = GFXPalette::create(entries);
+        if (!fPalette || !GFXCDSSurface::create(&fSurface, 1, width, height, fWindow))
+            return;
+        fSurface->setPalette(fPalette.get());
+        fSurface->lock();
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                *fSurface->getAddress(x, y) = benchIndex(x, y);
     }
     ~LockedSurface()
     {
@@ -28,50 +60,232 @@ public:
         }
         gdiDestroyWindow(fWindow);
     }
+    LockedSurface(const LockedSurface&) = delete;
+    LockedSurface& operator=(const LockedSurface&) = delete;
+
     GFXCDSSurface* get() const { return fSurface; }
+    std::int64_t bytes() const
+    {
+        return std::int64_t(fSurface->getStride()) * fSurface->getHeight();
+    }
 
 private:
     HWND fWindow = nullptr;
+    std::unique_ptr<GFXPalette> fPalette;
     GFXCDSSurface* fSurface = nullptr;
 };
 
-void BM_GFXClear(benchmark::State& state)
+// The surface of the benchmark's arguments (width, height), or null after skipping.
+std::unique_ptr<LockedSurface> benchSurface(benchmark::State& state)
 {
-    LockedSurface s(int(state.range(0)), int(state.range(1)));
-    if (!s.get())
+    auto s = std::make_unique<LockedSurface>(int(state.range(0)), int(state.range(1)));
+    if (!s->get())
     {
         state.SkipWithError("no surface");
-        return;
+        return nullptr;
     }
+    return s;
+}
+
+// ---- Clears and fills against memset -----------------------------------------------------------
+
+void BM_GFXClear(benchmark::State& state)
+{
+    auto s = benchSurface(state);
+    if (!s)
+        return;
     int color = 0;
     for (auto _ : state)
     {
-        GFXClear(s.get(), color++);
+        GFXClear(s->get(), color++);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(state.iterations() * s.get()->getStride() * s.get()->getHeight());
+    state.SetBytesProcessed(state.iterations() * s->bytes());
 }
-BENCHMARK(BM_GFXClear)->Args({320, 200})->Args({640, 480});
 
 void BM_Memset(benchmark::State& state)
 {
-    LockedSurface s(int(state.range(0)), int(state.range(1)));
-    if (!s.get())
-    {
-        state.SkipWithError("no surface");
+    auto s = benchSurface(state);
+    if (!s)
         return;
-    }
-    const std::size_t bytes = std::size_t(s.get()->getStride()) * s.get()->getHeight();
     int color = 0;
     for (auto _ : state)
     {
-        std::memset(s.get()->getAddress(), color++, bytes);
+        std::memset(s->get()->getAddress(), color++, std::size_t(s->bytes()));
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(state.iterations() * std::int64_t(bytes));
+    state.SetBytesProcessed(state.iterations() * s->bytes());
 }
-BENCHMARK(BM_Memset)->Args({320, 200})->Args({640, 480});
+
+// A fill that is not one run: every row but its first and last pixel, from an odd address.
+void BM_FillRows(benchmark::State& state)
+{
+    auto s = benchSurface(state);
+    if (!s)
+        return;
+    const int width = s->get()->getWidth() - 2;
+    const int height = s->get()->getHeight();
+    const int stride = s->get()->getStride();
+    int color = 0;
+    for (auto _ : state)
+    {
+        fillRows(s->get()->getAddress(1, 0), height, width, stride - width, color++);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(width) * height);
+}
+
+void BM_MemsetRows(benchmark::State& state)
+{
+    auto s = benchSurface(state);
+    if (!s)
+        return;
+    const int width = s->get()->getWidth() - 2;
+    const int height = s->get()->getHeight();
+    const int stride = s->get()->getStride();
+    int color = 0;
+    for (auto _ : state)
+    {
+        std::uint8_t* row = s->get()->getAddress(1, 0);
+        for (int y = 0; y < height; ++y, row += stride)
+            std::memset(row, color, std::size_t(width));
+        ++color;
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(width) * height);
+}
+
+// ---- 8-bit blits between memory DCs against memcpy -------------------------------------------
+
+// A second surface's memory DC holds a DIB with the same colours: the blit copies indices.
+void blitBetweenSurfaces(benchmark::State& state, int inset)
+{
+    auto from = benchSurface(state);
+    auto to = benchSurface(state);
+    if (!from || !to)
+        return;
+    const int width = from->get()->getWidth() - 2 * inset;
+    const int height = from->get()->getHeight();
+    for (auto _ : state)
+    {
+        BitBlt(to->get()->getDC(), inset, 0, width, height, from->get()->getDC(), inset, 0,
+               SRCCOPY);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(width) * height);
+}
+
+void BM_BitBlt8(benchmark::State& state)
+{
+    blitBetweenSurfaces(state, 0);
+}
+
+void BM_Memcpy(benchmark::State& state)
+{
+    auto from = benchSurface(state);
+    auto to = benchSurface(state);
+    if (!from || !to)
+        return;
+    for (auto _ : state)
+    {
+        std::memcpy(to->get()->getAddress(), from->get()->getAddress(), std::size_t(from->bytes()));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * from->bytes());
+}
+
+// Rows that are not one run: every row but its first and last pixel.
+void BM_BitBlt8Inset(benchmark::State& state)
+{
+    blitBetweenSurfaces(state, 1);
+}
+
+void BM_MemcpyRows(benchmark::State& state)
+{
+    auto from = benchSurface(state);
+    auto to = benchSurface(state);
+    if (!from || !to)
+        return;
+    const int width = from->get()->getWidth() - 2;
+    const int height = from->get()->getHeight();
+    const int stride = from->get()->getStride();
+    for (auto _ : state)
+    {
+        const std::uint8_t* source = from->get()->getAddress(1, 0);
+        std::uint8_t* dest = to->get()->getAddress(1, 0);
+        for (int y = 0; y < height; ++y, source += stride, dest += stride)
+            std::memcpy(dest, source, std::size_t(width));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(width) * height);
+}
+
+// ---- The surface into its window: 8 -> 32 bits ------------------------------------------------
+
+void BM_Update(benchmark::State& state)
+{
+    auto s = benchSurface(state);
+    if (!s)
+        return;
+    for (auto _ : state)
+    {
+        s->get()->update(0);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * s->bytes());
+}
+
+#ifdef QUORVEL_HAVE_SDL2
+void BM_SDLBlitIndex8ToXRGB8888(benchmark::State& state)
+{
+    const int width = int(state.range(0));
+    const int height = int(state.range(1));
+    SDL_Surface* from = SDL_CreateRGBSurfaceWithFormat(0, width, height, 8, SDL_PIXELFORMAT_INDEX8);
+    SDL_Surface* to =
+        SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_XRGB8888);
+    if (!from || !to)
+    {
+        state.SkipWithError("no SDL surface");
+        SDL_FreeSurface(from);
+        SDL_FreeSurface(to);
+        return;
+    }
+    SDL_Color colors[256];
+    for (int i = 0; i < 256; ++i)
+    {
+        const PALETTEENTRY e = benchColor(i);
+        colors[i] = SDL_Color{e.peRed, e.peGreen, e.peBlue, 255};
+    }
+    SDL_SetPaletteColors(from->format->palette, colors, 0, 256);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            static_cast<std::uint8_t*>(from->pixels)[y * from->pitch + x] = benchIndex(x, y);
+    for (auto _ : state)
+    {
+        SDL_BlitSurface(from, nullptr, to, nullptr);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(from->pitch) * height);
+    SDL_FreeSurface(from);
+    SDL_FreeSurface(to);
+}
+#endif
 
 } // namespace
+
+#define QUORVEL_BENCH_SIZES(bench) BENCHMARK(bench)->Args({320, 200})->Args({640, 480})
+
+QUORVEL_BENCH_SIZES(BM_GFXClear);
+QUORVEL_BENCH_SIZES(BM_Memset);
+QUORVEL_BENCH_SIZES(BM_FillRows);
+QUORVEL_BENCH_SIZES(BM_MemsetRows);
+QUORVEL_BENCH_SIZES(BM_BitBlt8);
+QUORVEL_BENCH_SIZES(BM_Memcpy);
+QUORVEL_BENCH_SIZES(BM_BitBlt8Inset);
+QUORVEL_BENCH_SIZES(BM_MemcpyRows);
+QUORVEL_BENCH_SIZES(BM_Update);
+#ifdef QUORVEL_HAVE_SDL2
+QUORVEL_BENCH_SIZES(BM_SDLBlitIndex8ToXRGB8888);
+#endif
 
 BENCHMARK_MAIN();

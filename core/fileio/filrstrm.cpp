@@ -132,7 +132,7 @@ bool FileRStream::write(int, const void*)
     return false;
 }
 
-bool FileRStream::read(int size, void* data)
+bool FileRStream::readBeyondWindow(int size, void* data)
 {
     if (status != STREAM_OK)
         return false;

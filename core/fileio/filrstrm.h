@@ -6,6 +6,8 @@
 #include "streamio.h"
 #include "wintypes.h"
 
+#include <cstring>
+
 constexpr int FILE_R_STREAM_BUFFER_SIZE = 2048;
 // Reads of this size or more on an empty window bypass it.
 constexpr int FILE_R_STREAM_DIRECT_READ = 1024;
@@ -36,7 +38,21 @@ public:
     [[nodiscard]] bool flush() override;
     // A read stream cannot write: fatal assertion, STREAM_WRONG_DIRECTION, false.
     [[nodiscard]] bool write(int size, const void* data) override;
-    [[nodiscard]] bool read(int size, void* data) override;
+    // Small reads inside the window are served here, inline: the persistent formats read many
+    // small fields, and a call into the general path for each would cost more than the copy.
+    [[nodiscard]] bool read(int size, void* data) override
+    {
+        if (status == STREAM_OK && size > 0 && size < FILE_R_STREAM_DIRECT_READ && bufferValid() &&
+            size <= bufEnd - bufPos + 1 && data)
+        {
+            std::memcpy(data, buffer + (bufPos - bufStart), static_cast<std::size_t>(size));
+            bufPos += size;
+            if (bufPos > bufEnd)
+                emptyBuffer();
+            return true;
+        }
+        return readBeyondWindow(size, data);
+    }
     // Gives up the handle (closing it only when owned); STREAM_CLOSED, or STREAM_IO_ERROR when
     // the system's close failed.
     void close() override;
@@ -45,6 +61,8 @@ private:
     void attach(HANDLE handle, const char* badHandleText);
     bool bufferValid() const { return bufStart != -1; }
     void emptyBuffer() { bufStart = -1; }
+    // Every read the window does not hold whole: refills, direct reads, errors.
+    bool readBeyondWindow(int size, void* data);
     bool fillBuffer(int position);
     bool setErrorFromSystem();
 

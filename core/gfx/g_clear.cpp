@@ -1,6 +1,7 @@
 // Clearing a surface (slot 0 of the function table) and the row filler beneath it.
 #include "g_functab.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "g_surfac.h"
@@ -20,26 +21,22 @@ void GFXClear(GFXSurface* surface, int color)
         fillRows(pixels, height, width, stride - width, color);
 }
 
+// memset writes the same bytes as a filler of bytes, then aligned words, then bytes would, and
+// picks the widest stores the machine has at run time.
 void fillRows(std::uint8_t* destination, int rows, int bytesPerRow, int skip, int color)
 {
-    const std::uint8_t byte = static_cast<std::uint8_t>(color);
-    const std::uint32_t word = 0x01010101u * byte;
+    if (bytesPerRow <= 0)
+        return;
+    const auto bytes = static_cast<std::size_t>(bytesPerRow);
+    const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(bytesPerRow) + skip;
+    if (skip == 0)
+    {
+        std::memset(destination, color, bytes * static_cast<std::size_t>(std::max(rows, 1)));
+        return;
+    }
     do
     {
-        std::uint8_t* p = destination;
-        int left = bytesPerRow;
-        if (left > 3)
-        {
-            while (reinterpret_cast<std::uintptr_t>(p) & 3) // bytes up to the word boundary
-            {
-                *p++ = byte;
-                --left;
-            }
-            for (; left >= 4; left -= 4, p += 4)
-                std::memcpy(p, &word, 4);
-        }
-        while (left-- > 0)
-            *p++ = byte;
-        destination += bytesPerRow + skip;
+        std::memset(destination, color, bytes);
+        destination += step;
     } while (--rows > 0);
 }

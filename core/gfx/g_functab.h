@@ -68,6 +68,6 @@ void GFXClear(GFXSurface* surface, int color);
 // Slot 10: does nothing.
 void GFXDrawStub(GFXSurface* surface);
 
-// Fills rows (at least one) of bytesPerRow bytes with color, moving on by skip bytes after
-// each row; the middle of each run is written as aligned 32-bit words.
+// Fills rows (at least one) of bytesPerRow bytes with color (its low byte), moving on by skip
+// bytes after each row; rows without a gap between them are filled as one run.
 void fillRows(std::uint8_t* destination, int rows, int bytesPerRow, int skip, int color);

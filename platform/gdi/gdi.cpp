@@ -63,7 +63,9 @@ struct Display
         stockBitmap.width = 1;
         stockBitmap.height = 1;
         stockBitmap.stride = 4;
-        stockBitmap.colors = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+        stockBitmap.colors.resize(2);
+        stockBitmap.setColor(0, {0, 0, 0, 0});
+        stockBitmap.setColor(1, {255, 255, 255, 0});
         stockBitmap.bits = std::make_unique<std::uint8_t[]>(4);
         const BYTE grey[NULL_BRUSH + 1] = {255, 192, 128, 64, 0, 0};
         for (int i = 0; i <= NULL_BRUSH; ++i)
@@ -431,16 +433,13 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* bmi, UINT usage, void** bits
     for (UINT i = 0; i < used; ++i)
     {
         if (usage == DIB_RGB_COLORS)
-        {
-            b->colors[i] = table[i];
-            b->colors[i].rgbReserved = 0;
-        }
+            b->setColor(i, table[i]);
         else
         {
             std::uint16_t index;
             std::memcpy(&index, indices + 2 * i, sizeof index); // a table of 16-bit indices
             const std::uint32_t c = paletteIndexColor(*hdc, index);
-            b->colors[i] = RGBQUAD{BYTE(c), BYTE(c >> 8), BYTE(c >> 16), 0};
+            b->setColor(i, RGBQUAD{BYTE(c), BYTE(c >> 8), BYTE(c >> 16), 0});
         }
     }
     display().objects.insert(b);
@@ -463,10 +462,7 @@ UINT SetDIBColorTable(HDC hdc, UINT start, UINT count, const RGBQUAD* colors)
         return 0;
     const UINT n = std::min<UINT>(count, static_cast<UINT>(b->colors.size()) - start);
     for (UINT i = 0; i < n; ++i)
-    {
-        b->colors[start + i] = colors[i];
-        b->colors[start + i].rgbReserved = 0;
-    }
+        b->setColor(start + i, colors[i]);
     return n;
 }
 

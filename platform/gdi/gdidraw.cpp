@@ -38,11 +38,6 @@ Target targetOf(const HDC__& dc)
     return t;
 }
 
-std::uint32_t quadColor(const RGBQUAD& q)
-{
-    return gdiPixel(q.rgbRed, q.rgbGreen, q.rgbBlue);
-}
-
 // The entry of the DIB's colour table nearest to a colour; the lowest index on a tie.
 std::uint8_t nearestIndex(const Bitmap& b, std::uint32_t rgb)
 {
@@ -119,7 +114,62 @@ std::uint32_t getPixel(const Target& t, int x, int y)
 {
     if (t.window)
         return t.window->pixels[static_cast<std::size_t>(y) * t.width + x];
-    return quadColor(t.dib->colors[t.dib->row(y)[x]]);
+    return t.dib->pixelOf[t.dib->row(y)[x]];
+}
+
+// The framebuffer pixel at (x, y) of a window target; the caller checks that it exists.
+std::uint32_t* windowPixel(const Target& t, long long x, long long y)
+{
+    return &t.window->pixels[static_cast<std::size_t>(y * t.width + x)];
+}
+
+// Looks count indices up in a table of 256 pixels. Eight indices arrive in one load, so the
+// loop waits on the table lookups alone; vector gathers of the same lookups measured slower.
+void convertRow(const std::uint8_t* indices, std::uint32_t* out, long long count,
+                const std::uint32_t* table)
+{
+    long long i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        std::uint64_t eight;
+        std::memcpy(&eight, indices + i, sizeof eight);
+        for (int k = 0; k < 8; ++k)
+            out[i + k] = table[(eight >> (8 * k)) & 0xff]; // little-endian: byte k is index i+k
+    }
+    for (; i < count; ++i)
+        out[i] = table[indices[i]];
+}
+
+// Copies w x h indices between bitmaps with the same colours: one run when both blocks are
+// contiguous, else row by row. Source and destination may be one bitmap and overlap: its rows
+// are then moved in the order that reads every source row before it is overwritten.
+void copyIndexRows(const Bitmap& s, int sx, int sy, Bitmap& d, int dx, int dy, int w, int h)
+{
+    const std::ptrdiff_t sourceStep = s.topDown ? s.stride : -s.stride;
+    const std::ptrdiff_t destStep = d.topDown ? d.stride : -d.stride;
+    const std::uint8_t* from = s.row(sy) + sx;
+    std::uint8_t* to = d.row(dy) + dx;
+    const auto bytes = static_cast<std::size_t>(w);
+    if (w == s.stride && w == d.stride && sourceStep == destStep)
+    {
+        const std::ptrdiff_t lowest = sourceStep < 0 ? (h - 1) * sourceStep : 0;
+        std::memmove(to + lowest, from + lowest, bytes * static_cast<std::size_t>(h));
+        return;
+    }
+    if (&s != &d)
+    {
+        for (int j = 0; j < h; ++j)
+            std::memcpy(to + j * destStep, from + j * sourceStep, bytes);
+        return;
+    }
+    // One bitmap, one step: moving the rows from the far end when the destination lies above
+    // the source in memory keeps every row that is still to be read.
+    if ((to > from) == (sourceStep > 0))
+        for (int j = h - 1; j >= 0; --j)
+            std::memmove(to + j * destStep, from + j * sourceStep, bytes);
+    else
+        for (int j = 0; j < h; ++j)
+            std::memmove(to + j * destStep, from + j * sourceStep, bytes);
 }
 
 void frame(const Target& t, const Rect& r, std::uint32_t rgb)
@@ -275,16 +325,19 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourc
     const int dx = static_cast<int>(x + x0), dy = static_cast<int>(y + y0);
     const int sx = static_cast<int>(sourceX + x0), sy = static_cast<int>(sourceY + y0);
 
-    // Copy through a buffer, so that a blit within one target may overlap itself.
     if (d.dib && s.dib && sameColors(*d.dib, *s.dib))
     {
-        std::vector<std::uint8_t> rows(static_cast<std::size_t>(w) * h);
-        for (int j = 0; j < h; ++j)
-            std::memcpy(&rows[static_cast<std::size_t>(j) * w], s.dib->row(sy + j) + sx, w);
-        for (int j = 0; j < h; ++j)
-            std::memcpy(d.dib->row(dy + j) + dx, &rows[static_cast<std::size_t>(j) * w], w);
+        copyIndexRows(*s.dib, sx, sy, *d.dib, dx, dy, w, h);
         return TRUE;
     }
+    if (s.dib && d.window) // a DIB shown in a window: the path of every picture on the screen
+    {
+        for (int j = 0; j < h; ++j)
+            convertRow(s.dib->row(sy + j) + sx, windowPixel(d, dx, dy + j), w, s.dib->pixelOf);
+        touched(d);
+        return TRUE;
+    }
+    // Copy through a buffer, so that a blit within one window may overlap itself.
     std::vector<std::uint32_t> rows(static_cast<std::size_t>(w) * h);
     for (int j = 0; j < h; ++j)
         for (int i = 0; i < w; ++i)
@@ -330,6 +383,18 @@ int SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, int sour
         if (ty < 0 || ty >= t.height)
             continue;
         const std::size_t k = static_cast<std::size_t>(scan - startScan);
+        if (v.bitCount == 8 && t.window)
+        {
+            // The columns that land inside the window, looked up a row at a time.
+            const long long first =
+                std::max<long long>(colFirst, sourceX - static_cast<long long>(x));
+            const long long end =
+                std::min<long long>(colEnd, sourceX - static_cast<long long>(x) + t.width);
+            if (first < end)
+                convertRow(v.bits + k * v.stride + first, windowPixel(t, x + (first - sourceX), ty),
+                           end - first, v.colors);
+            continue;
+        }
         for (long long col = colFirst; col < colEnd; ++col)
         {
             const long long tx = x + (col - sourceX);
@@ -390,6 +455,16 @@ int StretchDIBits(HDC hdc, int x, int y, int width, int height, int sourceX, int
         if (row < 0 || row >= v.height)
             continue;
         const std::size_t k = static_cast<std::size_t>(v.topDown ? row : v.height - 1 - row);
+        if (v.bitCount == 8 && t.window && sw == dw && !mirrorX)
+        {
+            // One source column per pixel: the row's columns inside the DIB, looked up at once.
+            const long long first = std::max<long long>(firstX, -sx0);
+            const long long end = std::min<long long>(endX, v.width - sx0);
+            if (first < end)
+                convertRow(v.bits + k * v.stride + (sx0 + first),
+                           windowPixel(t, dx0 + first, dy0 + j), end - first, v.colors);
+            continue;
+        }
         for (long long i = firstX; i < endX; ++i)
         {
             const long long u = mirrorX ? dw - 1 - i : i;

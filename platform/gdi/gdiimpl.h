@@ -31,9 +31,19 @@ struct Bitmap : HBITMAP__, Object
     int width = 0;
     int height = 0; // rows; positive whatever the DIB's row order
     bool topDown = false;
-    int stride = 0; // bytes per row: rows are padded to 4 bytes
-    std::vector<RGBQUAD> colors;
+    int stride = 0;              // bytes per row: rows are padded to 4 bytes
+    std::vector<RGBQUAD> colors; // written only through setColor
+    // Framebuffer pixel of each index, kept in step with colors so that blits into a window
+    // look pixels up without converting the table each time; 0 beyond the table.
+    std::uint32_t pixelOf[256] = {};
     std::unique_ptr<std::uint8_t[]> bits;
+
+    void setColor(std::size_t index, RGBQUAD quad)
+    {
+        quad.rgbReserved = 0;
+        colors[index] = quad;
+        pixelOf[index] = gdiPixel(quad.rgbRed, quad.rgbGreen, quad.rgbBlue);
+    }
 
     std::uint8_t* row(int y) const // y counts from the top row
     {

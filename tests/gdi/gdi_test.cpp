@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -224,6 +225,176 @@ TEST_F(Gdi, BitBltClipsToBothRectanglesAndSeesTableChanges)
     DeleteObject(b);
     ReleaseDC(w, wdc);
     gdiDestroyWindow(w);
+}
+
+// An 8-bit DIB section selected into a memory DC of its own.
+struct MemoryDib
+{
+    MemoryDib(int width, int height, const RGBQUAD* colors)
+    {
+        DibInfo info(width, height);
+        std::copy(colors, colors + 256, info.colors);
+        void* bits = nullptr;
+        bitmap = CreateDIBSection(nullptr, info.info(), DIB_RGB_COLORS, &bits, nullptr, 0);
+        pixels = static_cast<std::uint8_t*>(bits);
+        dc = CreateCompatibleDC(nullptr);
+        old = SelectObject(dc, bitmap);
+        this->width = width;
+        this->height = height < 0 ? -height : height;
+        stride = (width + 3) & ~3;
+        topDown = height < 0;
+    }
+    ~MemoryDib()
+    {
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+    }
+    // The index at (x, y), y counted from the top row whatever the row order in memory.
+    std::uint8_t& at(int x, int y) { return pixels[(topDown ? y : height - 1 - y) * stride + x]; }
+
+    HBITMAP bitmap = nullptr;
+    HDC dc = nullptr;
+    HGDIOBJ old = nullptr;
+    std::uint8_t* pixels = nullptr;
+    int width = 0, height = 0, stride = 0;
+    bool topDown = false;
+};
+
+// Every index, through each way a DIB reaches a window, against a lookup done here: rows of odd
+// lengths clipped on both sides of the window, before and after part of the table changes.
+TEST_F(Gdi, EightBitPixelsReachTheWindowThroughTheCurrentColourTable)
+{
+    enum class Path
+    {
+        bitBlt,
+        setDIBits,
+        stretch,
+    };
+    struct Case
+    {
+        Path path;
+        int height; // negative: top-down
+    };
+    const Case cases[] = {{Path::bitBlt, -3},   {Path::bitBlt, 3},   {Path::setDIBits, -3},
+                          {Path::setDIBits, 3}, {Path::stretch, -3}, {Path::stretch, 3}};
+    constexpr int kDibWidth = 263, kWindowWidth = 250, kX = -3, kY = 1;
+    constexpr std::uint32_t kGuard = 0xDEADBE;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "path " << int(c.path) << " height " << c.height);
+        DibInfo info(kDibWidth, c.height);
+        for (int i = 0; i < 256; ++i)
+            info.colors[i] = testQuad(i);
+        MemoryDib dib(kDibWidth, c.height, info.colors);
+        ASSERT_NE(dib.pixels, nullptr);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < kDibWidth; ++x)
+                dib.at(x, y) = static_cast<std::uint8_t>(x + 97 * y);
+        HWND w = gdiCreateWindow(kWindowWidth, 5);
+        HDC wdc = GetDC(w);
+        for (int change = 0; change < 2; ++change)
+        {
+            if (change == 1)
+            {
+                RGBQUAD changed[40];
+                for (int i = 0; i < 40; ++i)
+                    changed[i] = info.colors[100 + i] = RGBQUAD{BYTE(i), 17, BYTE(200 - i), 0};
+                ASSERT_EQ(SetDIBColorTable(dib.dc, 100, 40, changed), 40u);
+            }
+            std::fill_n(gdiWindowPixels(w), kWindowWidth * 5, kGuard);
+            switch (c.path)
+            {
+            case Path::bitBlt:
+                ASSERT_TRUE(BitBlt(wdc, kX, kY, kDibWidth, 3, dib.dc, 0, 0, SRCCOPY));
+                break;
+            case Path::setDIBits:
+                ASSERT_EQ(SetDIBitsToDevice(wdc, kX, kY, kDibWidth, 3, 0, 0, 0, 3, dib.pixels,
+                                            info.info(), DIB_RGB_COLORS),
+                          3);
+                break;
+            case Path::stretch:
+                ASSERT_EQ(StretchDIBits(wdc, kX, kY, kDibWidth, 3, 0, 0, kDibWidth, 3, dib.pixels,
+                                        info.info(), DIB_RGB_COLORS, SRCCOPY),
+                          3);
+                break;
+            }
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < kWindowWidth; ++x)
+                {
+                    const bool inside = y >= kY && y < kY + 3;
+                    const RGBQUAD q = info.colors[dib.at(inside ? x - kX : 0, inside ? y - kY : 0)];
+                    const std::uint32_t expected =
+                        inside ? gdiPixel(q.rgbRed, q.rgbGreen, q.rgbBlue) : kGuard;
+                    ASSERT_EQ(gdiWindowPixel(w, x, y), expected)
+                        << "change " << change << " at " << x << "," << y;
+                }
+        }
+        ReleaseDC(w, wdc);
+        gdiDestroyWindow(w);
+    }
+}
+
+// Index copies between DIBs with one colour table, against a copy made here: odd widths and
+// offsets, both row orders, one bitmap onto itself in every direction; every other byte of the
+// destination's memory, row padding included, stays as it was.
+TEST_F(Gdi, EightBitBlitsCopyExactlyTheirRectangle)
+{
+    struct Case
+    {
+        int sourceHeight, destHeight; // negative: top-down
+        bool sameBitmap;
+        int x, y, width, height, sourceX, sourceY;
+    };
+    const Case cases[] = {
+        {-7, -7, false, 1, 2, 5, 3, 2, 1},  {7, 7, false, 3, 0, 7, 4, 0, 3},
+        {-7, 7, false, 0, 1, 6, 5, 1, 0},   {7, -7, false, 2, 2, 3, 2, 4, 5},
+        {-7, -7, false, 0, 0, 8, 7, 0, 0},  {7, 7, false, 0, 3, 8, 4, 0, 0},
+        {-7, -7, false, -2, 5, 9, 9, 0, 0}, {-7, -7, true, 1, 2, 5, 4, 0, 0},
+        {-7, -7, true, 0, 0, 5, 4, 2, 3},   {7, 7, true, 2, 1, 4, 5, 1, 2},
+        {7, 7, true, 1, 2, 4, 5, 2, 1},     {-7, -7, true, 3, 3, 5, 4, 2, 3},
+        {-7, -7, true, 0, 2, 8, 5, 0, 0},   {-7, -7, true, 0, 0, 8, 5, 0, 2},
+        {7, 7, true, 0, 2, 8, 5, 0, 0},     {7, 7, true, 0, 0, 8, 5, 0, 2},
+    };
+    RGBQUAD colors[256];
+    for (int i = 0; i < 256; ++i)
+        colors[i] = testQuad(i);
+    constexpr int kWidth = 8; // one stride of the DIB, so full rows run together
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << c.sourceHeight << " -> " << c.destHeight << (c.sameBitmap ? " same" : "")
+                     << " at " << c.x << "," << c.y << " size " << c.width << "x" << c.height
+                     << " from " << c.sourceX << "," << c.sourceY);
+        MemoryDib source(kWidth, c.sourceHeight, colors);
+        MemoryDib other(kWidth, c.destHeight, colors);
+        MemoryDib& dest = c.sameBitmap ? source : other;
+        ASSERT_NE(source.pixels, nullptr);
+        ASSERT_NE(other.pixels, nullptr);
+        const std::size_t bytes = static_cast<std::size_t>(source.stride) * source.height;
+        for (std::size_t i = 0; i < bytes; ++i)
+        {
+            source.pixels[i] = static_cast<std::uint8_t>(i * 5 + 1);
+            other.pixels[i] = 0xEE;
+        }
+        std::vector<std::uint8_t> before(source.pixels, source.pixels + bytes);
+        MemoryDib expected(kWidth, c.destHeight, colors);
+        std::copy(dest.pixels, dest.pixels + bytes, expected.pixels);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+            {
+                const int dx = c.x + x, dy = c.y + y, sx = c.sourceX + x, sy = c.sourceY + y;
+                if (dx >= 0 && dx < kWidth && dy >= 0 && dy < 7 && sx < kWidth && sy < 7)
+                {
+                    const int row = source.topDown ? sy : 6 - sy;
+                    expected.at(dx, dy) = before[static_cast<std::size_t>(row * kWidth + sx)];
+                }
+            }
+        ASSERT_TRUE(
+            BitBlt(dest.dc, c.x, c.y, c.width, c.height, source.dc, c.sourceX, c.sourceY, SRCCOPY));
+        for (std::size_t i = 0; i < bytes; ++i)
+            ASSERT_EQ(dest.pixels[i], expected.pixels[i]) << "byte " << i;
+    }
 }
 
 TEST_F(Gdi, SystemPaletteHasTheStaticColoursAtBothEnds)
