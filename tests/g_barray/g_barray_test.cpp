@@ -447,6 +447,8 @@ TEST_F(GFXBitmapArrayTest, InconsistentFilesFail)
          file(3, {chunk("rmap", std::vector<std::uint8_t>(16)), e0, e0, e0})},
         {"index map of 13 bytes",
          file(3, {chunk("rmap", std::vector<std::uint8_t>(13)), e0, e0, e0})},
+        {"index map out of order",
+         file(3, {ByteBuilder().text("rmap").u32(12).i32(5).i32(3).i32(9).data(), e0, e0, e0})},
         {"user data that does not split by 3", file(3, {chunk("user", userBytes(10)), e0, e0, e0})},
         {"user data in an array of no entries", file(0, {chunk("user", userBytes(4))})},
         {"an entry that fails", file(2, {e0, shortEntry})},
@@ -470,6 +472,10 @@ TEST_F(GFXBitmapArrayTest, InconsistentFilesFail)
               nullptr);
     EXPECT_NE(readBytes(file(2, {chunk("user", userBytes(10)), e0, e1}), 0), nullptr);
     EXPECT_NE(readBytes(file(2, {e0, e1}), 0), nullptr);
+    std::unique_ptr<GFXBitmapArray> repeated = readBytes(
+        file(3, {ByteBuilder().text("rmap").u32(12).i32(3).i32(3).i32(9).data(), e0, e1, e0}), 0);
+    ASSERT_NE(repeated, nullptr); // an index named twice is still found
+    EXPECT_EQ(repeated->getRealIndex(9), 2);
 }
 
 TEST_F(GFXBitmapArrayTest, EveryCutOfEveryFixtureFailsCleanly)
