@@ -332,8 +332,10 @@ bool GFXBitmapArray::write(StreamIO& in_stream, int in_flags)
             return false;
         }
     }
+    // The chunk sizes are int32 fields.
     const std::int64_t userBytes = std::int64_t{count} * userSize;
-    if (userData && userBytes > INT32_LIMIT)
+    const std::int64_t mapBytes = std::int64_t{count} * MAP_ENTRY_SIZE;
+    if ((userData && userBytes > INT32_LIMIT) || (rmap && mapBytes > INT32_LIMIT))
         return false;
     const std::int32_t chunks = count + (userData ? 1 : 0) + (rmap ? 1 : 0);
     bool ok = gfxWriteTag(in_stream, TAG_QBMA) && in_stream.writeInt32(getSaveSize()) &&
@@ -346,7 +348,7 @@ bool GFXBitmapArray::write(StreamIO& in_stream, int in_flags)
     if (ok && rmap)
     {
         ok = gfxWriteTag(in_stream, TAG_RMAP) &&
-             in_stream.writeInt32(static_cast<std::int32_t>(count * MAP_ENTRY_SIZE));
+             in_stream.writeInt32(static_cast<std::int32_t>(mapBytes));
         for (std::int32_t i = 0; ok && i < count; ++i)
             ok = in_stream.writeInt32(rmap[i]);
     }
