@@ -59,6 +59,17 @@ def qbmp(width, height, flags, with_palette):
     return b'QBMP' + u32(len(body)) + body
 
 
+def qbma(count, user=b'', index_map=(), with_palettes=False):
+    entries = [qbmp(2 + i, 1 + i, 8 | (i & 1), with_palettes) for i in range(count)]
+    chunks = []
+    if user:
+        chunks.append(b'user' + u32(len(user)) + user)
+    if index_map:
+        chunks.append(b'rmap' + u32(4 * len(index_map)) + b''.join(i32(i) for i in index_map))
+    body = b'head' + i32(8) + i32(count + len(chunks)) + i32(count) + b''.join(chunks) + b''.join(entries)
+    return b'QBMA' + u32(len(body)) + body
+
+
 def bmp(width, height, top_down=False, colours=0):
     table = b''.join(bytes([(i * 2) & 255, (i + 100) & 255, (250 - i) & 255, 0])
                      for i in range(colours or 256))
@@ -110,6 +121,9 @@ SEEDS = {
         'palette.bmp': qbmp(4, 2, 1, True),
         'windows.bmp': bmp(5, 3),
         'windows_topdown.bmp': bmp(3, 2, top_down=True, colours=16),
+        'array.qba': qbma(2),
+        'glyphs.qba': qbma(3, user=bytes(range(12)), index_map=(32, 33, 65)),
+        'palettes.qba': qbma(1, index_map=(7,), with_palettes=True),
     },
     'classio': {
         'one_level.zml': material_list([MATERIALS]),

@@ -1,6 +1,6 @@
 // The kernel calls the engine makes, with the names and contracts of the original platform,
 // implemented on POSIX: files, the last-error code, the current folder, message boxes,
-// debug break and process exit.
+// debug break, process exit and global memory.
 //
 // Files: handles come from a table of this layer; a closed handle is never reused, so a stale
 // one fails with ERROR_INVALID_HANDLE. Paths take '\' and '/' alike and fall back to a
@@ -12,6 +12,8 @@
 #pragma once
 
 #include "wintypes.h"
+
+#include <cstddef>
 
 // Access rights.
 constexpr DWORD GENERIC_READ = 0x80000000u;
@@ -159,3 +161,36 @@ void DebugBreak();
 // The POSIX descriptor behind a file handle, -1 for an invalid handle. For tests and for
 // platform code that needs the descriptor itself.
 int fileDescriptorOf(HANDLE file);
+
+// ---- Global memory ---------------------------------------------------------------------------
+// Blocks of the kernel's global heap. A movable block is reached through its handle and
+// locked for a pointer; handles come from a table of this layer and are never reused, so a
+// stale one fails with ERROR_INVALID_HANDLE. A fixed block's handle is its address.
+
+using HGLOBAL = HANDLE;
+using SIZE_T = std::size_t;
+
+constexpr UINT GMEM_FIXED = 0x0000;
+constexpr UINT GMEM_MOVEABLE = 0x0002;
+constexpr UINT GMEM_ZEROINIT = 0x0040;
+constexpr UINT GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
+constexpr UINT GPTR = GMEM_FIXED | GMEM_ZEROINIT;
+
+constexpr DWORD ERROR_NOT_LOCKED = 158;
+
+// A new block of bytes (zeroed with GMEM_ZEROINIT); null when memory runs out or the flags
+// name anything else. A movable block of 0 bytes exists but has no memory: it locks to null.
+HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
+// The block's first byte; a movable block counts its locks. Null for a bad handle or a block
+// of no memory.
+LPVOID GlobalLock(HGLOBAL block);
+// Takes one lock off a movable block: TRUE while it stays locked; FALSE once it is unlocked
+// (last error NO_ERROR; a fixed block is never locked), or when it was not locked
+// (ERROR_NOT_LOCKED) or the handle is bad.
+BOOL GlobalUnlock(HGLOBAL block);
+// Frees a block, locked or not: null on success, the handle itself on failure.
+HGLOBAL GlobalFree(HGLOBAL block);
+// The block's size in bytes; 0 for a bad handle or a block of no memory.
+SIZE_T GlobalSize(HGLOBAL block);
+// The handle of the block whose first byte a lock gave; null for any other address.
+HGLOBAL GlobalHandle(LPCVOID memory);
