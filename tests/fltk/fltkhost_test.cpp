@@ -564,7 +564,7 @@ TEST_F(FltkHostTest, ControlsShowAtTheirRectanglesAndClicksArrive)
         ASSERT_TRUE(host.screenRect(*d.GetDlgItem(IDC_EDIT), &edit));
         // The client area has the template's size: dialog grey inside its last pixel, the
         // black root just beyond it.
-        const RECT size = fwTemplateRect(0, 0, 260, 150);
+        const RECT size = fwTemplateRect(0, 0, 260, 150, fwDialogBaseUnits(d));
         EXPECT_EQ(client.right - client.left, size.right);
         EXPECT_EQ(client.bottom - client.top, size.bottom);
         EXPECT_TRUE(near(shot.at(client.right - 2, client.bottom - 2), fwDialogBackground()));
