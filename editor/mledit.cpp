@@ -10,6 +10,7 @@
 #include "filwstrm.h"
 #include "g_bitmap.h"
 #include "mltrace.h"
+#include "vx_init.h"
 #include "vx_mat.h"
 #include "vx_search.h"
 #include "vx_txman.h"
@@ -23,7 +24,6 @@ const char* const mlTextureFlagNames[6] = {"Transparent", "Translucent", "Perspe
 namespace
 {
 
-constexpr ClassType MATERIAL_LIST_TYPE = 0x0014001E; // 20:30
 constexpr int TEXTURE_FLAG_MASK = 0x3F;
 // The longest search path the shape library takes.
 constexpr size_t SEARCH_PATH_MAX = 258;
@@ -126,7 +126,7 @@ int MaterialListEdit::fReadMaterialList()
     const bool streamInOrder = stream.getStatus() == STREAM_OK;
     stream.close();
     VXMaterialList* list = nullptr;
-    if (item && item->classType() == MATERIAL_LIST_TYPE && streamInOrder)
+    if (item && item->classType() == VX_CLASS_MATERIAL_LIST && streamInOrder)
     {
         list = static_cast<VXMaterialList*>(item.get());
         if (!list->isLoadedWhole() || list->GetMaterialCount() < 1 || list->GetDetailCount() < 1)

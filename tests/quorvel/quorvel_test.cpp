@@ -13,6 +13,7 @@
 #include "g_pal.h"
 #include "g_surfac.h"
 #include "p_raster.h"
+#include "mlstate.h"
 #include "mtcreate.h"
 #include "quorvdlg.h"
 #include "quorvel.h"
