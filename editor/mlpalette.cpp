@@ -5,6 +5,7 @@
 #include "fwtrace.h"
 #include "fwwnd.h"
 #include "g_pal.h"
+#include "win32.h"
 
 namespace
 {
@@ -37,12 +38,21 @@ void createIdentityPalette()
     (void)theIdentityPalette.CreatePalette(log.get());
 }
 
-int loadPalette(const char* name)
+int loadPalette(const char* name, std::string* failure)
 {
     theEnginePalette = std::make_unique<GFXPalette>();
     // A file that does not read leaves the palette as far as the read got (black when it did
     // not open); the graphics library logs why.
-    (void)theEnginePalette->read(name, 0);
+    SetLastError(NO_ERROR);
+    const bool read = theEnginePalette->read(name, 0);
+    if (failure)
+    {
+        const DWORD code = GetLastError();
+        failure->clear();
+        if (!read)
+            *failure = code != NO_ERROR ? win32ErrorText(code)
+                                        : "The file is not a palette file, or it is damaged.";
+    }
 
     FullLogPalette log{};
     log.palVersion = LOG_PALETTE_VERSION;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "fwgdi.h"
 
@@ -19,7 +20,9 @@ extern std::unique_ptr<CPalette> theApplicationPalette;
 // Fills the identity palette.
 void createIdentityPalette();
 // Reads an engine or RIFF palette file into a new engine palette and rebuilds the application
-// palette from it; 1 on success, 0 when the palette could not be created.
-int loadPalette(const char* name);
+// palette from it; 1 on success, 0 when the palette could not be created. A file that does not
+// read still gives palettes (as far as the read got); failure, when given, then says why for
+// the user, and is empty otherwise.
+int loadPalette(const char* name, std::string* failure = nullptr);
 // Realises the application palette in dc and repaints dc's window; 1 when it realised colours.
 int realizeApplicationPalette(CDC* dc);

@@ -9,6 +9,8 @@
 #include "gdi.h"
 #include "quorvel.h"
 
+#include <string>
+
 namespace
 {
 
@@ -30,9 +32,23 @@ void saveMaterialListAs()
     if (!doc.isValid())
         return;
     const char* initialName = *doc.getFileName() ? doc.getFileName() : "*.zml";
-    CFileDialog save(FALSE, nullptr, initialName, 0, MATERIAL_LIST_FILTER);
+    // A name typed without an extension gets the list's one, once.
+    CFileDialog save(FALSE, "zml", initialName, 0, MATERIAL_LIST_FILTER);
     if (save.DoModal() != IDOK)
         return;
+    const std::string previousName = doc.getFileName();
+    const std::string previousPath = doc.getPathName();
     doc.setFileName(save.GetFileName(), save.GetPathName());
-    (void)doc.fSaveMaterialList();
+    if (!doc.fSaveMaterialList())
+    {
+        // Nothing was written under the new name: the list still belongs to the old one.
+        showFileFailure("save", save.GetPathName(), doc.getFailure());
+        doc.setFileName(previousName.c_str(), previousPath.c_str());
+    }
+}
+
+void showFileFailure(const char* action, const char* file, const char* reason)
+{
+    const std::string text = std::string("Unable to ") + action + " " + file + "\n\n" + reason;
+    AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
 }

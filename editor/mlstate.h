@@ -16,4 +16,7 @@ inline constexpr const char* MATERIAL_LIST_FILTER =
     "Material List (*.ZML)|*.ZML|All files (*.*)|*.*||";
 
 // The Save As dialog, then the save under the chosen name; nothing without a list or on Cancel.
+// A failed save is said in a box and leaves the document's name and path as they were.
 void saveMaterialListAs();
+// Tells the user in a box that a file command failed: "Unable to <action> <file>" and why.
+void showFileFailure(const char* action, const char* file, const char* reason);

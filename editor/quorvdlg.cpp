@@ -133,6 +133,8 @@ void CQuorvelDlg::OnPaint()
             const int level = m_spinDetailLevel.GetPos();
             if (doc.isValidDetail(level))
                 doc.setDetailLevel(level);
+            else
+                m_spinDetailLevel.SetPos(doc.getDetailLevel()); // the edit shows the level shown
             for (int i = 0; i < doc.getCount(); ++i)
                 m_listMaterials.AddString(doc.describeMaterial(i));
             m_listMaterials.SetTopIndex(top);

@@ -15,7 +15,10 @@ public:
     // The caption "Quorvel - name", or "Quorvel - untitled" for a null name.
     void setTitle(const char* name);
     // The palette loader of mlpalette.h, as the palette command reaches it.
-    int loadPalette(const char* name) { return ::loadPalette(name); }
+    int loadPalette(const char* name, std::string* failure = nullptr)
+    {
+        return ::loadPalette(name, failure);
+    }
 
     BOOL OnInitDialog() override;
     void OnSysCommand(UINT nID, LPARAM lParam) override;

@@ -126,6 +126,7 @@ void CQuorvelApp::OnFileOpen()
     {
         // The list shown is still the previous one: so are its name and title, or a later Save
         // would overwrite the file that could not be read.
+        showFileFailure("open", open.GetPathName(), doc.getFailure());
         doc.setFileName(previousName.c_str(), previousPath.c_str());
     }
     else if (doc.hasFileName() && m_pDlg)
@@ -140,8 +141,9 @@ void CQuorvelApp::OnFileSave()
         return;
     if (doc.hasFileName())
     {
-        // A failed save is traced by the document and leaves it modified.
-        (void)doc.fSaveMaterialList();
+        // A failed save leaves the document modified.
+        if (!doc.fSaveMaterialList())
+            showFileFailure("save", doc.getPathName(), doc.getFailure());
         return;
     }
     saveMaterialListAs();
@@ -171,6 +173,8 @@ void CQuorvelApp::OnFileSaveAsText()
     std::snprintf(textName, sizeof textName, "%s.%s", static_cast<const char*>(save.GetFileName()),
                   "txt");
     theMaterialListEdit.fSaveAsText(textName);
+    if (*theMaterialListEdit.getFailure())
+        showFileFailure("save", textName, theMaterialListEdit.getFailure());
 }
 
 void CQuorvelApp::OnFileExit()
@@ -190,6 +194,9 @@ void CQuorvelApp::OnPaletteOpen()
     if (!m_pDlg)
         return;
     m_pDlg->SetDlgItemText(IDC_PALETTE_NAME, sfPaletteName);
-    m_pDlg->loadPalette(sfPaletteName);
+    std::string failure;
+    m_pDlg->loadPalette(sfPaletteName, &failure);
+    if (!failure.empty())
+        showFileFailure("load palette", sfPaletteName, failure.c_str());
     repaintMainWindow();
 }

@@ -11,6 +11,8 @@
 // answered with a set default. Nothing here ever reads standard input.
 #pragma once
 
+#include <string>
+
 #include "wintypes.h"
 
 // Access rights.
@@ -135,6 +137,9 @@ DWORD GetLastError();
 void SetLastError(DWORD code);
 // The Win32 code for a POSIX errno value.
 DWORD win32ErrorFromErrno(int error);
+// The system's text for a Win32 error code, as a box shows it to the user ("Access is
+// denied."); a code without a text of its own gives "Error <code>.".
+std::string win32ErrorText(DWORD code);
 
 // Copies the current folder into buffer. Returns its length without the terminator, or, when
 // the buffer is too small, the size needed including the terminator (buffer untouched);
