@@ -516,6 +516,25 @@ TEST_F(QuorvelTest, SaveRightAfterNewAsksForAName)
     EXPECT_TRUE(std::filesystem::exists(dir.file("list.zml")));
 }
 
+TEST_F(QuorvelTest, OpeningAListWithFewerLevelsShowsLevelZeroInTheEdit)
+{
+    runApp(
+        [&](CDialog& d)
+        {
+            newList(d, "1");
+            saveAs(d, dir.file("one.zml"));
+            newList(d, "3");
+            host.spinUp(d, IDC_DTL_SPIN);
+            host.spinUp(d, IDC_DTL_SPIN);
+            EXPECT_EQ(text(d, IDC_DETAIL_LEVEL), "2");
+            host.answerFileDialog(dir.file("one.zml"));
+            host.menuCommand(d, ID_FILE_OPEN);
+            EXPECT_EQ(theMaterialListEdit.getDetailLevel(), 0);
+            EXPECT_EQ(text(d, IDC_DETAIL_LEVEL), "0");
+            quit(d);
+        });
+}
+
 TEST_F(QuorvelTest, SaveAsTakesTheTypedNameAndAddsAMissingExtensionOnce)
 {
     struct Case
