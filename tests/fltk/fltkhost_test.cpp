@@ -3,7 +3,10 @@
 // script host and through real input, giving the same notifications.
 #include "fltkhost.h"
 #include "framework.h"
+#include "fwfiledlg.h"
 #include "fwhost.h"
+#include "fwres.h"
+#include "resource.h"
 #include "scripthost.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <poll.h>
@@ -638,6 +642,66 @@ TEST_F(FltkHostTest, RealInputGivesTheScriptHostsNotifications)
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_EQ(dialog.log, scripted);
     EXPECT_GT(scripted.size(), 10u);
+}
+
+// Every static, button and group text of every dialog of the editor fits its rectangle in the
+// font the host shows it in, laid out in that font's base units.
+TEST_F(FltkHostTest, EveryEditorTemplateTextFitsInTheHostsFont)
+{
+    fwClearResources();
+    registerQuorvelResources();
+    const std::vector<const DialogTemplate*> templates = fwDialogTemplates();
+    ASSERT_EQ(templates.size(), 3u);
+    for (const DialogTemplate* t : templates)
+    {
+        const FltkDialogFont font = fltkDialogFont(t->fontSize);
+        EXPECT_EQ(host.dialogBaseUnits(*t), font.units);
+        EXPECT_EQ(font.units, fltkBaseUnits(font.face, font.size));
+        for (const DialogItemTemplate& item : t->items)
+        {
+            if (item.kind != FwControl::staticText && item.kind != FwControl::button)
+                continue;
+            const FltkTextRoom room = fltkTextRoom(item, font);
+            EXPECT_TRUE(room.fits())
+                << t->caption << ": \"" << item.text << "\" needs " << room.needWidth << " x "
+                << room.needHeight << " in " << room.roomWidth << " x " << room.roomHeight << " at "
+                << font.size << " pixels";
+        }
+    }
+}
+
+TEST(FltkChooserTest, FiltersListWhatTheirPatternsMatchIgnoringCase)
+{
+    char name[] = "/tmp/fltkchooserXXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const std::filesystem::path folder(name);
+    for (const char* file : {"a.qpl", "B.PAL", "c.Pal", "d.bmp", "e.zml", "F.ZML", ".hidden.qpl"})
+        std::ofstream(folder / file) << "x";
+    std::filesystem::create_directory(folder / "sub");
+    struct Case
+    {
+        const char* filter;
+        size_t index;
+        std::vector<std::string> listed;
+    };
+    const Case cases[] = {
+        {"Palette Files (*.QPL,*.PAL)|*.QPL; *.PAL|All files (*.*)|*.*||",
+         0,
+         {"sub/", "a.qpl", "B.PAL", "c.Pal"}},
+        {"Palette Files (*.QPL,*.PAL)|*.QPL; *.PAL|All files (*.*)|*.*||",
+         1,
+         {"sub/", "a.qpl", "B.PAL", "c.Pal", "d.bmp", "e.zml", "F.ZML"}},
+        {"Material List (*.ZML)|*.ZML|All files (*.*)|*.*||", 0, {"sub/", "e.zml", "F.ZML"}},
+        {"Material List Text (*.TXT)|*.TXT|All files (*.*)|*.*||", 0, {"sub/"}},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<FwFileFilter> filters = fwParseFilters(c.filter);
+        ASSERT_GT(filters.size(), c.index) << c.filter;
+        EXPECT_EQ(fltkChooserListing(folder.string(), &filters[c.index]), c.listed)
+            << filters[c.index].description;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
