@@ -14,6 +14,7 @@
 
 #include "assertlog.h"
 #include "fwfiledlg.h"
+#include "g_bitmap.h"
 #include "g_pal.h"
 #include "g_surfac.h"
 #include "p_raster.h"
@@ -677,6 +678,40 @@ TEST_F(QuorvelTest, UnreadablePaletteFileStillShowsItsName)
             EXPECT_EQ(theApplicationPalette->GetEntryCount(), 236u);
             host.close(d);
         });
+}
+
+// ---- The samples ----------------------------------------------------------------------------
+
+// What samples/ holds opens without a failure: the list with every material type on two
+// levels, its texture, and both palettes.
+TEST_F(QuorvelTest, SamplesOpenWithoutAFailure)
+{
+    const std::filesystem::path samples =
+        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "samples";
+    runApp(
+        [&](CDialog& d)
+        {
+            host.answerFileDialog((samples / "sample.zml").string());
+            host.menuCommand(d, ID_FILE_OPEN);
+            EXPECT_EQ(lines(d), (Lines{"0 Null", "1 Palette, Flat (187)", "2 RGB (255,128,0)",
+                                       "3 Texture, (brick.bmp)"}));
+            EXPECT_EQ(text(d, IDC_LEVELS_TOTAL), "2");
+            const std::unique_ptr<GFXBitmap> brick =
+                GFXBitmap::load((samples / "brick.bmp").string().c_str(), 0);
+            ASSERT_NE(brick, nullptr);
+            EXPECT_EQ(brick->getWidth(), 64);
+            EXPECT_EQ(brick->getHeight(), 64);
+            host.answerFileDialog((samples / "sample.qpl").string());
+            host.menuCommand(d, ID_PALETTE_OPEN);
+            ASSERT_NE(theEnginePalette, nullptr);
+            EXPECT_NE(theEnginePalette->shadeMap, nullptr);
+            EXPECT_NE(theEnginePalette->transTable, nullptr);
+            host.answerFileDialog((samples / "sample.pal").string());
+            host.menuCommand(d, ID_PALETTE_OPEN);
+            EXPECT_EQ(text(d, IDC_PALETTE_NAME), "sample.pal");
+            host.close(d);
+        });
+    EXPECT_TRUE(host.messageBoxes().empty());
 }
 
 // ---- Failures are said ----------------------------------------------------------------------
