@@ -33,6 +33,14 @@
 #include "vx_init.h"
 #include "vx_mat.h"
 
+// The test measures the host's font itself: X and FLTK keep caches (fonts, visuals) for the
+// process's life; only those are excused.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libX11.so\nleak:libfltk.so\nleak:libfontconfig.so\nleak:libXft.so\n"
+           "leak:libxcb.so\nleak:libXrender.so\nleak:libfreetype.so\n";
+}
+
 namespace
 {
 
