@@ -586,6 +586,12 @@ TEST_F(FltkHostTest, ControlsShowAtTheirRectanglesAndClicksArrive)
         static_cast<CListBox*>(d.GetDlgItem(IDC_LIST))->GetItemRect(1, &item1);
         const COLORREF selected = shot.at(list.right - 20, list.top + item1.top + 6);
         EXPECT_GT(GetBValue(selected), GetRValue(selected) + 60);
+        // The list has the focus: a dotted frame on its selected line.
+        int cue = 0;
+        for (int x = list.left + 4; x < list.left + 40; ++x)
+            cue += shot.at(x, list.top + item1.top) == RGB(255, 255, 255) ? 1 : 0;
+        EXPECT_GT(cue, 5) << "no focus cue";
+        EXPECT_LT(cue, 36) << "a solid line, not a dotted cue";
         EXPECT_EQ(shot.at(edit.right - 4, edit.bottom - 4), RGB(255, 255, 255));
 
         user.pressEscape(d);
