@@ -1,6 +1,7 @@
 // The quorvel program: the editor's application object run in the FLTK host.
 #include "fltkhost.h"
 #include "fwapp.h"
+#include "mlstate.h"
 #include "quorvel.h"
 
 #include <cstdio>

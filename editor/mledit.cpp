@@ -10,6 +10,7 @@
 #include "filwstrm.h"
 #include "g_bitmap.h"
 #include "mltrace.h"
+#include "vx_init.h"
 #include "vx_mat.h"
 #include "vx_search.h"
 #include "vx_txman.h"
@@ -23,7 +24,16 @@ const char* const mlTextureFlagNames[6] = {"Transparent", "Translucent", "Perspe
 namespace
 {
 
-constexpr ClassType MATERIAL_LIST_TYPE = 0x0014001E; // 20:30
+constexpr const char* NOT_A_LIST = "The file is not a material list, or it is damaged.";
+constexpr const char* NOT_WRITTEN = "The file could not be written whole.";
+
+// The system's reason for the last failed call, or the fallback when it gave none.
+std::string systemReason(const char* fallback)
+{
+    const DWORD code = GetLastError();
+    return code == NO_ERROR ? std::string(fallback) : win32ErrorText(code);
+}
+
 constexpr int TEXTURE_FLAG_MASK = 0x3F;
 // The longest search path the shape library takes.
 constexpr size_t SEARCH_PATH_MAX = 258;
@@ -108,12 +118,15 @@ int MaterialListEdit::setCurrent(int i)
 int MaterialListEdit::fReadMaterialList()
 {
     mlTrace("MaterialListEdit::fReadMaterialList() --loading from %s\n", m_pathName.c_str());
+    m_failure.clear();
     if (!hasFileName())
         return 0;
 
+    SetLastError(NO_ERROR);
     FileRStream stream(m_pathName.c_str());
     if (stream.getStatus() != STREAM_OK)
     {
+        m_failure = systemReason(NOT_A_LIST);
         mlTrace("--> open failed\n");
         return 0;
     }
@@ -129,7 +142,7 @@ int MaterialListEdit::fReadMaterialList()
     const bool streamInOrder = status == STREAM_OK || status == STREAM_EOS;
     stream.close();
     VXMaterialList* list = nullptr;
-    if (item && item->classType() == MATERIAL_LIST_TYPE && streamInOrder)
+    if (item && item->classType() == VX_CLASS_MATERIAL_LIST && streamInOrder)
     {
         list = static_cast<VXMaterialList*>(item.get());
         if (!list->isLoadedWhole() || list->GetMaterialCount() < 1 || list->GetDetailCount() < 1)
@@ -138,6 +151,7 @@ int MaterialListEdit::fReadMaterialList()
 
     if (list == nullptr)
     {
+        m_failure = NOT_A_LIST;
         mlTrace("--> couldn't load file\n");
         if (m_pmlOld)
         {
@@ -172,12 +186,15 @@ int MaterialListEdit::fReadMaterialList()
 int MaterialListEdit::fSaveMaterialList()
 {
     mlTrace("MaterialListEdit::fSaveMaterialList() -- saving to %s\n", m_pathName.c_str());
+    m_failure.clear();
     if (!hasFileName() || !m_bValid)
         return 0;
 
+    SetLastError(NO_ERROR);
     FileWStream stream(m_pathName.c_str());
     if (stream.getStatus() != STREAM_OK)
     {
+        m_failure = systemReason(NOT_WRITTEN);
         mlTrace("MaterialListEdit::fSaveMaterialList() -- open failed\n");
         return 0;
     }
@@ -188,6 +205,7 @@ int MaterialListEdit::fSaveMaterialList()
     // still only in memory, so the document stays modified.
     if (!written || stream.getStatus() != STREAM_CLOSED)
     {
+        m_failure = systemReason(NOT_WRITTEN);
         mlTrace("MaterialListEdit::fSaveMaterialList() -- write failed\n");
         return 0;
     }
@@ -198,12 +216,17 @@ int MaterialListEdit::fSaveMaterialList()
 
 int MaterialListEdit::fSaveAsText(const char* textFileName)
 {
+    m_failure.clear();
     if (textFileName == nullptr || !m_pmlCurr)
         return 0;
+    SetLastError(NO_ERROR);
     HANDLE file = CreateFileA(textFileName, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
+    {
+        m_failure = systemReason(NOT_WRITTEN);
         return 0;
+    }
     FileWStream stream(file);
 
     auto writeLine = [&stream](const std::string& line)
@@ -222,6 +245,8 @@ int MaterialListEdit::fSaveAsText(const char* textFileName)
         }
     }
     m_pmlCurr->SetDetailLevel(level);
+    if (stream.getStatus() != STREAM_OK)
+        m_failure = systemReason(NOT_WRITTEN);
     stream.close();
     CloseHandle(file);
     return 0;

@@ -48,6 +48,9 @@ public:
     [[nodiscard]] int fSaveMaterialList();
     // Writes the text listing to the named file; returns 0 in every case.
     int fSaveAsText(const char* textFileName);
+    // Why the last of the three file operations failed, for the user ("Access is denied.");
+    // empty when it succeeded.
+    const char* getFailure() const { return m_failure.c_str(); }
 
     // Structure. Each keeps the list as it was as the previous list.
     // A new list of one Null material on each of detailLevels levels; returns 1.
@@ -111,6 +114,7 @@ private:
     std::string m_pathName;
     char m_description[128] = {};
     std::string m_texturePath;
+    std::string m_failure;
     // The copy getTextureName answers from, kept until the next call.
     std::unique_ptr<VXMaterial> m_nameCopy;
 };

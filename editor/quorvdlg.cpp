@@ -1,9 +1,8 @@
-// The main dialog, the About box and the editor's palettes.
+// The main dialog and the About box.
 #include "quorvdlg.h"
 
-#include "g_pal.h"
+#include "mlstate.h"
 #include "mltrace.h"
-#include "quorvel.h"
 #include "resource.h"
 #include "vx_mat.h"
 #include "vx_search.h"
@@ -13,21 +12,6 @@
 namespace
 {
 
-constexpr WORD LOG_PALETTE_VERSION = 0x300;
-constexpr int APPLICATION_PALETTE_ENTRIES = 236;
-constexpr int IDENTITY_PALETTE_ENTRIES = 256;
-
-// A logical palette with room for every entry: the header that LOGPALETTE begins with,
-// followed by the entries it declares with a size of one.
-struct FullLogPalette
-{
-    WORD palVersion;
-    WORD palNumEntries;
-    PALETTEENTRY palPalEntry[IDENTITY_PALETTE_ENTRIES];
-
-    LOGPALETTE* get() { return reinterpret_cast<LOGPALETTE*>(this); }
-};
-
 // Lines the spin's detail level shows; the selection must name one of them.
 bool isShownLine(int line)
 {
@@ -35,67 +19,6 @@ bool isShownLine(int line)
 }
 
 } // namespace
-
-CPalette* theApplicationPalette = nullptr;
-GFXPalette* theEnginePalette = nullptr;
-
-// ---- Palettes ------------------------------------------------------------------------------
-
-void createIdentityPalette()
-{
-    FullLogPalette log{};
-    log.palVersion = LOG_PALETTE_VERSION;
-    log.palNumEntries = IDENTITY_PALETTE_ENTRIES;
-    for (int i = 0; i < IDENTITY_PALETTE_ENTRIES; ++i)
-        log.palPalEntry[i] = PALETTEENTRY{static_cast<BYTE>(i), 0, 0, PC_EXPLICIT};
-    // Without it, palette indices simply show through the display's default palette.
-    (void)theIdentityPalette.CreatePalette(log.get());
-}
-
-int realizeApplicationPalette(CDC* dc)
-{
-    if (!theApplicationPalette)
-        return 0;
-    CPalette* previous = dc->SelectPalette(theApplicationPalette, FALSE);
-    if (!previous)
-        return 0;
-    const UINT realized = dc->RealizePalette();
-    dc->SelectPalette(previous, TRUE);
-    if (realized == 0)
-        return 0;
-    TRACE("QUERYNEWPALETTE  - The number of colors realized %u\n", realized);
-    if (CWnd* window = dc->GetWindow())
-        window->Invalidate(TRUE);
-    return 1;
-}
-
-int CQuorvelDlg::loadPalette(const char* name)
-{
-    delete theEnginePalette;
-    theEnginePalette = new GFXPalette;
-    // A file that does not read leaves the palette as far as the read got (black when it did
-    // not open); the graphics library logs why.
-    (void)theEnginePalette->read(name, 0);
-
-    FullLogPalette log{};
-    log.palVersion = LOG_PALETTE_VERSION;
-    log.palNumEntries = APPLICATION_PALETTE_ENTRIES;
-    for (int i = 0; i < APPLICATION_PALETTE_ENTRIES; ++i)
-    {
-        const PALETTEENTRY& colour = theEnginePalette->palPalEntry[i];
-        log.palPalEntry[i] =
-            PALETTEENTRY{colour.peRed, colour.peGreen, colour.peBlue, PC_NOCOLLAPSE};
-    }
-
-    delete theApplicationPalette;
-    theApplicationPalette = new CPalette;
-    if (!theApplicationPalette->CreatePalette(log.get()))
-    {
-        TRACE(" Cannot Load Palette \n");
-        return 0;
-    }
-    return 1;
-}
 
 // ---- The main dialog -----------------------------------------------------------------------
 
@@ -194,7 +117,7 @@ void CQuorvelDlg::OnPaint()
     {
         CPaintDC dc(this);
         // Without an application palette the selection fails and nothing is realised.
-        dc.SelectPalette(theApplicationPalette, FALSE);
+        dc.SelectPalette(theApplicationPalette.get(), FALSE);
         const UINT realized = dc.RealizePalette();
         dc.SelectPalette(&theIdentityPalette, FALSE);
         dc.RealizePalette();
@@ -210,6 +133,8 @@ void CQuorvelDlg::OnPaint()
             const int level = m_spinDetailLevel.GetPos();
             if (doc.isValidDetail(level))
                 doc.setDetailLevel(level);
+            else
+                m_spinDetailLevel.SetPos(doc.getDetailLevel()); // the edit shows the level shown
             for (int i = 0; i < doc.getCount(); ++i)
                 m_listMaterials.AddString(doc.describeMaterial(i));
             m_listMaterials.SetTopIndex(top);

@@ -1,9 +1,10 @@
-// The application object, the file and palette commands, and the editor's program-wide objects.
+// The application object with the file and palette commands.
 #include "quorvel.h"
 
 #include "g_cds.h"
 #include "g_functab.h"
 #include "g_surfac.h"
+#include "mlstate.h"
 #include "mltrace.h"
 #include "mtcreate.h"
 #include "quorvdlg.h"
@@ -20,15 +21,10 @@ namespace
 constexpr int RASTER_LIST_ENTRIES = 3000;
 constexpr UINT RECENT_FILES = 4;
 
-constexpr const char* MATERIAL_LIST_FILTER = "Material List (*.ZML)|*.ZML|All files (*.*)|*.*||";
 constexpr const char* TEXT_FILTER = "Material List Text (*.TXT)|*.TXT|All files (*.*)|*.*||";
 constexpr const char* PALETTE_FILTER =
     "Palette Files (*.QPL,*.PAL)|*.QPL; *.PAL|All files (*.*)|*.*||";
 constexpr DWORD OPEN_OPTIONS = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST;
-
-// The display keeps its objects in a static of its own. Touching it before the editor's
-// objects are made makes it outlive them: at exit they still give their icon and palette back.
-[[maybe_unused]] const int sfDisplayObjectsAtStart = gdiLiveObjectCount();
 
 // The loaded palette's file name, kept between commands.
 char sfPaletteName[128] = "";
@@ -40,13 +36,6 @@ void repaintMainWindow()
 }
 
 } // namespace
-
-// The program-wide objects in the order they must be made; exit takes them down in reverse,
-// so the document deletes its lists after the application object is gone and the identity
-// palette goes last.
-CPalette theIdentityPalette;
-MaterialListEdit theMaterialListEdit;
-CQuorvelApp theApp;
 
 // ---- Start and end -------------------------------------------------------------------------
 
@@ -137,6 +126,7 @@ void CQuorvelApp::OnFileOpen()
     {
         // The list shown is still the previous one: so are its name and title, or a later Save
         // would overwrite the file that could not be read.
+        showFileFailure("open", open.GetPathName(), doc.getFailure());
         doc.setFileName(previousName.c_str(), previousPath.c_str());
     }
     else if (doc.hasFileName() && m_pDlg)
@@ -151,8 +141,9 @@ void CQuorvelApp::OnFileSave()
         return;
     if (doc.hasFileName())
     {
-        // A failed save is traced by the document and leaves it modified.
-        (void)doc.fSaveMaterialList();
+        // A failed save leaves the document modified.
+        if (!doc.fSaveMaterialList())
+            showFileFailure("save", doc.getPathName(), doc.getFailure());
         return;
     }
     saveMaterialListAs();
@@ -169,19 +160,6 @@ void CQuorvelApp::OnFileSaveAs()
         m_pDlg->setTitle(theMaterialListEdit.getFileName());
 }
 
-void saveMaterialListAs()
-{
-    MaterialListEdit& doc = theMaterialListEdit;
-    if (!doc.isValid())
-        return;
-    const char* initialName = *doc.getFileName() ? doc.getFileName() : "*.zml";
-    CFileDialog save(FALSE, nullptr, initialName, 0, MATERIAL_LIST_FILTER);
-    if (save.DoModal() != IDOK)
-        return;
-    doc.setFileName(save.GetFileName(), save.GetPathName());
-    (void)doc.fSaveMaterialList();
-}
-
 void CQuorvelApp::OnFileSaveAsText()
 {
     if (!theMaterialListEdit.isValid())
@@ -195,6 +173,8 @@ void CQuorvelApp::OnFileSaveAsText()
     std::snprintf(textName, sizeof textName, "%s.%s", static_cast<const char*>(save.GetFileName()),
                   "txt");
     theMaterialListEdit.fSaveAsText(textName);
+    if (*theMaterialListEdit.getFailure())
+        showFileFailure("save", textName, theMaterialListEdit.getFailure());
 }
 
 void CQuorvelApp::OnFileExit()
@@ -214,6 +194,9 @@ void CQuorvelApp::OnPaletteOpen()
     if (!m_pDlg)
         return;
     m_pDlg->SetDlgItemText(IDC_PALETTE_NAME, sfPaletteName);
-    m_pDlg->loadPalette(sfPaletteName);
+    std::string failure;
+    m_pDlg->loadPalette(sfPaletteName, &failure);
+    if (!failure.empty())
+        showFileFailure("load palette", sfPaletteName, failure.c_str());
     repaintMainWindow();
 }

@@ -1,10 +1,8 @@
 // The editor's application object: prepares the engine libraries, runs the main dialog as the
 // program's only message loop, and handles the commands of its menu (File and Palette).
-// Also the program-wide document the whole editor works on.
 #pragma once
 
 #include "framework.h"
-#include "mledit.h"
 
 class CQuorvelDlg;
 
@@ -32,10 +30,3 @@ public:
     // The main dialog while it runs, else null; borrowed from InitInstance.
     CQuorvelDlg* m_pDlg;
 };
-
-// The program-wide objects, made in this order and gone in the reverse order at exit.
-extern MaterialListEdit theMaterialListEdit;
-extern CQuorvelApp theApp;
-
-// The Save As dialog, then the save under the chosen name; nothing without a list or on Cancel.
-void saveMaterialListAs();

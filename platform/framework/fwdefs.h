@@ -256,6 +256,14 @@ constexpr int fwDialogUnitsToPixelsY(int du)
     return du * FW_BASE_UNIT_Y / 8;
 }
 
-// The emulated screen, for centring top-level windows.
+// A dialog font's base units in pixels: its average character width and its height.
+struct FwBaseUnits
+{
+    int x = FW_BASE_UNIT_X;
+    int y = FW_BASE_UNIT_Y;
+    bool operator==(const FwBaseUnits&) const = default;
+};
+
+// The screen without a host that knows its own, for centring top-level windows.
 constexpr int FW_SCREEN_WIDTH = 1024;
 constexpr int FW_SCREEN_HEIGHT = 768;

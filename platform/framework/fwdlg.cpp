@@ -63,7 +63,7 @@ FwKind kindOf(FwControl control)
 bool createControl(FwWindow* dialog, const DialogItemTemplate& item, FwWindow* previous)
 {
     const FwKind kind = kindOf(item.kind);
-    const RECT r = fwTemplateRect(item.x, item.y, item.cx, item.cy);
+    const RECT r = fwTemplateRect(item.x, item.y, item.cx, item.cy, dialog->units);
     FwWindow* c = fwCreateRecord(kind, true, dialog, r, item.style | WS_CHILD | WS_VISIBLE,
                                  static_cast<UINT>(item.id), item.text.c_str());
     if (!c)
@@ -77,7 +77,9 @@ bool createControl(FwWindow* dialog, const DialogItemTemplate& item, FwWindow* p
 
 FwWindow* createDialog(const DialogTemplate& t, FwWindow* owner, CDialog* dialog)
 {
-    RECT r = fwTemplateRect(t.x, t.y, t.cx, t.cy);
+    // Dialog units are fractions of the font the host shows the dialog in.
+    const FwBaseUnits units = fwGetHost() ? fwGetHost()->dialogBaseUnits(t) : FwBaseUnits{};
+    RECT r = fwTemplateRect(t.x, t.y, t.cx, t.cy, units);
     if (owner)
     {
         const POINT o = fwClientOrigin(owner);
@@ -91,6 +93,7 @@ FwWindow* createDialog(const DialogTemplate& t, FwWindow* owner, CDialog* dialog
     if (!w)
         return nullptr;
     w->dialogTemplate = &t;
+    w->units = units;
     fwAttach(w, dialog);
     if (t.menuId)
     {
@@ -334,10 +337,11 @@ DWORD CDialog::GetDefID() const
 
 void CDialog::MapDialogRect(LPRECT rect) const
 {
-    rect->left = fwDialogUnitsToPixelsX(rect->left);
-    rect->right = fwDialogUnitsToPixelsX(rect->right);
-    rect->top = fwDialogUnitsToPixelsY(rect->top);
-    rect->bottom = fwDialogUnitsToPixelsY(rect->bottom);
+    const FwBaseUnits units = fwDialogBaseUnits(*this);
+    rect->left = rect->left * units.x / 4;
+    rect->right = rect->right * units.x / 4;
+    rect->top = rect->top * units.y / 8;
+    rect->bottom = rect->bottom * units.y / 8;
 }
 
 BOOL CDialog::OnCmdMsg(UINT nID, int nCode)

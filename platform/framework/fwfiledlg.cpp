@@ -3,6 +3,7 @@
 
 #include "fwapp.h"
 #include "fwdlg.h"
+#include "fwwindow.h"
 #include "winpath.h"
 
 #include <filesystem>
@@ -97,7 +98,13 @@ INT_PTR CFileDialog::DoModal()
     for (;;)
     {
         std::string answer;
-        if (!host->fileDialog(m_request, answer) || answer.empty())
+        CWnd* owner = m_parent ? m_parent : static_cast<CWnd*>(fwActiveModal());
+        bool chosen;
+        {
+            FwModalBoxScope modal(owner ? owner->m_hWnd : nullptr);
+            chosen = host->fileDialog(m_request, answer);
+        }
+        if (!chosen || answer.empty())
             return IDCANCEL;
         std::filesystem::path path(answer);
         if (path.is_relative())
@@ -110,7 +117,6 @@ INT_PTR CFileDialog::DoModal()
             const std::string text = path.filename().string() +
                                      "\nFile not found.\nPlease verify the correct file name was "
                                      "given.";
-            CWnd* owner = m_parent ? m_parent : static_cast<CWnd*>(fwActiveModal());
             MessageBoxA(owner ? owner->m_hWnd : nullptr, text.c_str(),
                         m_request.open ? "Open" : "Save As", MB_OK | MB_ICONEXCLAMATION);
             continue;

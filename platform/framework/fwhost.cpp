@@ -1,6 +1,8 @@
 // The current host, and the routing of message boxes to it.
 #include "fwhost.h"
 
+#include "fwwindow.h"
+
 #include <cctype>
 
 namespace
@@ -10,9 +12,11 @@ FwHost* currentHost = nullptr;
 
 int hostMessageBox(HWND owner, const char* text, const char* caption, UINT type)
 {
-    return currentHost
-               ? currentHost->messageBox(owner, text ? text : "", caption ? caption : "", type)
-               : IDCANCEL;
+    if (!currentHost)
+        return messageBoxDismissAnswer(type);
+    // The box is modal over its owner: the owner takes no input until it is answered.
+    FwModalBoxScope modal(owner);
+    return currentHost->messageBox(owner, text ? text : "", caption ? caption : "", type);
 }
 
 // '*' any run, '?' one character; letters compare without case.
@@ -43,6 +47,21 @@ FwHost* fwSetHost(FwHost* host)
 FwHost* fwGetHost()
 {
     return currentHost;
+}
+
+FwBaseUnits FwHost::dialogBaseUnits(const DialogTemplate&)
+{
+    return FwBaseUnits{};
+}
+
+RECT FwHost::screenArea()
+{
+    return RECT{0, 0, FW_SCREEN_WIDTH, FW_SCREEN_HEIGHT};
+}
+
+RECT fwScreenArea()
+{
+    return currentHost ? currentHost->screenArea() : RECT{0, 0, FW_SCREEN_WIDTH, FW_SCREEN_HEIGHT};
 }
 
 bool FwFileFilter::matches(const char* fileName) const

@@ -68,6 +68,12 @@ public:
     [[nodiscard]] virtual bool fileDialog(const FwFileRequest& request, std::string& path) = 0;
     // A message box: returns the answer (IDOK, IDCANCEL, IDYES, IDNO, ...).
     virtual int messageBox(HWND owner, const char* text, const char* caption, UINT type) = 0;
+    // The base units of the font the host shows a dialog's texts in (its average character
+    // width and height). Default: the framework's 6 x 13.
+    virtual FwBaseUnits dialogBaseUnits(const DialogTemplate& dialog);
+    // The screen top-level windows are centred on, in screen coordinates. Default: the
+    // framework's 1024 x 768.
+    virtual RECT screenArea();
 };
 
 // ---- Installing the host ---------------------------------------------------------------------
@@ -95,6 +101,10 @@ enum class FwKind
 FwKind fwKindOf(const CWnd& window);
 // Children in creation order (a dialog's controls in template order).
 std::vector<CWnd*> fwChildren(const CWnd& window);
+// The base units a dialog's template was laid out with; the framework's for other windows.
+FwBaseUnits fwDialogBaseUnits(const CWnd& dialog);
+// The current host's screen (the framework's 1024 x 768 without a host).
+RECT fwScreenArea();
 // The template a dialog was built from; null for other windows.
 const DialogTemplate* fwTemplateOf(const CWnd& window);
 // The class style of a window (CS_OWNDC, CS_HREDRAW, ...); 0 for template controls.
@@ -103,6 +113,9 @@ UINT fwClassStyleOf(const CWnd& window);
 bool fwModalEnded(const CDialog& dialog);
 // The dialog whose modal loop runs innermost; null when none runs.
 CDialog* fwActiveModal();
+// True while a message box or a file dialog is shown: it is the innermost modal window, its
+// owner is disabled, and no window of the framework takes the user's input.
+bool fwModalBoxShown();
 // The application's dialog colours and three-dimensional controls switch.
 COLORREF fwDialogBackground();
 COLORREF fwDialogTextColor();
@@ -135,8 +148,9 @@ bool fwThreeDimensionalControls();
 // code and, for SB_THUMBTRACK and SB_THUMBPOSITION, the thumb position. The bar itself does
 // not move; the handler moves it.
 [[nodiscard]] bool fwScroll(CScrollBar& bar, UINT code, int thumbPosition = 0);
-// The Enter key in a dialog: WM_COMMAND with the default id (the default push button, else
-// IDOK). The Escape key: WM_COMMAND with IDCANCEL.
+// The Enter key in a dialog: WM_COMMAND with the id of the push button that has the focus,
+// else the default id (the default push button, else IDOK). The Escape key: WM_COMMAND with
+// IDCANCEL.
 [[nodiscard]] bool fwPressEnter(CDialog& dialog);
 [[nodiscard]] bool fwPressEscape(CDialog& dialog);
 // The close box of a top-level window: the system command SC_CLOSE.

@@ -14,7 +14,7 @@ namespace
 FwWindow* reachable(const CWnd& window, FwKind kind)
 {
     FwWindow* w = fwRecordOf(&window);
-    if (!w || !w->object || w->kind != kind || !fwIsShown(w))
+    if (!w || !w->object || w->kind != kind || !fwIsShown(w) || fwModalBoxShown())
         return nullptr;
     for (FwWindow* p = w; p; p = p->child ? p->parent : nullptr)
     {
@@ -222,9 +222,16 @@ bool fwScroll(CScrollBar& bar, UINT code, int thumbPosition)
 
 bool fwPressEnter(CDialog& dialog)
 {
-    if (!reachable(dialog, FwKind::dialog))
+    FwWindow* d = reachable(dialog, FwKind::dialog);
+    if (!d)
         return false;
-    const int id = LOWORD(dialog.GetDefID());
+    // A push button with the focus is the default while it has it, as the dialog manager
+    // makes it.
+    int id = LOWORD(dialog.GetDefID());
+    if (FwWindow* f = fwRecordOf(CWnd::GetFocus());
+        f && f->parent == d && f->kind == FwKind::button &&
+        ((f->style & BS_TYPEMASK) == BS_PUSHBUTTON || (f->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON))
+        id = static_cast<int>(f->id);
     CWnd* button = dialog.GetDlgItem(id);
     if (button && !button->IsWindowEnabled())
         return false;

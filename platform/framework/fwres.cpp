@@ -75,12 +75,20 @@ bool fwFindIcon(UINT id, COLORREF* color)
     return true;
 }
 
-RECT fwTemplateRect(int x, int y, int cx, int cy)
+std::vector<const DialogTemplate*> fwDialogTemplates()
+{
+    std::vector<const DialogTemplate*> all;
+    for (const auto& [id, dialog] : resources().dialogs)
+        all.push_back(&dialog);
+    return all;
+}
+
+RECT fwTemplateRect(int x, int y, int cx, int cy, FwBaseUnits units)
 {
     RECT r;
-    r.left = fwDialogUnitsToPixelsX(x);
-    r.top = fwDialogUnitsToPixelsY(y);
-    r.right = r.left + fwDialogUnitsToPixelsX(cx);
-    r.bottom = r.top + fwDialogUnitsToPixelsY(cy);
+    r.left = x * units.x / 4;
+    r.top = y * units.y / 8;
+    r.right = r.left + cx * units.x / 4;
+    r.bottom = r.top + cy * units.y / 8;
     return r;
 }

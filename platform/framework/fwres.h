@@ -71,6 +71,9 @@ const char* fwFindString(UINT id);
 // The registered icon's colour; false when there is none.
 [[nodiscard]] bool fwFindIcon(UINT id, COLORREF* color);
 
-// A template rectangle in pixels: position and size each converted (x = du * 6 / 4,
-// y = du * 13 / 8, truncating).
-RECT fwTemplateRect(int x, int y, int cx, int cy);
+// Every registered dialog template, by id.
+std::vector<const DialogTemplate*> fwDialogTemplates();
+
+// A template rectangle in pixels: position and size each converted with the base units
+// (x = du * units.x / 4, y = du * units.y / 8, truncating); the framework's 6 x 13 by default.
+RECT fwTemplateRect(int x, int y, int cx, int cy, FwBaseUnits units = FwBaseUnits{});

@@ -31,6 +31,7 @@ struct Table
     std::vector<CDialog*> modal;
     std::map<std::string, WindowClass> classes;
     FwWindow* focus = nullptr;
+    int boxes = 0; // message boxes and file dialogs being shown
 };
 
 Table& table()
@@ -289,6 +290,12 @@ std::vector<CWnd*> fwChildren(const CWnd& window)
     return result;
 }
 
+FwBaseUnits fwDialogBaseUnits(const CWnd& dialog)
+{
+    const FwWindow* w = fwRecordOf(&dialog);
+    return w ? w->units : FwBaseUnits{};
+}
+
 const DialogTemplate* fwTemplateOf(const CWnd& window)
 {
     const FwWindow* w = fwRecordOf(&window);
@@ -305,6 +312,37 @@ CDialog* fwActiveModal()
 {
     auto& stack = table().modal;
     return stack.empty() ? nullptr : stack.back();
+}
+
+bool fwModalBoxShown()
+{
+    return table().boxes > 0;
+}
+
+FwModalBoxScope::FwModalBoxScope(HWND owner)
+{
+    FwWindow* over = fwTopLevelOf(fwRecord(owner));
+    if (!over)
+        over = fwRecordOf(fwActiveModal());
+    if (!over)
+        over = fwTopLevelOf(fwRecordOf(AfxGetMainWnd()));
+    if (FwWindow* focus = table().focus)
+        m_focus = focus->hwnd;
+    ++table().boxes;
+    if (over && over->object && !(over->style & WS_DISABLED))
+    {
+        m_disabled = over->hwnd;
+        over->object->EnableWindow(FALSE);
+    }
+}
+
+FwModalBoxScope::~FwModalBoxScope()
+{
+    --table().boxes;
+    if (FwWindow* w = fwRecord(m_disabled); w && w->object)
+        w->object->EnableWindow(TRUE);
+    if (FwWindow* f = fwRecord(m_focus); f && f->object)
+        f->object->SetFocus();
 }
 
 // ---- Paint delivery --------------------------------------------------------------------------
@@ -770,7 +808,7 @@ void CWnd::CenterWindow(CWnd* alternate)
     FwWindow* w = fwRecord(m_hWnd);
     if (!w)
         return;
-    RECT area{0, 0, FW_SCREEN_WIDTH, FW_SCREEN_HEIGHT};
+    RECT area = fwScreenArea();
     if (w->child)
         area = clientRect(w->parent);
     else
@@ -1016,9 +1054,9 @@ int GetSystemMetrics(int index)
     switch (index)
     {
     case SM_CXSCREEN:
-        return FW_SCREEN_WIDTH;
+        return fwScreenArea().right - fwScreenArea().left;
     case SM_CYSCREEN:
-        return FW_SCREEN_HEIGHT;
+        return fwScreenArea().bottom - fwScreenArea().top;
     case SM_CXICON:
     case SM_CYICON:
         return GDI_ICON_SIZE;

@@ -45,6 +45,7 @@ struct FwWindow
     std::unique_ptr<CMenu> menu;
     std::unique_ptr<CMenu> systemMenu;
     const DialogTemplate* dialogTemplate = nullptr;
+    FwBaseUnits units; // a dialog's: those its template was laid out with
     bool modalEnded = false;
     int modalResult = -1;
 
@@ -100,6 +101,23 @@ void fwChanged(FwWindow* record);
 
 // The running modal dialogs, innermost last.
 std::vector<CDialog*>& fwModalStack();
+
+// A message box or file dialog being shown, modal over its owner: the owner's top-level window
+// (else the innermost running dialog, else the main window) is disabled and no framework
+// window takes input until the scope ends; then the owner is enabled again and the focus
+// returns where it was.
+class FwModalBoxScope
+{
+public:
+    explicit FwModalBoxScope(HWND owner);
+    ~FwModalBoxScope();
+    FwModalBoxScope(const FwModalBoxScope&) = delete;
+    FwModalBoxScope& operator=(const FwModalBoxScope&) = delete;
+
+private:
+    HWND m_disabled = nullptr;
+    HWND m_focus = nullptr;
+};
 
 // Immediate redraw of owner-drawn list items (selection changes, focus changes).
 void fwDrawListItem(FwWindow* list, int index, UINT action);

@@ -11,6 +11,8 @@
 // answered with a set default. Nothing here ever reads standard input.
 #pragma once
 
+#include <string>
+
 #include "wintypes.h"
 
 #include <cstddef>
@@ -137,6 +139,9 @@ DWORD GetLastError();
 void SetLastError(DWORD code);
 // The Win32 code for a POSIX errno value.
 DWORD win32ErrorFromErrno(int error);
+// The system's text for a Win32 error code, as a box shows it to the user ("Access is
+// denied."); a code without a text of its own gives "Error <code>.".
+std::string win32ErrorText(DWORD code);
 
 // Copies the current folder into buffer. Returns its length without the terminator, or, when
 // the buffer is too small, the size needed including the terminator (buffer untouched);
@@ -147,9 +152,34 @@ DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer);
 using MessageBoxHook = int (*)(HWND owner, const char* text, const char* caption, UINT type);
 // Installs the host (null removes it); returns the previous one.
 MessageBoxHook setMessageBoxHook(MessageBoxHook hook);
-// The answer of boxes shown without a host; 0 (the start value) answers as closing the box
-// would: IDCANCEL when the box has it, IDNO for Yes/No, IDABORT for Abort/Retry/Ignore, else IDOK.
+// The answer of boxes shown without a host; 0 (the start value) answers as a user who
+// dismisses the box does: its Escape answer, or for a box that Escape cannot close (Yes/No,
+// Abort/Retry/Ignore) its default button's answer, as Enter gives it.
 void setMessageBoxDefault(int answer);
+
+// The buttons of a message box type, shared by every host so that all answer alike.
+struct MessageBoxButton
+{
+    const char* label; // with its '&' mnemonic
+    int answer;
+};
+struct MessageBoxButtons
+{
+    MessageBoxButton buttons[3];
+    int count;
+    // What Escape and the close box answer: IDCANCEL where there is a Cancel button, IDOK for
+    // a lone OK; 0 for Yes/No and Abort/Retry/Ignore, which only a button ends.
+    int escapeAnswer;
+};
+// The buttons of type (MB_TYPEMASK); an unknown type shows OK alone.
+const MessageBoxButtons& messageBoxButtons(UINT type);
+// The index of the default button (MB_DEFBUTTON1 ...): the first when the flag names a button
+// the box does not have. Enter answers with it while it has the focus.
+int messageBoxDefaultButton(UINT type);
+// The default button's answer: what Enter gives when the box opens.
+int messageBoxEnterAnswer(UINT type);
+// What a user who dismisses the box gives: the Escape answer, else the Enter answer.
+int messageBoxDismissAnswer(UINT type);
 // Shows a box through the host; without one writes it to standard error and gives the default.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 

@@ -3,6 +3,7 @@
 // keyboard; then the saved file is read back and a screenshot of the main window is checked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -19,13 +20,26 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <FL/Fl.H>
+#include <FL/x.H>
+
 #include "classio.h"
+#include "fltkhost.h"
 #include "filrstrm.h"
 #include "fwdefs.h"
+#include "fwres.h"
 #include "resource.h"
 #include "tempdir.h"
 #include "vx_init.h"
 #include "vx_mat.h"
+
+// The test measures the host's font itself: X and FLTK keep caches (fonts, visuals) for the
+// process's life; only those are excused.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libX11.so\nleak:libfltk.so\nleak:libfontconfig.so\nleak:libXft.so\n"
+           "leak:libxcb.so\nleak:libXrender.so\nleak:libfreetype.so\n";
+}
 
 namespace
 {
@@ -140,7 +154,22 @@ protected:
             GTEST_SKIP() << "quorvel is not built";
         display = startXvfb(xvfb);
         ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+        // The editor lays its dialogs out in the host's font: the same fonts here give the
+        // same base units.
+        Display* x11 = XOpenDisplay(display.c_str());
+        ASSERT_NE(x11, nullptr);
+        fl_open_display(x11);
+        units = fltkDialogFont(8).units;
     }
+
+    void TearDown() override
+    {
+        if (fl_display)
+            fl_close_display();
+    }
+
+    int px(int du) const { return du * units.x / 4; }
+    int py(int du) const { return du * units.y / 8; }
 
     // Runs a command of the X tools on the test's display, bounded in time; its exit code.
     int x(const std::string& command, const std::string& output = "/dev/null")
@@ -167,12 +196,61 @@ protected:
     // A click at the centre of a control of the main dialog, from its template rectangle.
     void clickControl(const std::string& id, int x0, int y0, int cx, int cy)
     {
-        const int px = fwDialogUnitsToPixelsX(x0) + fwDialogUnitsToPixelsX(cx) / 2;
-        const int py = menuHeight + fwDialogUnitsToPixelsY(y0) + fwDialogUnitsToPixelsY(cy) / 2;
-        ASSERT_EQ(x("xdotool mousemove --window " + id + " " + std::to_string(px) + " " +
-                    std::to_string(py) + " click 1"),
+        const RECT r = fwTemplateRect(x0, y0, cx, cy, units);
+        clickAt(id, (r.left + r.right) / 2, menuHeight + (r.top + r.bottom) / 2);
+    }
+    void clickAt(const std::string& id, int cx, int cy)
+    {
+        ASSERT_EQ(x("xdotool mousemove --window " + id + " " + std::to_string(cx) + " " +
+                    std::to_string(cy) + " click 1"),
                   0);
         std::this_thread::sleep_for(300ms);
+    }
+    // A shown window whose name matches pattern (names match ignoring case) and that is none
+    // of others, waiting for it to appear; empty when none comes.
+    std::string windowExcept(const std::string& pattern, const std::vector<std::string>& others)
+    {
+        const std::string out = dir.file("windows.id");
+        for (int i = 0; i < 100; ++i)
+        {
+            x("xdotool search --onlyvisible --name '" + pattern + "'", out);
+            std::ifstream in(out);
+            for (std::string id; std::getline(in, id);)
+            {
+                if (std::find(others.begin(), others.end(), id) == others.end())
+                    return id;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return {};
+    }
+    // True while the window id is shown under a name matching pattern.
+    bool shownAs(const std::string& pattern, const std::string& id)
+    {
+        const std::string out = dir.file("windows.id");
+        x("xdotool search --onlyvisible --name '" + pattern + "'", out);
+        std::ifstream in(out);
+        for (std::string line; std::getline(in, line);)
+        {
+            if (line == id)
+                return true;
+        }
+        return false;
+    }
+    bool shown(const std::string& pattern)
+    {
+        return x("xdotool search --onlyvisible --name '" + pattern + "'") == 0;
+    }
+    // True when no window of that name is shown.
+    bool gone(const std::string& pattern)
+    {
+        for (int i = 0; i < 50; ++i)
+        {
+            if (x("xdotool search --onlyvisible --name '" + pattern + "'") != 0)
+                return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
     }
 
     void startEditor()
@@ -205,7 +283,27 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
+    // The editor with a new list of one level and one appended material: modified.
+    std::string startWithModifiedList()
+    {
+        startEditor();
+        const std::string main = window("^Quorvel$");
+        if (main.empty())
+            return main;
+        x("xdotool windowfocus " + main);
+        key("alt+f n");
+        if (window("^Create New Material$").empty())
+            return {};
+        key("Return");
+        const std::string untitled = window("^Quorvel - untitled$");
+        menuHeight = measureMenuHeight(untitled);
+        clickControl(untitled, 195, 10, 49, 14); // Append
+        return untitled;
+    }
+    int measureMenuHeight(const std::string& main);
+
     TempDir dir{TempDir::Enter::No};
+    FwBaseUnits units;
     Child xvfb;
     Child editor;
     std::string display;
@@ -263,8 +361,8 @@ TEST_F(EditorEndToEnd, NewListOfNullMaterialsIsSavedAndShown)
     const std::string ppm = dir.file("main.ppm");
     ASSERT_EQ(x("import -window " + main + " -depth 8 " + ppm), 0);
     ASSERT_TRUE(readPpm(ppm, &shot));
-    const int clientWidth = fwDialogUnitsToPixelsX(QUORVEL_DIALOG_WIDTH);
-    const int clientHeight = fwDialogUnitsToPixelsY(QUORVEL_DIALOG_HEIGHT);
+    const int clientWidth = px(QUORVEL_DIALOG_WIDTH);
+    const int clientHeight = py(QUORVEL_DIALOG_HEIGHT);
     EXPECT_EQ(shot.width, clientWidth);
     menuHeight = shot.height - clientHeight;
     ASSERT_GT(menuHeight, 0);
@@ -280,9 +378,9 @@ TEST_F(EditorEndToEnd, NewListOfNullMaterialsIsSavedAndShown)
     x("import -window " + main + " " + std::string(QUORVEL_BINARY_DIR) + "/e2e-main-window.png");
     EXPECT_EQ(shot.width, clientWidth);
     EXPECT_EQ(shot.height, clientHeight + menuHeight);
-    const int listLeft = fwDialogUnitsToPixelsX(10);
-    const int listTop = menuHeight + fwDialogUnitsToPixelsY(20);
-    const int rowHeight = 13;
+    const int listLeft = px(10);
+    const int listTop = menuHeight + py(20);
+    const int rowHeight = units.y;
     for (int row = 0; row < 6; ++row)
     {
         int marked = 0;
@@ -331,6 +429,251 @@ TEST_F(EditorEndToEnd, NewListOfNullMaterialsIsSavedAndShown)
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(list->GetMaterial(i)->fType, VX_MAT_NULL) << level << ", " << i;
     }
+}
+
+int EditorEndToEnd::measureMenuHeight(const std::string& main)
+{
+    Picture shot;
+    const std::string ppm = dir.file("menu.ppm");
+    if (main.empty() || x("import -window " + main + " -depth 8 " + ppm) != 0 ||
+        !readPpm(ppm, &shot))
+        return 0;
+    return shot.height - py(QUORVEL_DIALOG_HEIGHT);
+}
+
+// A message box's buttons read from its screenshot: from the first row of the lower half where
+// long runs of frame pixels (the buttons' top edges) cross the box's background, down to the
+// last row with as many runs (their bottom edges).
+std::vector<RECT> readButtons(const Picture& box)
+{
+    auto background = [&](int px, int py)
+    {
+        const size_t at = (static_cast<size_t>(py) * box.width + px) * 3;
+        return box.rgb[at] == box.rgb[3 * (2 * box.width + 2)] &&
+               box.rgb[at + 1] == box.rgb[3 * (2 * box.width + 2) + 1] &&
+               box.rgb[at + 2] == box.rgb[3 * (2 * box.width + 2) + 2];
+    };
+    auto runsOf = [&](int py)
+    {
+        std::vector<RECT> runs;
+        int start = -1;
+        for (int px = 0; px <= box.width; ++px)
+        {
+            const bool frame = px < box.width && !background(px, py);
+            if (frame && start < 0)
+                start = px;
+            if (!frame && start >= 0)
+            {
+                if (px - start >= 60) // a button's width; no run of text is as long
+                    runs.push_back(RECT{start, py, px, py});
+                start = -1;
+            }
+        }
+        return runs;
+    };
+    std::vector<RECT> buttons;
+    for (int py = box.height / 2; py < box.height; ++py)
+    {
+        const std::vector<RECT> runs = runsOf(py);
+        if (runs.empty() && buttons.empty())
+            continue;
+        if (buttons.empty())
+        {
+            buttons = runs;
+            continue;
+        }
+        if (runs.size() == buttons.size())
+        {
+            for (RECT& b : buttons)
+                b.bottom = py + 1;
+        }
+    }
+    return buttons;
+}
+
+// Dark pixels of text in the part of a box above its buttons and right of its icon.
+int textPixels(const Picture& box, int bottom)
+{
+    int dark = 0;
+    for (int py = 4; py < bottom - 4; ++py)
+        for (int px = 50; px < box.width - 4; ++px)
+        {
+            const size_t at = (static_cast<size_t>(py) * box.width + px) * 3;
+            dark += box.rgb[at] < 80 && box.rgb[at + 1] < 80 && box.rgb[at + 2] < 80 ? 1 : 0;
+        }
+    return dark;
+}
+
+enum class Answer
+{
+    yes,
+    no,
+    cancel,
+};
+
+struct CloseCase
+{
+    const char* name;
+    Answer answer;
+};
+
+void PrintTo(const CloseCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class CloseQuestion : public EditorEndToEnd, public ::testing::WithParamInterface<CloseCase>
+{
+protected:
+    // The box that asks, read from its screenshot; its window id and its buttons.
+    std::vector<RECT> boxButtons(std::string* box)
+    {
+        *box = window("^quorvel$");
+        Picture shot;
+        const std::string ppm = dir.file("box.ppm");
+        if (box->empty() || x("import -window " + *box + " -depth 8 " + ppm) != 0 ||
+            !readPpm(ppm, &shot))
+            return {};
+        x("import -window " + *box + " " + std::string(QUORVEL_BINARY_DIR) + "/e2e-close-box.png");
+        const std::vector<RECT> buttons = readButtons(shot);
+        if (!buttons.empty())
+        {
+            EXPECT_GT(textPixels(shot, buttons.front().top), 30) << "the question is not drawn";
+        }
+        return buttons;
+    }
+};
+
+// Escape with unsaved changes asks; each answer is a click on its button, found on screen.
+TEST_P(CloseQuestion, IsAnsweredByAClickOnItsButton)
+{
+    const std::string main = startWithModifiedList();
+    ASSERT_FALSE(main.empty()) << editorOutput();
+    ASSERT_GT(menuHeight, 0);
+    key("Escape");
+    std::string box;
+    const std::vector<RECT> buttons = boxButtons(&box);
+    ASSERT_EQ(buttons.size(), 3u) << "Yes, No and Cancel";
+    // The box is modal: the main window takes no clicks while it asks.
+    clickControl(main, 195, 10, 49, 14);
+    EXPECT_TRUE(shown("^quorvel$"));
+    const RECT& b = buttons[static_cast<size_t>(GetParam().answer)];
+    clickAt(box, (b.left + b.right) / 2, (b.top + b.bottom) / 2);
+    switch (GetParam().answer)
+    {
+    case Answer::yes:
+    {
+        const std::string chooser = window("^Save As$");
+        ASSERT_FALSE(chooser.empty()) << editorOutput();
+        type(dir.file("kept"));
+        key("Return");
+        ASSERT_TRUE(gone("^Save As$"));
+        std::this_thread::sleep_for(500ms);
+        EXPECT_TRUE(std::filesystem::exists(dir.file("kept.zml"))) << editorOutput();
+        // Saved: the next Escape ends the editor without asking.
+        x("xdotool windowfocus " + main);
+        key("Escape");
+        break;
+    }
+    case Answer::no:
+        break;
+    case Answer::cancel:
+    {
+        ASSERT_TRUE(gone("^quorvel$"));
+        EXPECT_EQ(editor.join(1s), -1) << "the editor ended";
+        // Still modified: asked again, and this time No.
+        x("xdotool windowfocus " + main);
+        key("Escape");
+        std::string again;
+        const std::vector<RECT> second = boxButtons(&again);
+        ASSERT_EQ(second.size(), 3u);
+        clickAt(again, (second[1].left + second[1].right) / 2,
+                (second[1].top + second[1].bottom) / 2);
+        break;
+    }
+    }
+    const int status = editor.join(30s);
+    ASSERT_NE(status, -1) << "quorvel did not end\n" << editorOutput();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << editorOutput();
+    int lists = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        lists += entry.path().extension() == ".zml" ? 1 : 0;
+    EXPECT_EQ(lists, GetParam().answer == Answer::yes ? 1 : 0);
+    // Only the editor's own traces: no warnings of libraries under the windows.
+    EXPECT_EQ(editorOutput().find("Gtk"), std::string::npos) << editorOutput();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CloseQuestion,
+                         ::testing::Values(CloseCase{"Yes", Answer::yes},
+                                           CloseCase{"No", Answer::no},
+                                           CloseCase{"Cancel", Answer::cancel}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EditorEndToEnd, RangeMessageOfTheNewDialogIsShownAndDismissed)
+{
+    startEditor();
+    const std::string main = window("^Quorvel$");
+    ASSERT_FALSE(main.empty()) << editorOutput();
+    x("xdotool windowfocus " + main);
+    key("alt+f n");
+    const std::string create = window("^Create New Material$");
+    ASSERT_FALSE(create.empty()) << editorOutput();
+    key("End BackSpace");
+    type("0");
+    key("Return");
+    const std::string box = windowExcept("^quorvel$", {main});
+    ASSERT_FALSE(box.empty()) << editorOutput();
+    Picture shot;
+    const std::string ppm = dir.file("range.ppm");
+    ASSERT_EQ(x("import -window " + box + " -depth 8 " + ppm), 0);
+    ASSERT_TRUE(readPpm(ppm, &shot));
+    x("import -window " + box + " " + std::string(QUORVEL_BINARY_DIR) + "/e2e-range-box.png");
+    const std::vector<RECT> ok = readButtons(shot);
+    ASSERT_EQ(ok.size(), 1u);
+    EXPECT_GT(textPixels(shot, ok[0].top), 100) << "the range message is not drawn";
+    clickAt(box, (ok[0].left + ok[0].right) / 2, (ok[0].top + ok[0].bottom) / 2);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(shownAs("^quorvel$", box)) << "the box is still there";
+    // The dialog stays open for a better number.
+    EXPECT_FALSE(window("^Create New Material$").empty());
+    key("Escape");
+    ASSERT_TRUE(gone("^Create New Material$"));
+    key("Escape");
+    ASSERT_NE(editor.join(30s), -1) << editorOutput();
+}
+
+TEST_F(EditorEndToEnd, OpenOfAMissingNameShowsAVisibleBox)
+{
+    startEditor();
+    const std::string main = window("^Quorvel$");
+    ASSERT_FALSE(main.empty()) << editorOutput();
+    x("xdotool windowfocus " + main);
+    key("alt+f o");
+    const std::string chooser = window("^Open$");
+    ASSERT_FALSE(chooser.empty()) << editorOutput();
+    std::this_thread::sleep_for(300ms);
+    type("missing.zml");
+    key("Return");
+    // The box has the chooser's caption.
+    const std::string box = windowExcept("^Open$", {chooser});
+    ASSERT_FALSE(box.empty());
+    Picture shot;
+    const std::string ppm = dir.file("missing.ppm");
+    ASSERT_EQ(x("import -window " + box + " -depth 8 " + ppm), 0);
+    ASSERT_TRUE(readPpm(ppm, &shot));
+    const std::vector<RECT> ok = readButtons(shot);
+    ASSERT_EQ(ok.size(), 1u) << "not the box: " << shot.width << " x " << shot.height;
+    EXPECT_GT(textPixels(shot, ok[0].top), 100) << "the box says nothing";
+    clickAt(box, (ok[0].left + ok[0].right) / 2, (ok[0].top + ok[0].bottom) / 2);
+    // The chooser asks again; Escape gives up.
+    std::this_thread::sleep_for(500ms);
+    ASSERT_FALSE(window("^Open$").empty());
+    EXPECT_FALSE(shownAs("^Open$", box)) << "the box is still there";
+    key("Escape");
+    ASSERT_TRUE(gone("^Open$"));
+    key("Escape");
+    ASSERT_NE(editor.join(30s), -1) << editorOutput();
+    EXPECT_NE(editorOutput().find("processing IDCANCEL"), std::string::npos);
 }
 
 } // namespace

@@ -3,7 +3,10 @@
 // script host and through real input, giving the same notifications.
 #include "fltkhost.h"
 #include "framework.h"
+#include "fwfiledlg.h"
 #include "fwhost.h"
+#include "fwres.h"
+#include "resource.h"
 #include "scripthost.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <poll.h>
@@ -564,7 +568,7 @@ TEST_F(FltkHostTest, ControlsShowAtTheirRectanglesAndClicksArrive)
         ASSERT_TRUE(host.screenRect(*d.GetDlgItem(IDC_EDIT), &edit));
         // The client area has the template's size: dialog grey inside its last pixel, the
         // black root just beyond it.
-        const RECT size = fwTemplateRect(0, 0, 260, 150);
+        const RECT size = fwTemplateRect(0, 0, 260, 150, fwDialogBaseUnits(d));
         EXPECT_EQ(client.right - client.left, size.right);
         EXPECT_EQ(client.bottom - client.top, size.bottom);
         EXPECT_TRUE(near(shot.at(client.right - 2, client.bottom - 2), fwDialogBackground()));
@@ -582,6 +586,12 @@ TEST_F(FltkHostTest, ControlsShowAtTheirRectanglesAndClicksArrive)
         static_cast<CListBox*>(d.GetDlgItem(IDC_LIST))->GetItemRect(1, &item1);
         const COLORREF selected = shot.at(list.right - 20, list.top + item1.top + 6);
         EXPECT_GT(GetBValue(selected), GetRValue(selected) + 60);
+        // The list has the focus: a dotted frame on its selected line.
+        int cue = 0;
+        for (int x = list.left + 4; x < list.left + 40; ++x)
+            cue += shot.at(x, list.top + item1.top) == RGB(255, 255, 255) ? 1 : 0;
+        EXPECT_GT(cue, 5) << "no focus cue";
+        EXPECT_LT(cue, 36) << "a solid line, not a dotted cue";
         EXPECT_EQ(shot.at(edit.right - 4, edit.bottom - 4), RGB(255, 255, 255));
 
         user.pressEscape(d);
@@ -638,6 +648,66 @@ TEST_F(FltkHostTest, RealInputGivesTheScriptHostsNotifications)
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_EQ(dialog.log, scripted);
     EXPECT_GT(scripted.size(), 10u);
+}
+
+// Every static, button and group text of every dialog of the editor fits its rectangle in the
+// font the host shows it in, laid out in that font's base units.
+TEST_F(FltkHostTest, EveryEditorTemplateTextFitsInTheHostsFont)
+{
+    fwClearResources();
+    registerQuorvelResources();
+    const std::vector<const DialogTemplate*> templates = fwDialogTemplates();
+    ASSERT_EQ(templates.size(), 3u);
+    for (const DialogTemplate* t : templates)
+    {
+        const FltkDialogFont font = fltkDialogFont(t->fontSize);
+        EXPECT_EQ(host.dialogBaseUnits(*t), font.units);
+        EXPECT_EQ(font.units, fltkBaseUnits(font.face, font.size));
+        for (const DialogItemTemplate& item : t->items)
+        {
+            if (item.kind != FwControl::staticText && item.kind != FwControl::button)
+                continue;
+            const FltkTextRoom room = fltkTextRoom(item, font);
+            EXPECT_TRUE(room.fits())
+                << t->caption << ": \"" << item.text << "\" needs " << room.needWidth << " x "
+                << room.needHeight << " in " << room.roomWidth << " x " << room.roomHeight << " at "
+                << font.size << " pixels";
+        }
+    }
+}
+
+TEST(FltkChooserTest, FiltersListWhatTheirPatternsMatchIgnoringCase)
+{
+    char name[] = "/tmp/fltkchooserXXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const std::filesystem::path folder(name);
+    for (const char* file : {"a.qpl", "B.PAL", "c.Pal", "d.bmp", "e.zml", "F.ZML", ".hidden.qpl"})
+        std::ofstream(folder / file) << "x";
+    std::filesystem::create_directory(folder / "sub");
+    struct Case
+    {
+        const char* filter;
+        size_t index;
+        std::vector<std::string> listed;
+    };
+    const Case cases[] = {
+        {"Palette Files (*.QPL,*.PAL)|*.QPL; *.PAL|All files (*.*)|*.*||",
+         0,
+         {"sub/", "a.qpl", "B.PAL", "c.Pal"}},
+        {"Palette Files (*.QPL,*.PAL)|*.QPL; *.PAL|All files (*.*)|*.*||",
+         1,
+         {"sub/", "a.qpl", "B.PAL", "c.Pal", "d.bmp", "e.zml", "F.ZML"}},
+        {"Material List (*.ZML)|*.ZML|All files (*.*)|*.*||", 0, {"sub/", "e.zml", "F.ZML"}},
+        {"Material List Text (*.TXT)|*.TXT|All files (*.*)|*.*||", 0, {"sub/"}},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<FwFileFilter> filters = fwParseFilters(c.filter);
+        ASSERT_GT(filters.size(), c.index) << c.filter;
+        EXPECT_EQ(fltkChooserListing(folder.string(), &filters[c.index]), c.listed)
+            << filters[c.index].description;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -177,18 +177,22 @@ TEST_F(DialogTest, EraseFillsTheDialogColour)
                   });
 }
 
-TEST_F(DialogTest, EnterSendsTheDefaultIdAndEscapeCancels)
+TEST_F(DialogTest, EnterSendsTheFocusedOrDefaultButtonAndEscapeCancels)
 {
     struct Case
     {
         DWORD okStyle;
         DWORD applyStyle;
+        int focus; // the control the user clicked into before Enter
         std::string expected;
     };
     const Case cases[] = {
-        {BS_DEFPUSHBUTTON, BS_PUSHBUTTON, "ok"},
-        {BS_PUSHBUTTON, BS_DEFPUSHBUTTON, "apply"},
-        {BS_PUSHBUTTON, BS_PUSHBUTTON, "ok"}, // no default button: IDOK
+        {BS_DEFPUSHBUTTON, BS_PUSHBUTTON, IDC_NUMBER, "ok"},
+        {BS_PUSHBUTTON, BS_DEFPUSHBUTTON, IDC_NUMBER, "apply"},
+        {BS_PUSHBUTTON, BS_PUSHBUTTON, IDC_NUMBER, "ok"}, // no default button: IDOK
+        // A focused push button is the default while it has the focus.
+        {BS_DEFPUSHBUTTON, BS_PUSHBUTTON, IDC_APPLY, "apply"},
+        {BS_PUSHBUTTON, BS_DEFPUSHBUTTON, IDOK, "ok"},
     };
     for (const Case& c : cases)
     {
@@ -199,12 +203,13 @@ TEST_F(DialogTest, EnterSendsTheDefaultIdAndEscapeCancels)
         const INT_PTR result = host.runModal(dialog,
                                              [&](CDialog& d)
                                              {
+                                                 d.GetDlgItem(c.focus)->SetFocus();
                                                  host.pressEnter(d);
                                                  if (!fwModalEnded(d))
                                                      host.pressEscape(d);
                                              });
-        EXPECT_EQ(dialog.log[2], c.expected);
-        EXPECT_EQ(result, c.expected == "ok" ? IDOK : IDCANCEL);
+        EXPECT_EQ(dialog.log[2], c.expected) << c.focus;
+        EXPECT_EQ(result, c.expected == "ok" ? IDOK : IDCANCEL) << c.focus;
     }
 }
 

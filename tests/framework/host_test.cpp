@@ -3,6 +3,8 @@
 // child windows of registered classes, menus, palettes and device contexts.
 #include "fwfixture.h"
 
+#include "fwfiledlg.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -98,6 +100,61 @@ TEST_F(HostTest, MessageBoxesReachTheHostWithTheirButtonsAndIcon)
     EXPECT_EQ(host.messageBoxes()[0].type, MB_YESNOCANCEL | MB_ICONEXCLAMATION);
     EXPECT_EQ(host.messageBoxes()[1].caption, "Quorvel");
     EXPECT_EQ(host.messageBoxes()[1].type, MB_OK);
+}
+
+// While a box or a file dialog is shown it is modal over its owner: the owner is disabled and
+// no window takes input; afterwards the owner takes input again with its focus where it was.
+TEST(ModalBoxTest, BoxesAndFileDialogsBlockTheirOwnerUntilAnswered)
+{
+    struct Watcher : ScriptHost
+    {
+        CDialog* dialog = nullptr;
+        std::vector<std::string> seen;
+        void look()
+        {
+            auto* edit = dynamic_cast<CEdit*>(dialog->GetDlgItem(IDC_PLACEHOLDER));
+            seen.push_back(std::string(fwModalBoxShown() ? "modal" : "free") +
+                           (dialog->IsWindowEnabled() ? " enabled" : " disabled") +
+                           (edit && fwSelectText(*edit, 0, -1) ? " input" : " no input"));
+        }
+        int messageBox(HWND owner, const char* text, const char* caption, UINT type) override
+        {
+            look();
+            return ScriptHost::messageBox(owner, text, caption, type);
+        }
+        bool fileDialog(const FwFileRequest& request, std::string& path) override
+        {
+            look();
+            return ScriptHost::fileDialog(request, path);
+        }
+    };
+    Watcher host;
+    host.setFailureHandler([](const std::string& f) { ADD_FAILURE() << f; });
+    fwAddDialogTemplate(dialogTemplate(
+        DLG_PLAIN, "Plain",
+        {button(IDOK, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 10, 90),
+         control(FwControl::edit, IDC_PLACEHOLDER, WS_TABSTOP | WS_BORDER, 10, 10, 40, 13)}));
+    PlainDialog dialog;
+    host.dialog = &dialog;
+    host.answerMessageBox(IDOK);
+    host.cancelFileDialog();
+    const INT_PTR result = host.runModal(dialog,
+                                         [&](CDialog& d)
+                                         {
+                                             CWnd* edit = d.GetDlgItem(IDC_PLACEHOLDER);
+                                             edit->SetFocus();
+                                             d.MessageBox("Hello", "Plain", MB_OK);
+                                             CFileDialog open(TRUE);
+                                             EXPECT_EQ(open.DoModal(), IDCANCEL);
+                                             EXPECT_EQ(CWnd::GetFocus(), edit);
+                                             host.look();
+                                             host.pressEscape(d);
+                                         });
+    EXPECT_EQ(result, IDCANCEL);
+    const std::vector<std::string> expected = {"modal disabled no input", "modal disabled no input",
+                                               "free enabled input"};
+    EXPECT_EQ(host.seen, expected);
+    fwClearResources();
 }
 
 TEST_F(HostTest, TraceGoesToTheSinkOnlyWhileTheSwitchIsOn)

@@ -3,16 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "assertlog.h"
 #include "fwfiledlg.h"
+#include "g_bitmap.h"
 #include "g_pal.h"
 #include "g_surfac.h"
 #include "p_raster.h"
+#include "mlstate.h"
 #include "mtcreate.h"
 #include "quorvdlg.h"
 #include "quorvel.h"
@@ -439,6 +445,7 @@ TEST_F(QuorvelTest, OpenOfAFileThatIsNoListKeepsNameTitleAndList)
             ASSERT_TRUE(theMaterialListEdit.isModified());
 
             host.answerFileDialog(dir.file("other.zml"));
+            host.answerMessageBox(IDOK);
             host.menuCommand(d, ID_FILE_OPEN);
             const FwFileRequest& open = host.fileDialogs().back();
             EXPECT_TRUE(open.open);
@@ -495,7 +502,8 @@ TEST_F(QuorvelTest, SaveRightAfterNewAsksForAName)
             EXPECT_FALSE(save.open);
             EXPECT_EQ(save.initialName, "*.zml");
             EXPECT_EQ(save.flags, 0u);
-            EXPECT_EQ(save.defaultExtension, "");
+            // A name typed without the extension gets it once.
+            EXPECT_EQ(save.defaultExtension, "zml");
             EXPECT_EQ(save.filters[0].patterns, std::vector<std::string>{"*.ZML"});
             EXPECT_EQ(title(d), "Quorvel - list.zml");
             EXPECT_FALSE(theMaterialListEdit.isModified());
@@ -507,6 +515,48 @@ TEST_F(QuorvelTest, SaveRightAfterNewAsksForAName)
             host.close(d);
         });
     EXPECT_TRUE(std::filesystem::exists(dir.file("list.zml")));
+}
+
+TEST_F(QuorvelTest, OpeningAListWithFewerLevelsShowsLevelZeroInTheEdit)
+{
+    runApp(
+        [&](CDialog& d)
+        {
+            newList(d, "1");
+            saveAs(d, dir.file("one.zml"));
+            newList(d, "3");
+            host.spinUp(d, IDC_DTL_SPIN);
+            host.spinUp(d, IDC_DTL_SPIN);
+            EXPECT_EQ(text(d, IDC_DETAIL_LEVEL), "2");
+            host.answerFileDialog(dir.file("one.zml"));
+            host.menuCommand(d, ID_FILE_OPEN);
+            EXPECT_EQ(theMaterialListEdit.getDetailLevel(), 0);
+            EXPECT_EQ(text(d, IDC_DETAIL_LEVEL), "0");
+            quit(d);
+        });
+}
+
+TEST_F(QuorvelTest, SaveAsTakesTheTypedNameAndAddsAMissingExtensionOnce)
+{
+    struct Case
+    {
+        const char* typed;
+        const char* saved;
+    };
+    const Case cases[] = {{"x.zml", "x.zml"}, {"y", "y.zml"}, {"z.ZML", "z.ZML"}};
+    runApp(
+        [&](CDialog& d)
+        {
+            newList(d, "1");
+            for (const Case& c : cases)
+            {
+                saveAs(d, dir.file(c.typed));
+                EXPECT_TRUE(std::filesystem::exists(dir.file(c.saved))) << c.typed;
+                EXPECT_EQ(title(d), std::string("Quorvel - ") + c.saved);
+            }
+            EXPECT_FALSE(std::filesystem::exists(dir.file("x.zml.zml")));
+            host.close(d);
+        });
 }
 
 TEST_F(QuorvelTest, CancelledSaveAsChangesNothing)
@@ -616,6 +666,7 @@ TEST_F(QuorvelTest, UnreadablePaletteFileStillShowsItsName)
         [&](CDialog& d)
         {
             host.answerFileDialog(dir.file("bad.pal"));
+            host.answerMessageBox(IDOK);
             host.menuCommand(d, ID_PALETTE_OPEN);
             const FwFileRequest& open = host.fileDialogs().back();
             EXPECT_EQ(open.flags, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST);
@@ -628,5 +679,159 @@ TEST_F(QuorvelTest, UnreadablePaletteFileStillShowsItsName)
             host.close(d);
         });
 }
+
+// ---- The samples ----------------------------------------------------------------------------
+
+// What samples/ holds opens without a failure: the list with every material type on two
+// levels, its texture, and both palettes.
+TEST_F(QuorvelTest, SamplesOpenWithoutAFailure)
+{
+    const std::filesystem::path samples =
+        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "samples";
+    runApp(
+        [&](CDialog& d)
+        {
+            host.answerFileDialog((samples / "sample.zml").string());
+            host.menuCommand(d, ID_FILE_OPEN);
+            EXPECT_EQ(lines(d), (Lines{"0 Null", "1 Palette, Flat (187)", "2 RGB (255,128,0)",
+                                       "3 Texture, (brick.bmp)"}));
+            EXPECT_EQ(text(d, IDC_LEVELS_TOTAL), "2");
+            const std::unique_ptr<GFXBitmap> brick =
+                GFXBitmap::load((samples / "brick.bmp").string().c_str(), 0);
+            ASSERT_NE(brick, nullptr);
+            EXPECT_EQ(brick->getWidth(), 64);
+            EXPECT_EQ(brick->getHeight(), 64);
+            host.answerFileDialog((samples / "sample.qpl").string());
+            host.menuCommand(d, ID_PALETTE_OPEN);
+            ASSERT_NE(theEnginePalette, nullptr);
+            EXPECT_NE(theEnginePalette->shadeMap, nullptr);
+            EXPECT_NE(theEnginePalette->transTable, nullptr);
+            host.answerFileDialog((samples / "sample.pal").string());
+            host.menuCommand(d, ID_PALETTE_OPEN);
+            EXPECT_EQ(text(d, IDC_PALETTE_NAME), "sample.pal");
+            host.close(d);
+        });
+    EXPECT_TRUE(host.messageBoxes().empty());
+}
+
+// ---- Failures are said ----------------------------------------------------------------------
+
+struct FailureCase
+{
+    const char* name;
+    // Makes what the command will meet in the folder; false when the system cannot refuse it
+    // here (a user that may read and write everything).
+    std::function<bool(const TempDir& dir)> prepare;
+    UINT command;
+    const char* chosen; // the file dialog's answer, in the folder
+    std::string box;    // the box's text, with the folder written as %
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::string inFolder(const std::string& text, const std::string& folder)
+{
+    std::string out;
+    for (char c : text)
+        out += c == '%' ? folder : std::string(1, c);
+    return out;
+}
+
+bool refusedHere(const std::string& path, int mode)
+{
+    return access(path.c_str(), mode) != 0;
+}
+
+class FailureTest : public QuorvelTest, public ::testing::WithParamInterface<FailureCase>
+{
+};
+
+// Each failure shows one box naming the file and the reason; the list shown keeps its name,
+// path and title, and stays modified.
+TEST_P(FailureTest, BoxNamesFileAndReasonAndTheListKeepsItsName)
+{
+    const FailureCase& c = GetParam();
+    if (!c.prepare(dir))
+        GTEST_SKIP() << "this user is never refused";
+    runApp(
+        [&](CDialog& d)
+        {
+            newList(d, "2");
+            saveAs(d, dir.file("kept.zml"));
+            host.click(d, IDC_BUTTON_MT_APPEND);
+            const std::string titleBefore = title(d);
+            host.answerFileDialog(dir.file(c.chosen));
+            host.answerMessageBox(IDOK);
+            const size_t boxes = host.messageBoxes().size();
+            host.menuCommand(d, c.command);
+            ASSERT_EQ(host.messageBoxes().size(), boxes + 1);
+            const ScriptHost::MessageBoxRecord& box = host.messageBoxes().back();
+            EXPECT_EQ(box.text, inFolder(c.box, dir.path()));
+            EXPECT_EQ(box.type, MB_OK | MB_ICONEXCLAMATION);
+            EXPECT_EQ(title(d), titleBefore);
+            EXPECT_STREQ(theMaterialListEdit.getFileName(), "kept.zml");
+            EXPECT_EQ(theMaterialListEdit.getPathName(), dir.file("kept.zml"));
+            EXPECT_EQ(lines(d), (Lines{"0 Null", "1 Null"}));
+            EXPECT_TRUE(theMaterialListEdit.isModified());
+            quit(d);
+        });
+}
+
+bool writeBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    return true;
+}
+
+const FailureCase failureCases[] = {
+    {"OpenNoList",
+     [](const TempDir& dir) { return writeBytes(dir.file("words.zml"), "no material list"); },
+     ID_FILE_OPEN, "words.zml",
+     "Unable to open %/words.zml\n\nThe file is not a material list, or it is damaged."},
+    {"OpenTruncatedList",
+     [](const TempDir& dir)
+     {
+         // The header of a list item that promises more than the file holds.
+         return writeBytes(dir.file("cut.zml"), std::string("\x1e\0\x14\0\xff\0\0\0", 8));
+     },
+     ID_FILE_OPEN, "cut.zml",
+     "Unable to open %/cut.zml\n\nThe file is not a material list, or it is damaged."},
+    {"OpenUnreadable",
+     [](const TempDir& dir)
+     {
+         writeBytes(dir.file("locked.zml"), "x");
+         chmod(dir.file("locked.zml").c_str(), 0);
+         return refusedHere(dir.file("locked.zml"), R_OK);
+     },
+     ID_FILE_OPEN, "locked.zml", "Unable to open %/locked.zml\n\nAccess is denied."},
+    {"SaveAsIntoReadOnlyFolder",
+     [](const TempDir& dir)
+     {
+         std::filesystem::create_directory(dir.file("shut"));
+         chmod(dir.file("shut").c_str(), 0555);
+         return refusedHere(dir.file("shut"), W_OK);
+     },
+     ID_FILE_SAVEAS, "shut/new.zml", "Unable to save %/shut/new.zml\n\nAccess is denied."},
+    {"SaveAsOntoAFolder",
+     [](const TempDir& dir) { return std::filesystem::create_directory(dir.file("taken.zml")); },
+     ID_FILE_SAVEAS, "taken.zml", "Unable to save %/taken.zml\n\nAccess is denied."},
+    {"SaveAsBelowAFile", [](const TempDir& dir) { return writeBytes(dir.file("plain"), "x"); },
+     ID_FILE_SAVEAS, "plain/new.zml",
+     "Unable to save %/plain/new.zml\n\nThe system cannot find the path specified."},
+    {"SaveAsTextOntoAFolder",
+     [](const TempDir& dir) { return std::filesystem::create_directory(dir.file("notes.txt")); },
+     ID_FILE_SAVEASTEXT, "notes", "Unable to save notes.txt\n\nAccess is denied."},
+    {"PaletteNoPalette",
+     [](const TempDir& dir) { return writeBytes(dir.file("words.pal"), "no palette at all"); },
+     ID_PALETTE_OPEN, "words.pal",
+     "Unable to load palette words.pal\n\nThe file is not a palette file, or it is damaged."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands, FailureTest, ::testing::ValuesIn(failureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -299,34 +300,55 @@ TEST(MessageBox, HookAnswersAndSeesTheBox)
     EXPECT_EQ(boxes.boxes[0].type, MB_YESNO | MB_ICONQUESTION);
 }
 
-TEST(MessageBox, WithoutHostWritesToStandardErrorAndAnswersDefault)
+// The one table every host answers from: the buttons, what Enter gives at first (the default
+// button) and what Escape or the close box gives; without a host the box is dismissed.
+TEST(MessageBox, ButtonsEnterAndEscapeAnswersOfEveryType)
 {
     struct Case
     {
         UINT type;
-        int answer;
+        std::vector<int> buttons;
+        int enter;
+        int escape; // 0: Escape does not close the box
+        int hostless;
     };
-    const Case closing[] = {
-        {MB_OK, IDOK},
-        {MB_OKCANCEL, IDCANCEL},
-        {MB_ABORTRETRYIGNORE, IDABORT},
-        {MB_YESNOCANCEL, IDCANCEL},
-        {MB_YESNO, IDNO},
-        {MB_RETRYCANCEL, IDCANCEL},
-        {MB_CANCELTRYCONTINUE, IDCANCEL},
+    const Case cases[] = {
+        {MB_OK, {IDOK}, IDOK, IDOK, IDOK},
+        {MB_OKCANCEL, {IDOK, IDCANCEL}, IDOK, IDCANCEL, IDCANCEL},
+        {MB_ABORTRETRYIGNORE, {IDABORT, IDRETRY, IDIGNORE}, IDABORT, 0, IDABORT},
+        {MB_YESNOCANCEL, {IDYES, IDNO, IDCANCEL}, IDYES, IDCANCEL, IDCANCEL},
+        {MB_YESNO, {IDYES, IDNO}, IDYES, 0, IDYES},
+        {MB_YESNO | MB_DEFBUTTON2, {IDYES, IDNO}, IDNO, 0, IDNO},
+        {MB_RETRYCANCEL, {IDRETRY, IDCANCEL}, IDRETRY, IDCANCEL, IDCANCEL},
+        {MB_CANCELTRYCONTINUE, {IDCANCEL, IDTRYAGAIN, IDCONTINUE}, IDCANCEL, IDCANCEL, IDCANCEL},
+        {MB_CANCELTRYCONTINUE | MB_DEFBUTTON3,
+         {IDCANCEL, IDTRYAGAIN, IDCONTINUE},
+         IDCONTINUE,
+         IDCANCEL,
+         IDCANCEL},
+        // A default button the box does not have: the first, as the platform takes it.
+        {MB_OK | MB_DEFBUTTON3, {IDOK}, IDOK, IDOK, IDOK},
     };
     setMessageBoxDefault(0);
-    for (const Case& c : closing)
+    for (const Case& c : cases)
     {
+        const MessageBoxButtons& box = messageBoxButtons(c.type);
+        std::vector<int> buttons;
+        for (int i = 0; i < box.count; ++i)
+            buttons.push_back(box.buttons[i].answer);
+        EXPECT_EQ(buttons, c.buttons) << c.type;
+        EXPECT_EQ(messageBoxEnterAnswer(c.type), c.enter) << c.type;
+        EXPECT_EQ(box.escapeAnswer, c.escape) << c.type;
         ::testing::internal::CaptureStderr();
-        EXPECT_EQ(MessageBoxA(nullptr, "text", "caption", c.type | MB_ICONERROR), c.answer);
+        EXPECT_EQ(MessageBoxA(nullptr, "text", "caption", c.type | MB_ICONERROR), c.hostless)
+            << c.type;
         const std::string shown = ::testing::internal::GetCapturedStderr();
         EXPECT_THAT(shown, HasSubstr("caption\ntext\n")) << c.type;
     }
     setMessageBoxDefault(IDRETRY);
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(MessageBoxA(nullptr, "text", "caption", MB_RETRYCANCEL), IDRETRY);
-    EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("answered 4"));
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("[Retry/Cancel] answered 4"));
     setMessageBoxDefault(0);
 }
 

@@ -13,7 +13,8 @@ class FltkHost;
 // it go on being delivered while it waits.
 int fltkMessageBox(FltkHost& host, const char* text, const char* caption, UINT type,
                    const RECT& over);
-// FLTK's native file chooser for a request: true with the chosen path when confirmed.
-[[nodiscard]] bool fltkFileDialog(const FwFileRequest& request, std::string& path);
-// The chooser's filter text of a request's filters: "Name\t{*.A,*.B}" lines.
-std::string fltkFilterText(const FwFileRequest& request);
+// The host's file chooser for a request, centred over the rectangle over (screen
+// coordinates): true with the chosen path when confirmed. Paints of the windows behind it go
+// on being delivered while it waits.
+[[nodiscard]] bool fltkFileDialog(FltkHost& host, const FwFileRequest& request, const RECT& over,
+                                  std::string& path);

@@ -5,6 +5,7 @@
 #include "fltkdialogs.h"
 #include "fltkviews.h"
 #include "fwdlg.h"
+#include "fwres.h"
 
 #include <FL/Fl.H>
 #include <FL/x.H>
@@ -186,20 +187,44 @@ bool FltkHost::fileDialog(const FwFileRequest& request, std::string& path)
 {
     if (!openDisplay())
         return false;
-    return fltkFileDialog(request, path);
+    return fltkFileDialog(*this, request, ownerArea(nullptr), path);
 }
 
 int FltkHost::messageBox(HWND owner, const char* text, const char* caption, UINT type)
 {
     if (!openDisplay())
-        return IDCANCEL;
-    RECT over{0, 0, Fl::w(), Fl::h()};
-    if (CWnd* o = CWnd::FromHandle(owner); !(o && screenRect(*o, &over)))
+        return messageBoxDismissAnswer(type);
+    return fltkMessageBox(*this, text, caption, type, ownerArea(owner));
+}
+
+RECT FltkHost::ownerArea(HWND owner)
+{
+    RECT over = screenArea();
+    CWnd* o = CWnd::FromHandle(owner);
+    while (o && o->GetParent() && (o->GetStyle() & WS_CHILD))
+        o = o->GetParent();
+    if (!(o && screenRect(*o, &over)))
     {
         if (CDialog* active = fwActiveModal())
             (void)screenRect(*active, &over);
     }
-    return fltkMessageBox(*this, text, caption, type, over);
+    return over;
+}
+
+FwBaseUnits FltkHost::dialogBaseUnits(const DialogTemplate& dialog)
+{
+    if (!openDisplay())
+        return FwHost::dialogBaseUnits(dialog);
+    return fltkDialogFont(dialog.fontSize).units;
+}
+
+RECT FltkHost::screenArea()
+{
+    if (!openDisplay())
+        return FwHost::screenArea();
+    int x = 0, y = 0, w = 0, h = 0;
+    Fl::screen_xywh(x, y, w, h, 0);
+    return RECT{x, y, x + w, y + h};
 }
 
 // ---- Installing ------------------------------------------------------------------------------

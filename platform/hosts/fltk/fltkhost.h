@@ -2,8 +2,9 @@
 // dialog is an FLTK widget at its template rectangle, kept in step with the framework's state;
 // mouse and keyboard become the framework's user actions (fwhost.h). Owner-drawn lists and
 // canvases show the framebuffers their GDI drawing produced, redrawn only when those pixels
-// change. Menus are a menu bar (with the system menu as its first entry), file dialogs FLTK's
-// native chooser, message boxes modal FLTK windows.
+// change. Menus are a menu bar (with the system menu as its first entry), file dialogs the
+// host's own chooser, message boxes modal FLTK windows; both are centred over the window they
+// belong to.
 //
 // The editor's main installs the host once, before the application runs:
 //     if (!installFltkHost()) return 1;
@@ -16,6 +17,10 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
+
+struct DialogItemTemplate;
 
 class FltkDialogWindow;
 
@@ -50,12 +55,17 @@ public:
     void windowPainted(CWnd& window) override;
     [[nodiscard]] bool fileDialog(const FwFileRequest& request, std::string& path) override;
     int messageBox(HWND owner, const char* text, const char* caption, UINT type) override;
+    FwBaseUnits dialogBaseUnits(const DialogTemplate& dialog) override;
+    RECT screenArea() override;
 
     // Delivers pending paints and brings every shown window in step with the framework: what
     // an idle loop does after each batch of events.
     void settle();
 
 private:
+    // Where a box or chooser of an owner is centred: over the owner's window, else over the
+    // innermost running dialog, else the screen.
+    RECT ownerArea(HWND owner);
     FltkDialogWindow* windowOf(HWND hwnd);
     FltkDialogWindow* windowHolding(HWND hwnd);
 
@@ -65,6 +75,43 @@ private:
     std::map<HWND, FltkDialogWindow*> m_windows;
     std::set<HWND> m_dirty;
 };
+
+// ---- The dialog font -------------------------------------------------------------------------
+// Dialogs show their texts in FLTK's sans face. Its size is the largest, from the template's
+// point size at 96 dpi down, at which every static, button and group text of every registered
+// template with that point size fits its rectangle; the dialog's base units are that font's.
+// The display must be open.
+
+struct FltkDialogFont
+{
+    int face;          // an Fl_Font
+    int size;          // pixels
+    FwBaseUnits units; // average character width and height
+};
+FltkDialogFont fltkDialogFont(int points);
+// The base units of a face at a size, as the platform derives them from a font: the width of
+// the 52 letters A-Z a-z over 26, halved and rounded; the height of a line.
+FwBaseUnits fltkBaseUnits(int face, int size);
+
+// What a template control's text needs of its rectangle, in pixels, drawn with a font.
+struct FltkTextRoom
+{
+    int needWidth = 0;
+    int roomWidth = 0;
+    int needHeight = 0;
+    int roomHeight = 0;
+    bool fits() const { return needWidth <= roomWidth && needHeight <= roomHeight; }
+};
+FltkTextRoom fltkTextRoom(const DialogItemTemplate& item, const FltkDialogFont& font);
+// A control's text as a host shows it: without the '&' marks of mnemonics and without the
+// trailing blanks that a line break would drop.
+std::string fltkShownText(const std::string& text);
+
+// The names the host's file chooser lists in a folder under a filter (null: every file):
+// subfolders first, each with a trailing '/', then the files whose names the filter's patterns
+// match ignoring case; each group in name order ignoring case; names beginning with '.' are
+// left out.
+std::vector<std::string> fltkChooserListing(const std::string& folder, const FwFileFilter* filter);
 
 // Opens the display and makes one FLTK host, kept for the program's lifetime, the framework's
 // host. False (and no host installed) when the X display cannot be opened.

@@ -3,6 +3,8 @@
 // a scroll bar moves, an edit takes a character) and tell the widget back through its sync.
 #include "fltkviews.h"
 
+#include "fltkhost.h"
+
 #include "fwctrl.h"
 #include "fwstring.h"
 
@@ -134,6 +136,9 @@ public:
 
 // ---- Static text -----------------------------------------------------------------------------
 
+// Trailing blanks are not shown (a line break would drop them). A left-aligned text of one
+// word longer than its rectangle runs on to the right over the dialog, as far as the dialog
+// goes, instead of being cut: a count such as "1000" stays readable beside its label.
 class StaticView : public Fl_Widget, public FltkView
 {
 public:
@@ -142,15 +147,63 @@ public:
     {
         labelsize(fontSize);
         const DWORD style = window.GetStyle() & 0x3;
+        m_left = style != SS_CENTER && style != SS_RIGHT;
         const Fl_Align across = style == SS_CENTER  ? FL_ALIGN_CENTER
                                 : style == SS_RIGHT ? FL_ALIGN_RIGHT
                                                     : FL_ALIGN_LEFT;
         align(across | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_WRAP | FL_ALIGN_CLIP);
     }
     Fl_Widget* widget() override { return this; }
-    void sync(CWnd& window) override { setLabel(this, textOf(window)); }
+    void sync(CWnd& window) override
+    {
+        const std::string text = fltkShownText(textOf(window));
+        if (label() && text == label())
+            return;
+        damageRunOn();
+        copy_label(text.c_str());
+        damageArea(this);
+        damageRunOn();
+    }
     int handle(int) override { return 0; }
-    void draw() override { draw_label(); }
+    // From the rectangle's very edge, as the platform's statics draw: FLTK's own label drawing
+    // would take 3 pixels off each side.
+    void draw() override
+    {
+        if (!label() || !*label())
+            return;
+        fl_font(labelfont(), labelsize());
+        fl_color(active_r() ? labelcolor() : fl_inactive(labelcolor()));
+        if (runsOn())
+        {
+            fl_draw(label(), x(), y(), runOnWidth(), h(),
+                    FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE);
+            return;
+        }
+        fl_push_clip(x(), y(), w(), h());
+        fl_draw(label(), x(), y(), w(), h(), align() & ~FL_ALIGN_CLIP);
+        fl_pop_clip();
+    }
+
+private:
+    bool runsOn() const
+    {
+        if (!m_left || !label() || std::strchr(label(), ' '))
+            return false;
+        fl_font(labelfont(), labelsize());
+        return fl_width(label()) > w();
+    }
+    int runOnWidth() const
+    {
+        const Fl_Window* window = this->window();
+        return window ? window->w() - x() : w();
+    }
+    void damageRunOn()
+    {
+        if (Fl_Window* window = this->window(); window && runsOn())
+            window->damage(FL_DAMAGE_ALL, x(), y(), runOnWidth(), h());
+    }
+
+    bool m_left = true;
 };
 
 // ---- Edit ------------------------------------------------------------------------------------
@@ -394,8 +447,12 @@ public:
         case FL_FOCUS:
             if (CWnd* o = object())
                 o->SetFocus();
+            if (!m_ownerDrawn)
+                redraw(); // the focus cue
             return 1;
         case FL_UNFOCUS:
+            if (!m_ownerDrawn)
+                redraw();
             return 1;
         case FL_PUSH:
             if (m_bar && Fl::event_inside(m_bar))
@@ -427,6 +484,15 @@ private:
             return;
         fl_font(FL_HELVETICA, textSize);
         const bool focused = Fl::focus() == this;
+        // An empty list shows the cue where its first line would be.
+        if (focused && m_items.empty())
+        {
+            const int rowHeight = std::max(1, l->GetItemHeight(0));
+            fl_color(FL_BLACK);
+            fl_line_style(FL_DOT);
+            fl_rect(x() + 1, y() + 1, itemsWidth() - 2, std::min(rowHeight, h() - 2));
+            fl_line_style(0);
+        }
         for (int i = std::max(0, m_top); i < static_cast<int>(m_items.size()); ++i)
         {
             RECT r{};

@@ -3,6 +3,8 @@
 // a view for every window inside it.
 #include "fltkviews.h"
 
+#include "fltkhost.h"
+
 #include "fwctrl.h"
 #include "fwdlg.h"
 #include "fwmenu.h"
@@ -43,7 +45,7 @@ std::string menuLabel(const CString& text)
 int fontPixels(const CWnd& window)
 {
     const DialogTemplate* t = fwTemplateOf(window);
-    return fltkPixelsOfPoints(t && t->fontSize > 0 ? t->fontSize : DEFAULT_POINTS);
+    return fltkDialogFont(t && t->fontSize > 0 ? t->fontSize : DEFAULT_POINTS).size;
 }
 
 } // namespace
@@ -201,7 +203,8 @@ void FltkDialogWindow::syncFocus()
 {
     CWnd* self = CWnd::FromHandle(m_hwnd);
     CDialog* active = fwActiveModal();
-    if (!self || (active && static_cast<CWnd*>(active) != self))
+    // Focusing a widget of another window raises that window: never over a box or chooser.
+    if (!self || fwModalBoxShown() || (active && static_cast<CWnd*>(active) != self))
         return;
     CWnd* focus = CWnd::GetFocus();
     auto it = focus ? m_views.find(focus->m_hWnd) : m_views.end();
@@ -334,7 +337,14 @@ void FltkDialogWindow::popupSystemMenu()
     std::vector<MenuEntry> entries;
     addMenuEntries(*system, 0, true, entries);
     const std::vector<Fl_Menu_Item> items = menuItems(entries, menuCallback);
-    const Fl_Menu_Item* picked = items.front().popup(Fl::event_x(), Fl::event_y());
+    // In the menu bar's font, as the bar's own System entry shows it.
+    Fl_Group* current = Fl_Group::current();
+    Fl_Group::current(nullptr);
+    Fl_Menu_Bar font(0, 0, 0, 0);
+    Fl_Group::current(current);
+    font.textsize(m_fontSize);
+    const Fl_Menu_Item* picked = items.front().popup(Fl::event_x(), Fl::event_y(), nullptr, nullptr,
+                                                     m_menuBar ? m_menuBar : &font);
     if (picked && picked->callback_)
         picked->callback_(this, picked->user_data_);
 }

@@ -13,24 +13,6 @@ namespace
 
 ScriptHost* recording = nullptr;
 
-// The answer a user gives by closing a box without choosing.
-int closingAnswer(UINT type)
-{
-    switch (type & MB_TYPEMASK)
-    {
-    case MB_OKCANCEL:
-    case MB_YESNOCANCEL:
-    case MB_RETRYCANCEL:
-        return IDCANCEL;
-    case MB_ABORTRETRYIGNORE:
-        return IDABORT;
-    case MB_YESNO:
-        return IDNO;
-    default:
-        return IDOK;
-    }
-}
-
 std::string captionOf(CWnd& window)
 {
     CString text;
@@ -290,12 +272,22 @@ int ScriptHost::messageBox(HWND, const char* text, const char* caption, UINT typ
     if (m_boxAnswers.empty())
     {
         fail(std::string("unexpected message box \"") + text + "\"");
-        answer = closingAnswer(type);
+        answer = messageBoxDismissAnswer(type);
     }
     else
     {
         answer = m_boxAnswers.front();
         m_boxAnswers.pop_front();
+        const MessageBoxButtons& box = messageBoxButtons(type);
+        bool offered = false;
+        for (int i = 0; i < box.count; ++i)
+            offered = offered || box.buttons[i].answer == answer;
+        if (!offered)
+        {
+            fail("message box \"" + std::string(text) + "\" has no button answering " +
+                 std::to_string(answer));
+            answer = messageBoxDismissAnswer(type);
+        }
     }
     m_boxes.push_back(MessageBoxRecord{text, caption, type, answer});
     return answer;
