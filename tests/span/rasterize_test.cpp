@@ -753,6 +753,19 @@ TEST(PolyCoverageTest, FindsAFreeIntervalOnSomeScanline)
     }
 }
 
+TEST(PolyCoverageTest, PolygonTallerThanTheTablesIsRefused)
+{
+    TempDir folder(TempDir::Enter::Yes, TempDir::AssertLogHere::Yes);
+    std::vector<GFXCoverageInterval> node{{0, 100, nullptr}};
+    std::vector<GFXCoverageInterval*> rows(1300, node.data());
+    GFXCoverageBuffer buffer{0, 1300, {0, 0}, nullptr, rows.data()};
+    TestPoly tall(at({{10, 0}, {20, 1200}, {0, 1200}}), 0);
+    EXPECT_FALSE(polyCoverageTest(&tall.poly, &buffer));
+    EXPECT_TRUE(TempDir::logged("polyCoverageTest: a polygon is taller than 1199 rows."));
+    TestPoly fits(at({{10, 0}, {20, 1199}, {0, 1199}}), 0);
+    EXPECT_TRUE(polyCoverageTest(&fits.poly, &buffer));
+}
+
 // ---- End to end ----
 
 void fillRenderer(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
