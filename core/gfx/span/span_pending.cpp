@@ -3,8 +3,6 @@
 #include "edgewalk.h"
 #include "span.h"
 
-constinit const GFXPolyStages gfxClipStages = {};
-constinit const GFXPolyStages gfxRasterizerStages = {};
 constinit const GFXPolyStages gfxLinearWalkStages = {};
 constinit const GFXPolyStages gfxDepthClipStages = {};
 constinit const GFXRendererSet gfxAffineRenderers = {};
