@@ -253,14 +253,8 @@ template <unsigned C, Texels T, XHalves X, Gradients G> GFXRaster* walkEdges(GFX
     using M = Member<C, T, X, G>;
     GFXEdgeState& es = gfxEdgeState;
     constexpr GFXSpanFPU fpu = M::texture ? GFXSpanFPU::reset : GFXSpanFPU::untouched;
-    const WalkConstants k = gfxSpanEntry<fpu>(
-        sfWalkCode<C, T, X, G>, [&es] { return constantsOfCall<M>(es); },
-        []
-        {
-            // The integer members read R16; a walker driven before any rasterizer still finds it.
-            if (!M::texture && (M::shade || M::depth) && M::bothEdges && !divideTablesBuilt())
-                initDivideTables();
-        });
+    const WalkConstants k =
+        gfxSpanEntry<fpu>(sfWalkCode<C, T, X, G>, [&es] { return constantsOfCall<M>(es); });
 
     // The call's state, as the original's registers held it.
     EdgeX<X> left(es.leftX, stepOf<M, PATCH_X>(k.leftXStep, es.leftXStep));
@@ -275,7 +269,7 @@ template <unsigned C, Texels T, XHalves X, Gradients G> GFXRaster* walkEdges(GFX
     EdgeFloat leftW{es.leftW, es.leftWStep}, rightW{es.rightW, es.rightWStep};
     const long double polySU = es.polySU, polySV = es.polySV, polySW = es.polySW;
 
-    // While below destY, not until equal: a destY above currentY walks nothing.
+    // While below destY, not until equal: a destY below currentY walks nothing.
     std::int32_t y = es.currentY;
     for (; y < k.destY; ++y)
     {
