@@ -2,8 +2,6 @@
 // reaches them. When a module defines its own, its line here goes.
 #include "span.h"
 
-constinit const GFXPolyStages gfxClipStages = {};
-constinit const GFXPolyStages gfxRasterizerStages = {};
 constinit const GFXPolyStages gfxDepthClipStages = {};
 constinit const GFXRendererSet gfxAffineRenderers = {};
 constinit const GFXRendererSet gfxPerspRenderers = {};

@@ -1,0 +1,275 @@
+// The two clip stages and the gradient set-up. Both compute on the floating-point unit in
+// extended precision and round to nearest, ties to even, as the x87 does.
+#include "polyclip.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+#include "assertlog.h"
+#include "m_int32.h"
+#include "span.h"
+
+namespace
+{
+
+constexpr int STAGE_VERTICES = 16;
+
+// What one stage hands on: its cut points, and the arrays of its output polygon.
+struct ClipStage
+{
+    std::array<GFXVertex, STAGE_VERTICES> cutVertices;
+    std::array<FloatPoint2, STAGE_VERTICES> cutTexCoords;
+    std::array<GFXVertex*, STAGE_VERTICES> vertices;
+    std::array<FloatPoint2*, STAGE_VERTICES> texCoords;
+    std::array<std::int32_t, STAGE_VERTICES> shades;
+    std::array<std::int32_t, STAGE_VERTICES> hazes;
+    GFXPoly output;
+};
+
+ClipStage sfStageX;
+ClipStage sfStageY;
+
+// One stage's strip: low < c < high + 1 is inside, strictly at both ends.
+struct Strip
+{
+    std::int32_t IntPoint2::*axis;
+    std::int64_t low;
+    std::int64_t high; // one past the rectangle's last column or row
+    const char* name;
+};
+
+long double lerp(long double p, long double q, float t)
+{
+    return p + (q - p) * static_cast<long double>(t);
+}
+
+// Output k is input vertex i, unchanged.
+void keepVertex(ClipStage& st, int k, const GFXPoly* in, std::int32_t i)
+{
+    st.vertices[k] = in->vertices[i];
+    if (in->flags & GFX_POLY_TEXTURE)
+        st.texCoords[k] = in->texCoords[i];
+    if (in->flags & GFX_POLY_SHADE)
+        st.shades[k] = in->shades[i];
+    if (in->flags & GFX_POLY_HAZE)
+        st.hazes[k] = in->hazes[i];
+}
+
+// Output k is the point at t from input vertex p towards input vertex q.
+void cutVertex(ClipStage& st, int k, const GFXPoly* in, std::int32_t p, std::int32_t q, float t)
+{
+    const GFXVertex& a = *in->vertices[p];
+    const GFXVertex& b = *in->vertices[q];
+    GFXVertex& c = st.cutVertices[k];
+    const std::int32_t flags = in->flags;
+    c.x = roundToInt32(lerp(a.x, b.x, t));
+    c.y = roundToInt32(lerp(a.y, b.y, t));
+    if (flags & GFX_POLY_ZBUFFER)
+        c.z = roundToInt32(lerp(a.z, b.z, t));
+    if (flags & GFX_POLY_PERSPECTIVE)
+        c.w = static_cast<float>(lerp(a.w, b.w, t));
+    st.vertices[k] = &c;
+    if (flags & GFX_POLY_TEXTURE)
+    {
+        const FloatPoint2& ta = *in->texCoords[p];
+        const FloatPoint2& tb = *in->texCoords[q];
+        FloatPoint2& tc = st.cutTexCoords[k];
+        tc.x = static_cast<float>(lerp(ta.x, tb.x, t));
+        tc.y = static_cast<float>(lerp(ta.y, tb.y, t));
+        st.texCoords[k] = &tc;
+    }
+    if (flags & GFX_POLY_HAZE)
+        st.hazes[k] = roundToInt32(lerp(in->hazes[p], in->hazes[q], t));
+    if (flags & GFX_POLY_SHADE)
+        st.shades[k] = roundToInt32(lerp(in->shades[p], in->shades[q], t));
+}
+
+// Where the edge from a to b crosses the bound, from `from`'s side: (bound - from) / (to -
+// from) in extended precision, kept as a float.
+float crossing(std::int64_t bound, std::int32_t from, std::int32_t to)
+{
+    return static_cast<float>(static_cast<long double>(bound - from) /
+                              static_cast<long double>(std::int64_t{to} - from));
+}
+
+GFXPoly* finish(ClipStage& st, const GFXPoly* in, int count)
+{
+    GFXPoly& out = st.output;
+    const std::int32_t flags = in->flags;
+    out.vertices = st.vertices.data();
+    out.vertexCount = count;
+    out.flags = flags;
+    out.texture = in->texture;
+    out.texCoords = (flags & GFX_POLY_TEXTURE) ? st.texCoords.data() : nullptr;
+    out.shades = (flags & GFX_POLY_SHADE) ? st.shades.data() : nullptr;
+    out.hazes = (flags & GFX_POLY_HAZE) ? st.hazes.data() : nullptr;
+    return &out;
+}
+
+GFXPoly* clipStage(ClipStage& st, const GFXPoly* in, const Strip& strip)
+{
+    const std::int32_t n = in->vertexCount;
+    int count = 0;
+    for (std::int32_t i = 0; i < n; ++i)
+    {
+        const std::int32_t ia = i == 0 ? n - 1 : i - 1;
+        const std::int32_t ib = i;
+        const std::int32_t ca = in->vertices[ia]->*strip.axis;
+        const std::int32_t cb = in->vertices[ib]->*strip.axis;
+        bool entering = false;
+        bool leaving = false;
+        float t1 = 0.0f;
+        float t2 = 0.0f;
+
+        bool aInside = ca > strip.low;
+        bool bInside = cb > strip.low;
+        if (!aInside && !bInside)
+            continue;
+        if (!aInside)
+        {
+            entering = true;
+            t1 = crossing(strip.low, ca, cb);
+        }
+        else if (!bInside)
+        {
+            leaving = true;
+            t2 = crossing(strip.low, cb, ca);
+        }
+        aInside = ca < strip.high;
+        bInside = cb < strip.high;
+        if (!aInside && !bInside)
+            continue;
+        if (!aInside)
+        {
+            entering = true;
+            t1 = crossing(strip.high, ca, cb);
+        }
+        else if (!bInside)
+        {
+            leaving = true;
+            t2 = crossing(strip.high, cb, ca);
+        }
+
+        if (count + 1 + (leaving ? 1 : 0) > STAGE_VERTICES)
+        {
+            AssertLog::log(
+                ASSERT_WARNING, __FILE__, __LINE__,
+                formatMessage("%s: the clipped polygon has more than 16 vertices.", strip.name));
+            return finish(st, in, 0);
+        }
+        if (entering)
+            cutVertex(st, count++, in, ia, ib, t1);
+        else
+            keepVertex(st, count++, in, ia);
+        if (leaving)
+            cutVertex(st, count++, in, ib, ia, t2);
+    }
+    return finish(st, in, count);
+}
+
+} // namespace
+
+GFXPoly* clipPolyX(const GFXPoly* input, const IntRect* clip)
+{
+    const Strip strip{&IntPoint2::x, clip->topLeft.x, std::int64_t{clip->bottomRight.x} + 1,
+                      "clipPolyX"};
+    return clipStage(sfStageX, input, strip);
+}
+
+GFXPoly* clipPolyY(const GFXPoly* input, const IntRect* clip)
+{
+    const Strip strip{&IntPoint2::y, clip->topLeft.y, std::int64_t{clip->bottomRight.y} + 1,
+                      "clipPolyY"};
+    return clipStage(sfStageY, input, strip);
+}
+
+// ---- The gradients ----
+
+namespace
+{
+
+// The x-gradient of one attribute over the three vertices.
+struct Plane
+{
+    long double dy1;
+    long double dy2;
+    long double reciprocal; // 1 / D: one division for every attribute
+
+    long double gradient(long double a0, long double a1, long double a2) const
+    {
+        return ((a2 - a0) * dy1 - (a1 - a0) * dy2) * reciprocal;
+    }
+};
+
+bool isHazeOnly(std::int32_t flags)
+{
+    return (flags & GFX_POLY_HAZE) &&
+           !(flags & (GFX_POLY_SHADE | GFX_POLY_TEXTURE | GFX_POLY_PERSPECTIVE));
+}
+
+} // namespace
+
+void computeGradients(const GFXPoly* poly, GFXRasterList* list)
+{
+    const GFXVertex& p0 = *poly->vertices[0];
+    const GFXVertex& p1 = *poly->vertices[1];
+    const GFXVertex& p2 = *poly->vertices[2];
+    const long double dx1 = static_cast<long double>(p1.x) - p0.x;
+    const long double dy1 = static_cast<long double>(p1.y) - p0.y;
+    const long double dx2 = static_cast<long double>(p2.x) - p0.x;
+    const long double dy2 = static_cast<long double>(p2.y) - p0.y;
+    const long double d = dx2 * dy1 - dx1 * dy2;
+    if (static_cast<float>(std::fabs(d)) == 0.0f)
+    {
+        list->setSUFloat(0.0f);
+        list->setSVFloat(0.0f);
+        list->setSWFloat(0.0f);
+        list->ss = 0;
+        list->sz = 0;
+        return;
+    }
+    const Plane plane{dy1, dy2, 1.0L / d};
+    const std::int32_t flags = poly->flags;
+    if (flags & GFX_POLY_TEXTURE)
+    {
+        const FloatPoint2& t0 = *poly->texCoords[0];
+        const FloatPoint2& t1 = *poly->texCoords[1];
+        const FloatPoint2& t2 = *poly->texCoords[2];
+        list->setSUFloat(static_cast<float>(plane.gradient(t0.x, t1.x, t2.x) * 65536.0L));
+        list->setSVFloat(static_cast<float>(plane.gradient(t0.y, t1.y, t2.y) * 65536.0L));
+        if (flags & GFX_POLY_PERSPECTIVE)
+            list->setSWFloat(static_cast<float>(plane.gradient(p0.w, p1.w, p2.w)));
+    }
+    if (flags & GFX_POLY_SHADE)
+    {
+        const std::int32_t* s = poly->shades;
+        list->ss = roundToInt32(plane.gradient(s[0], s[1], s[2]));
+    }
+    // Depth in the rasters' units, shifted left by 16; a haze-only polygon steps its haze
+    // there instead.
+    if (flags & GFX_POLY_ZBUFFER)
+        list->sz = roundToInt32(plane.gradient(p0.z, p1.z, p2.z) * 65536.0L);
+    else if (isHazeOnly(flags))
+    {
+        const std::int32_t* h = poly->hazes;
+        list->sz = roundToInt32(plane.gradient(h[0], h[1], h[2]));
+    }
+}
+
+// ---- The stages this module names ----
+
+// The stages of other modules stay empty here.
+constinit const GFXPolyStages gfxClipStages = {
+    .clipPolyX = clipPolyX,
+    .clipPolyY = clipPolyY,
+    .polyCoverageTest = nullptr,
+    .computeGradients = computeGradients,
+    .polyTriRasterize = nullptr,
+    .polyLinearRasterize = nullptr,
+    .polyRasterize = nullptr,
+    .linearStepsToFixed = nullptr,
+    .coverageClip = nullptr,
+    .coverageClipConsume = nullptr,
+    .zBufferClip = nullptr,
+};

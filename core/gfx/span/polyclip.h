@@ -1,0 +1,18 @@
+// Polygon clipping to the clip rectangle, and the per-pixel gradients of the linear path.
+// Each clip stage cuts at one pair of edges, interpolates every attribute at the cuts and
+// returns its own static polygon, valid until the stage runs again.
+#pragma once
+
+#include "m_point.h"
+#include "p_raster.h"
+
+// The part of the polygon with clip.x0 <= x <= clip.x1 + 1 (y for clipPolyY), one past the
+// right and bottom edges, as spans end one past their last pixel. Kept vertices pass by
+// pointer; cut points are new records of the stage. 0 vertices when nothing is left, or
+// after the warning for more than the stage's 16 vertices.
+GFXPoly* clipPolyX(const GFXPoly* input, const IntRect* clip);
+GFXPoly* clipPolyY(const GFXPoly* input, const IntRect* clip);
+
+// The header's su, sv, sw, ss and sz from vertices 0, 1 and 2, for the attributes the
+// polygon has; all zero when the three are collinear.
+void computeGradients(const GFXPoly* poly, GFXRasterList* list);

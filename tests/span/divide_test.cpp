@@ -1,0 +1,82 @@
+// The reciprocal tables: their entries, the truncated table division that the rasterizers'
+// edge steps rely on, and the refusal of denominators the tables have no entry for.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "assertlog.h"
+#include "boxrecorder.h"
+#include "divide.h"
+#include "tempdir.h"
+#include "win32.h"
+
+namespace
+{
+
+class DivideTables : public ::testing::Test
+{
+public:
+    DivideTables() { AssertLog::setThrowOnFatal(false); }
+
+    TempDir folder{TempDir::Enter::Yes, TempDir::AssertLogHere::Yes};
+    BoxRecorder boxes{IDRETRY};
+};
+
+TEST_F(DivideTables, AreBuiltOnceOnRequest)
+{
+    EXPECT_FALSE(divideTablesBuilt());
+    initDivideTables();
+    EXPECT_TRUE(divideTablesBuilt());
+    EXPECT_EQ(reciprocalTable[0], 0.0f);
+    EXPECT_EQ(reciprocalTable16[0], 65536);
+    EXPECT_EQ(reciprocalTable[1], 1.0f);
+    EXPECT_EQ(reciprocalTable[10], 0.1f);
+    EXPECT_EQ(reciprocalTable[1199], 1.0f / 1199.0f);
+    EXPECT_EQ(reciprocalTable16[1], 65536);
+    EXPECT_EQ(reciprocalTable16[3], 21845);
+    EXPECT_EQ(reciprocalTable16[1199], 54);
+}
+
+TEST_F(DivideTables, TableDivisionTruncatesTheFloatReciprocalsProduct)
+{
+    initDivideTables();
+    struct Case
+    {
+        std::int32_t num;
+        std::int32_t den;
+        std::int32_t quotient;
+    };
+    const Case cases[] = {
+        {65536, 2, 32768},
+        {-65536, 3, -21845},   // toward zero
+        {25 << 16, 25, 65535}, // 0.04f lies below 1/25: the float reciprocal, not 65536
+        {-(25 << 16), 25, -65535},
+        {10 << 16, 10, 65536}, // 0.1f lies above 1/10
+        {0, 7, 0},
+        {INT32_MIN, 1, INT32_MIN},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(itableDivide(c.num, c.den), c.quotient) << c.num << " / " << c.den;
+    EXPECT_EQ(ftableDivide(4, 3.0f), 0.75f);
+    EXPECT_EQ(ftableDivide(10, 65536.0f), 65536.0f * 0.1f);
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(DivideTables, DenominatorOutsideTheTablesIsFatalAndGivesZero)
+{
+    initDivideTables();
+    std::vector<std::string> expected;
+    for (const std::int32_t den : {0, 1200, -1, INT32_MIN})
+    {
+        const std::string number = std::to_string(den);
+        EXPECT_EQ(itableDivide(65536, den), 0);
+        EXPECT_EQ(ftableDivide(den, 1.0f), 0.0f);
+        expected.push_back("itableDivide: denominator not in range - " + number);
+        expected.push_back("ftableDivide: denominator not in range - " + number);
+    }
+    // Each is a fatal box; Retry lets the caller go on.
+    EXPECT_EQ(boxes.texts(), expected);
+}
+
+} // namespace

@@ -1,0 +1,298 @@
+// The clip stages: where they cut, how they interpolate and round, what passes by pointer,
+// and their 16-vertex limit; the gradient set-up of the linear path.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "assertlog.h"
+#include "g_bitmap.h"
+#include "polyclip.h"
+#include "tempdir.h"
+#include "testpoly.h"
+
+namespace
+{
+
+using Points = std::vector<std::pair<int, int>>;
+
+Points positionsOf(const GFXPoly* p)
+{
+    Points out;
+    for (std::int32_t i = 0; i < p->vertexCount; ++i)
+        out.emplace_back(p->vertices[i]->x, p->vertices[i]->y);
+    return out;
+}
+
+std::vector<TestVertex> at(const Points& points)
+{
+    std::vector<TestVertex> out;
+    for (const auto& [x, y] : points)
+        out.push_back(TestVertex{x, y});
+    return out;
+}
+
+const IntRect kRect(0, 0, 99, 99);
+
+// ---- Cutting ----
+
+TEST(ClipPoly, CutsWhereAndInTheOrderTheEdgesCross)
+{
+    struct Case
+    {
+        const char* name;
+        bool yStage;
+        Points in;
+        Points out;
+    };
+    const Case cases[] = {
+        // The last edge yields its start and its leaving cut (y 18.33), the first edge its
+        // entering cut, the second its start.
+        {"left edge",
+         false,
+         {{-10, 10}, {50, 10}, {50, 60}},
+         {{50, 60}, {0, 18}, {0, 10}, {50, 10}}},
+        {"top edge", true, {{10, -10}, {10, 50}, {60, 50}}, {{60, 50}, {18, 0}, {10, 0}, {10, 50}}},
+        // The right bound lies one past x1.
+        {"right edge",
+         false,
+         {{50, 50}, {150, 50}, {50, 80}},
+         {{50, 80}, {50, 50}, {100, 50}, {100, 65}}},
+        {"bottom edge",
+         true,
+         {{50, 50}, {50, 150}, {80, 50}},
+         {{80, 50}, {50, 50}, {50, 100}, {65, 100}}},
+        // A vertex on x0 is outside: two cuts at its own place keep the shape.
+        {"vertex on x0",
+         false,
+         {{0, 50}, {40, 10}, {40, 90}},
+         {{40, 90}, {0, 50}, {0, 50}, {40, 10}}},
+        // Ties at y 10.5 and 12.5 go to 10 and 12, at 11.5 and 13.5 to 12 and 14.
+        {"ties at 10.5", false, {{-1, 10}, {1, 11}, {1, 15}}, {{1, 15}, {0, 12}, {0, 10}, {1, 11}}},
+        {"ties at 11.5", false, {{-1, 11}, {1, 12}, {1, 16}}, {{1, 16}, {0, 14}, {0, 12}, {1, 12}}},
+        // An edge crossing the whole strip yields both its cuts.
+        {"both sides",
+         false,
+         {{-50, 0}, {150, 0}, {50, 40}},
+         {{50, 40}, {0, 20}, {0, 0}, {100, 0}, {100, 20}}},
+        {"wholly outside", false, {{-30, 0}, {-1, 0}, {-5, 40}}, {}},
+        {"wholly below", true, {{0, 100}, {50, 100}, {20, 140}}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        TestPoly p(at(c.in), 0);
+        const GFXPoly* out = c.yStage ? clipPolyY(&p.poly, &kRect) : clipPolyX(&p.poly, &kRect);
+        EXPECT_EQ(positionsOf(out), c.out) << c.name;
+    }
+}
+
+TEST(ClipPoly, KeptVerticesPassByPointerAndCutPointsAreTheStagesOwn)
+{
+    TestPoly p(at({{-10, 10}, {50, 10}, {50, 60}}), 0);
+    const GFXPoly* out = clipPolyX(&p.poly, &kRect);
+    ASSERT_EQ(out->vertexCount, 4);
+    EXPECT_EQ(out->vertices[0], p.vertexPointers[2]);
+    EXPECT_EQ(out->vertices[3], p.vertexPointers[1]);
+    for (int i : {1, 2})
+        for (GFXVertex* own : p.vertexPointers)
+            EXPECT_NE(out->vertices[i], own);
+}
+
+TEST(ClipPoly, PolygonInsideBothStripsKeepsItsPointersAndCopiesItsValues)
+{
+    std::vector<TestVertex> v = {{10, 10}, {60, 20}, {30, 70}};
+    for (int i = 0; i < 3; ++i)
+    {
+        v[i].shade = 0x1000 * (i + 1);
+        v[i].haze = 0x20000 + i;
+    }
+    const int flags = GFX_POLY_TEXTURE | GFX_POLY_SHADE | GFX_POLY_HAZE;
+    TestPoly p(v, flags);
+    GFXBitmap bitmap;
+    GFXBitmap* texture = &bitmap;
+    p.poly.texture = texture;
+    const GFXPoly* out = clipPolyY(clipPolyX(&p.poly, &kRect), &kRect);
+    ASSERT_EQ(out->vertexCount, 3);
+    EXPECT_EQ(out->flags, flags);
+    EXPECT_EQ(out->texture, texture);
+    EXPECT_NE(out->shades, p.shades.data());
+    EXPECT_NE(out->hazes, p.hazes.data());
+    // Each stage puts the last vertex first.
+    for (int i = 0; i < 3; ++i)
+    {
+        const int source = (i + 1) % 3;
+        EXPECT_EQ(out->vertices[i], p.vertexPointers[source]);
+        EXPECT_EQ(out->texCoords[i], p.texPointers[source]);
+        EXPECT_EQ(out->shades[i], v[source].shade);
+        EXPECT_EQ(out->hazes[i], v[source].haze);
+    }
+}
+
+TEST(ClipPoly, CutPointsCarryEveryAttributeThePolygonHas)
+{
+    // The entering cut of the edge from vertex 0 to vertex 1 lies at t = 1/4.
+    std::vector<TestVertex> v = {{-10, 0}, {30, 40}, {30, 80}};
+    v[0].z = 100;
+    v[1].z = 102; // 100.5: ties to even
+    v[0].w = 1.0f;
+    v[1].w = 3.0f;
+    v[0].u = 4.0f;
+    v[1].u = 8.0f;
+    v[0].v = -2.0f;
+    v[1].v = 2.0f;
+    v[0].shade = 0x10000;
+    v[1].shade = 0x10006; // + 1.5: to even
+    v[0].haze = 0x3000;
+    v[1].haze = 0x300A; // + 2.5: to even
+    const int all =
+        GFX_POLY_ZBUFFER | GFX_POLY_PERSPECTIVE | GFX_POLY_TEXTURE | GFX_POLY_SHADE | GFX_POLY_HAZE;
+    TestPoly p(v, all);
+    const GFXPoly* out = clipPolyX(&p.poly, &kRect);
+    ASSERT_EQ(out->vertexCount, 4);
+    const GFXVertex& cut = *out->vertices[2];
+    EXPECT_EQ(cut.x, 0);
+    EXPECT_EQ(cut.y, 10);
+    EXPECT_EQ(cut.z, 100);
+    EXPECT_EQ(cut.w, 1.5f);
+    EXPECT_EQ(out->texCoords[2]->x, 5.0f);
+    EXPECT_EQ(out->texCoords[2]->y, -1.0f);
+    EXPECT_EQ(out->shades[2], 0x10002);
+    EXPECT_EQ(out->hazes[2], 0x3002);
+
+    // Without the flags, neither the values nor the arrays are handed on.
+    TestPoly plain(v, 0);
+    GFXVertex& record = *clipPolyX(&plain.poly, &kRect)->vertices[2];
+    record.z = 7;
+    record.w = 9.0f;
+    const GFXPoly* again = clipPolyX(&plain.poly, &kRect);
+    EXPECT_EQ(again->vertices[2]->z, 7);
+    EXPECT_EQ(again->vertices[2]->w, 9.0f);
+    EXPECT_EQ(again->texCoords, nullptr);
+    EXPECT_EQ(again->shades, nullptr);
+    EXPECT_EQ(again->hazes, nullptr);
+}
+
+TEST(ClipPoly, MoreThanSixteenVerticesIsRefusedWithAWarning)
+{
+    TempDir folder(TempDir::Enter::Yes, TempDir::AssertLogHere::Yes);
+    // A zigzag whose every edge crosses the whole strip gives two cuts per edge.
+    auto zigzag = [](int n)
+    {
+        Points points;
+        for (int i = 0; i < n; ++i)
+            points.emplace_back(i % 2 ? 200 : -10, i * 3);
+        return points;
+    };
+    TestPoly eight(at(zigzag(8)), 0);
+    EXPECT_EQ(clipPolyX(&eight.poly, &kRect)->vertexCount, 16);
+    EXPECT_FALSE(TempDir::logged("more than 16"));
+    TestPoly ten(at(zigzag(10)), 0);
+    EXPECT_EQ(clipPolyX(&ten.poly, &kRect)->vertexCount, 0);
+    EXPECT_TRUE(TempDir::logged("clipPolyX: the clipped polygon has more than 16 vertices."));
+
+    // The y stage meets it behind the x stage: 16 vertices in, up to 32 out.
+    Points tall;
+    for (int i = 0; i < 10; ++i)
+        tall.emplace_back(i * 3, i % 2 ? 200 : -10);
+    TestPoly across(at(tall), 0);
+    EXPECT_EQ(clipPolyY(&across.poly, &kRect)->vertexCount, 0);
+    EXPECT_TRUE(TempDir::logged("clipPolyY: the clipped polygon has more than 16 vertices."));
+}
+
+TEST(ClipPoly, LeavesTheClipRectangleAsItWas)
+{
+    TestPoly p(at({{-10, -10}, {150, 20}, {20, 150}}), 0);
+    IntRect clip(0, 0, 99, 99);
+    clipPolyY(clipPolyX(&p.poly, &clip), &clip);
+    EXPECT_EQ(clip.topLeft.x, 0);
+    EXPECT_EQ(clip.topLeft.y, 0);
+    EXPECT_EQ(clip.bottomRight.x, 99);
+    EXPECT_EQ(clip.bottomRight.y, 99);
+}
+
+// ---- Gradients ----
+
+// A header whose every step holds a sentinel.
+GFXRasterList sentinelHeader()
+{
+    GFXRasterList list{};
+    list.setSUFloat(-7.0f);
+    list.setSVFloat(-8.0f);
+    list.setSWFloat(-9.0f);
+    list.ss = 0x1111;
+    list.sz = 0x2222;
+    return list;
+}
+
+std::vector<TestVertex> rightTriangle()
+{
+    std::vector<TestVertex> v = {{0, 0}, {10, 0}, {0, 10}};
+    v[1].u = 10.0f; // one texel per pixel along x
+    v[2].v = 10.0f; // v changes along y only
+    v[1].w = 2.0f;  // w 1 -> 2 over ten pixels
+    v[1].shade = 0x10000;
+    v[1].z = 5;
+    v[1].haze = 0x5000;
+    return v;
+}
+
+TEST(Gradients, GiveThePerPixelStepsAlongX)
+{
+    TestPoly p(rightTriangle(),
+               GFX_POLY_TEXTURE | GFX_POLY_PERSPECTIVE | GFX_POLY_SHADE | GFX_POLY_ZBUFFER);
+    GFXRasterList list = sentinelHeader();
+    computeGradients(&p.poly, &list);
+    EXPECT_EQ(list.suFloat(), 65536.0f);
+    EXPECT_EQ(list.svFloat(), 0.0f);
+    EXPECT_EQ(list.swFloat(), 0.1f);
+    EXPECT_EQ(list.ss, 6554);   // 6553.6 rounded
+    EXPECT_EQ(list.sz, 0x8000); // half a depth unit, in the rasters' 16.16 depth
+}
+
+TEST(Gradients, LeaveTheStepsOfAbsentAttributesAlone)
+{
+    struct Case
+    {
+        const char* name;
+        int flags;
+        float su, sv, sw;
+        std::int32_t ss, sz;
+    };
+    const Case cases[] = {
+        {"shade", GFX_POLY_SHADE, -7.0f, -8.0f, -9.0f, 6554, 0x2222},
+        {"affine texture", GFX_POLY_TEXTURE, 65536.0f, 0.0f, -9.0f, 0x1111, 0x2222},
+        {"depth", GFX_POLY_ZBUFFER, -7.0f, -8.0f, -9.0f, 0x1111, 0x8000},
+        {"haze only", GFX_POLY_HAZE, -7.0f, -8.0f, -9.0f, 0x1111, 0x800},
+        {"haze with shade", GFX_POLY_HAZE | GFX_POLY_SHADE, -7.0f, -8.0f, -9.0f, 6554, 0x2222},
+        {"plain", 0, -7.0f, -8.0f, -9.0f, 0x1111, 0x2222},
+    };
+    for (const Case& c : cases)
+    {
+        TestPoly p(rightTriangle(), c.flags);
+        GFXRasterList list = sentinelHeader();
+        computeGradients(&p.poly, &list);
+        EXPECT_EQ(list.suFloat(), c.su) << c.name;
+        EXPECT_EQ(list.svFloat(), c.sv) << c.name;
+        EXPECT_EQ(list.swFloat(), c.sw) << c.name;
+        EXPECT_EQ(list.ss, c.ss) << c.name;
+        EXPECT_EQ(list.sz, c.sz) << c.name;
+    }
+}
+
+TEST(Gradients, CollinearVerticesGiveZeroSteps)
+{
+    std::vector<TestVertex> v = {{0, 0}, {5, 5}, {10, 10}};
+    v[1].u = 3.0f;
+    v[2].shade = 0x40000;
+    TestPoly p(v, 0); // even without the attributes' flags
+    GFXRasterList list = sentinelHeader();
+    computeGradients(&p.poly, &list);
+    EXPECT_EQ(list.suInt(), 0);
+    EXPECT_EQ(list.svInt(), 0);
+    EXPECT_EQ(list.swInt(), 0);
+    EXPECT_EQ(list.ss, 0);
+    EXPECT_EQ(list.sz, 0);
+}
+
+} // namespace
