@@ -1,6 +1,6 @@
 // The kernel calls the engine makes, with the names and contracts of the original platform,
 // implemented on POSIX: files, the last-error code, the current folder, message boxes,
-// debug break, process exit and global memory.
+// debug break, process exit, global memory and page protection.
 //
 // Files: handles come from a table of this layer; a closed handle is never reused, so a stale
 // one fails with ERROR_INVALID_HANDLE. Paths take '\' and '/' alike and fall back to a
@@ -11,6 +11,8 @@
 // answered with a set default. Nothing here ever reads standard input.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "wintypes.h"
@@ -73,6 +75,7 @@ constexpr DWORD ERROR_BUSY = 170;
 constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 constexpr DWORD ERROR_FILE_TOO_LARGE = 223;
+constexpr DWORD ERROR_INVALID_ADDRESS = 487;
 constexpr DWORD ERROR_IO_DEVICE = 1117;
 constexpr DWORD ERROR_CANT_RESOLVE_FILENAME = 1921;
 
@@ -224,3 +227,25 @@ HGLOBAL GlobalFree(HGLOBAL block);
 SIZE_T GlobalSize(HGLOBAL block);
 // The handle of the block whose first byte a lock gave; null for any other address.
 HGLOBAL GlobalHandle(LPCVOID memory);
+
+// Page protections of VirtualProtect.
+constexpr DWORD PAGE_NOACCESS = 0x01;
+constexpr DWORD PAGE_READONLY = 0x02;
+constexpr DWORD PAGE_READWRITE = 0x04;
+constexpr DWORD PAGE_WRITECOPY = 0x08;
+constexpr DWORD PAGE_EXECUTE = 0x10;
+constexpr DWORD PAGE_EXECUTE_READ = 0x20;
+constexpr DWORD PAGE_EXECUTE_READWRITE = 0x40;
+constexpr DWORD PAGE_EXECUTE_WRITECOPY = 0x80;
+
+// Gives every page that holds a byte of address .. address + size - 1 the protection
+// newProtect, and stores the first page's previous protection in *oldProtect. FALSE, with
+// nothing changed, for a size of 0, no oldProtect or an unknown protection
+// (ERROR_INVALID_PARAMETER) and when a page of the range is not mapped (ERROR_INVALID_ADDRESS).
+BOOL VirtualProtect(LPVOID address, std::size_t size, DWORD newProtect, DWORD* oldProtect);
+
+// Execute, read and write access to the pages that hold start .. start + size - 1, the
+// previous protection discarded; non-zero on success, 0 on failure (a size below 1 included).
+// The span routines do not call it on their own code, which stays read-only: they keep their
+// per-call constants in data. It serves code that its caller mapped itself.
+std::int32_t makeCodeWritable(void* start, std::int32_t size);

@@ -16,3 +16,13 @@ using GFXEdgeWalkerTable = std::array<GFXEdgeWalker, GFX_EDGE_WALKERS>;
 
 extern GFXEdgeWalkerTable edgeWalkerTable;       // every attribute walked on both edges
 extern GFXEdgeWalkerTable linearEdgeWalkerTable; // the linear path: the left edge only
+
+// The two walkers both tables share: x alone (entry 0), and x with the scanline's haze in z
+// (entry 16).
+GFXRaster* edgeWalk(GFXRaster* raster);
+GFXRaster* edgeWalkHaze(GFXRaster* raster);
+
+// Replaces the header's float su and sv (1/65536 texel per pixel) by the same values rounded
+// to int32 16.16, ties to even, 0x80000000 where they do not fit; for the affine linear path,
+// once its walk is done.
+void linearStepsToFixed(GFXRasterList* list);

@@ -1,12 +1,8 @@
 // The sets and tables of span modules not built yet: empty, so GFXDrawPoly stops where it
 // reaches them. When a module defines its own, its line here goes.
-#include "edgewalk.h"
 #include "span.h"
 
-constinit const GFXPolyStages gfxLinearWalkStages = {};
 constinit const GFXPolyStages gfxDepthClipStages = {};
 constinit const GFXRendererSet gfxAffineRenderers = {};
 constinit const GFXRendererSet gfxPerspRenderers = {};
 constinit const GFXScalerSet gfxScalers = {};
-constinit GFXEdgeWalkerTable edgeWalkerTable = {};
-constinit GFXEdgeWalkerTable linearEdgeWalkerTable = {};

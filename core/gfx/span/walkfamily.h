@@ -1,0 +1,436 @@
+// The edge walkers as one family: one template over what a walker carries, instantiated once
+// per table entry of both walker tables. A walker turns the scanlines currentY .. destY - 1 of
+// gfxEdgeState into one raster each and leaves the edge state advanced to destY.
+//
+// The members differ in what they carry (shade, texture, perspective, depth, haze), in how
+// texture values reach the raster (not at all, rounded to 16.16 integers, or as floats), in how
+// they keep x (exact 16.16, or with its halves swapped, which drifts) and in where the per-pixel
+// steps come from (taken across each raster from both edges, or the polygon's gradients in the
+// list header, so that only the left edge is walked).
+//
+// Precision: the texture and w values of a call are held in long double (as on the x87 stack)
+// and stored back to the edge state as floats when the call ends; R, P and every value derived
+// from them are long double too.
+//
+// Span routines check nothing: the rasterizers hand over clipped polygons and a raster list
+// with room for every scanline.
+#pragma once
+
+#include <cstdint>
+
+#include "divide.h"
+#include "edgewalk.h"
+#include "firstcall.h"
+#include "m_int32.h"
+#include "p_raster.h"
+
+namespace gfxwalk
+{
+
+// What a member carries: the bits of the walker index.
+enum Carry : unsigned
+{
+    CARRY_SHADE = 1,
+    CARRY_TEXTURE = 2,
+    CARRY_PERSP = 4,
+    CARRY_DEPTH = 8,
+    CARRY_HAZE = 16,
+};
+
+// How texture values reach the raster.
+enum class Texels
+{
+    none,    // integer members: no floating point at all
+    rounded, // affine: to the nearest int32 16.16, ties to even
+    floats,  // perspective: 32-bit floats in 1/65536 texel
+};
+
+// How x is kept.
+enum class XHalves
+{
+    exact,   // 16.16 additions
+    swapped, // integer and fraction halves swapped; a negative step gains 1/65536 per scanline
+};
+
+// Where the per-pixel steps come from.
+enum class Gradients
+{
+    perRaster, // from both edges, across each raster: s/ss, z/sz, u/su ... written per raster
+    polygon,   // the list header's, once per polygon: only the left edge's values are walked
+};
+
+// The per-call constants of a walker, with the fillers its block holds before the first call.
+// In the swapped members the x steps are held with their halves swapped.
+struct WalkConstants
+{
+    std::int32_t destY = 0x11111111;
+    std::int32_t leftXStep = 0x22222222;
+    std::int32_t rightXStep = 0x33333333;
+    std::int32_t leftShadeStep = 0x04444444;
+    std::int32_t rightShadeStep = 0x05555555;
+    std::int32_t leftZStep = 0x04444444;
+    std::int32_t rightZStep = 0x05555555;
+    std::int32_t hazeStep = 0x06666666;
+};
+
+// What each member's block receives per call (the rest its loops load from the edge state).
+enum Patch : unsigned
+{
+    PATCH_X = 1,     // both x steps
+    PATCH_SHADE = 2, // both shade steps
+    PATCH_DEPTH = 4, // both depth steps
+    PATCH_HAZE = 8,  // the haze step
+};
+
+constexpr unsigned patchesOf(unsigned carries, Gradients g)
+{
+    if (g == Gradients::polygon)
+        return 0; // the loop bound alone
+    switch (carries)
+    {
+    case 0:
+    case CARRY_SHADE:
+    case CARRY_DEPTH:
+    case CARRY_HAZE:
+        return 0;
+    case CARRY_DEPTH | CARRY_SHADE:
+        return PATCH_X | PATCH_SHADE | PATCH_DEPTH;
+    case CARRY_HAZE | CARRY_SHADE:
+        return PATCH_X | PATCH_SHADE | PATCH_HAZE;
+    default:
+        return PATCH_X;
+    }
+}
+
+// x + 0xFFFF with its halves swapped, and back.
+constexpr std::uint32_t swapHalves(std::uint32_t v)
+{
+    return (v << 16) | (v >> 16);
+}
+
+// One edge's x and its step per scanline, exact.
+template <XHalves X> struct EdgeX
+{
+    std::int32_t x;
+    std::int32_t step;
+
+    EdgeX(std::int32_t in_x, std::int32_t in_step) : x(in_x), step(in_step) {}
+    // +0xFFFF: the first pixel column at or right of the edge; the shift is without sign.
+    std::int32_t column() const
+    {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(wrapAdd32(x, 0xFFFF)) >> 16);
+    }
+    void advance() { x = wrapAdd32(x, step); }
+    std::int32_t value() const { return x; }
+};
+
+// One edge's x with its halves swapped: the fraction in the high half, the column in the low.
+// One addition of the swapped step, then one of the carry out of the fraction half; the carry
+// of a negative step's integer half runs into the fraction half instead.
+template <> struct EdgeX<XHalves::swapped>
+{
+    std::uint32_t swapped;
+    std::uint32_t swappedStep;
+
+    // in_step arrives swapped already, as the block holds it.
+    EdgeX(std::int32_t in_x, std::int32_t in_swappedStep)
+        : swapped(swapHalves(static_cast<std::uint32_t>(wrapAdd32(in_x, 0xFFFF)))),
+          swappedStep(static_cast<std::uint32_t>(in_swappedStep))
+    {
+    }
+    std::int32_t column() const { return static_cast<std::int32_t>(swapped & 0xFFFF); }
+    void advance()
+    {
+        const std::uint64_t sum = std::uint64_t{swapped} + swappedStep;
+        swapped = static_cast<std::uint32_t>(sum) + static_cast<std::uint32_t>(sum >> 32);
+    }
+    std::int32_t value() const
+    {
+        return wrapSub32(static_cast<std::int32_t>(swapHalves(swapped)), 0xFFFF);
+    }
+};
+
+// Pixel count from the two columns; the swapped members count in 16 bits.
+template <XHalves X> std::int32_t pixelCount(std::int32_t first, std::int32_t end)
+{
+    if constexpr (X == XHalves::swapped)
+        return static_cast<std::int16_t>(static_cast<std::uint16_t>(end - first));
+    else
+        return wrapSub32(end, first);
+}
+
+// R16[n], 65536 / n truncated; past the table's 1199 entries the same quotient directly.
+inline std::int32_t reciprocal16(std::int32_t n)
+{
+    return n < GFX_DIVIDE_ENTRIES ? reciprocalTable16[n] : 65536 / n;
+}
+
+// The integer members' step: the 32-bit difference times R16[n], arithmetic shift, low 32 bits.
+inline std::int32_t spreadOverPixels(std::int32_t right, std::int32_t left, std::int32_t n)
+{
+    return low32((std::int64_t{wrapSub32(right, left)} * reciprocal16(n)) >> 16);
+}
+
+// An integer edge value (shade, depth) with its step.
+struct EdgeInt
+{
+    std::int32_t value;
+    std::int32_t step;
+    void advance() { value = wrapAdd32(value, step); }
+};
+
+// A texture or w value with its step, in extended precision for the call.
+struct EdgeFloat
+{
+    long double value;
+    float step;
+    void advance() { value += step; }
+};
+
+template <unsigned C, Texels T, XHalves X, Gradients G> struct Member
+{
+    static constexpr bool shade = C & CARRY_SHADE;
+    static constexpr bool depth = C & CARRY_DEPTH;
+    static constexpr bool haze = C & CARRY_HAZE;
+    static constexpr bool texture = T != Texels::none;
+    static constexpr bool persp = T == Texels::floats;
+    static constexpr bool bothEdges = G == Gradients::perRaster;
+    static constexpr bool swappedX = X == XHalves::swapped;
+    static constexpr unsigned patches = patchesOf(C, G);
+
+    static_assert(texture == bool(C & CARRY_TEXTURE), "texel rule and carries disagree");
+    static_assert(persp == bool(C & CARRY_PERSP), "texel rule and carries disagree");
+    static_assert(X == XHalves::exact || (!texture && bothEdges), "only integer members swap x");
+    static_assert(!(depth && haze), "depth and haze share z");
+    static_assert(!swappedX || (patches & PATCH_X), "a swapped x takes its steps from the block");
+};
+
+// Each instantiation is one routine with its own protocol state.
+template <unsigned C, Texels T, XHalves X, Gradients G>
+inline constinit GFXSpanCode<WalkConstants> sfWalkCode{};
+
+template <typename M> WalkConstants constantsOfCall(const GFXEdgeState& es)
+{
+    WalkConstants k;
+    k.destY = es.destY;
+    if constexpr (M::patches & PATCH_X)
+    {
+        if constexpr (M::swappedX)
+        {
+            k.leftXStep = static_cast<std::int32_t>(swapHalves(es.leftXStep));
+            k.rightXStep = static_cast<std::int32_t>(swapHalves(es.rightXStep));
+        }
+        else
+        {
+            k.leftXStep = es.leftXStep;
+            k.rightXStep = es.rightXStep;
+        }
+    }
+    if constexpr (M::patches & PATCH_SHADE)
+    {
+        k.leftShadeStep = es.leftShadeStep;
+        k.rightShadeStep = es.rightShadeStep;
+    }
+    if constexpr (M::patches & PATCH_DEPTH)
+    {
+        k.leftZStep = es.leftZStep;
+        k.rightZStep = es.rightZStep;
+    }
+    if constexpr (M::patches & PATCH_HAZE)
+        k.hazeStep = es.hazeStep;
+    return k;
+}
+
+// A step from the block where the member patches it, else from the edge state.
+template <typename M, unsigned patch>
+std::int32_t stepOf(std::int32_t patched, std::int32_t inEdgeState)
+{
+    return (M::patches & patch) ? patched : inEdgeState;
+}
+
+template <unsigned C, Texels T, XHalves X, Gradients G> GFXRaster* walkEdges(GFXRaster* raster)
+{
+    using M = Member<C, T, X, G>;
+    GFXEdgeState& es = gfxEdgeState;
+    constexpr GFXSpanFPU fpu = M::texture ? GFXSpanFPU::reset : GFXSpanFPU::untouched;
+    const WalkConstants k =
+        gfxSpanEntry<fpu>(sfWalkCode<C, T, X, G>, [&es] { return constantsOfCall<M>(es); });
+
+    // The call's state, as the original's registers held it.
+    EdgeX<X> left(es.leftX, stepOf<M, PATCH_X>(k.leftXStep, es.leftXStep));
+    EdgeX<X> right(es.rightX, stepOf<M, PATCH_X>(k.rightXStep, es.rightXStep));
+    EdgeInt leftShade{es.leftShade, stepOf<M, PATCH_SHADE>(k.leftShadeStep, es.leftShadeStep)};
+    EdgeInt rightShade{es.rightShade, stepOf<M, PATCH_SHADE>(k.rightShadeStep, es.rightShadeStep)};
+    EdgeInt leftZ{es.leftZ, stepOf<M, PATCH_DEPTH>(k.leftZStep, es.leftZStep)};
+    EdgeInt rightZ{es.rightZ, stepOf<M, PATCH_DEPTH>(k.rightZStep, es.rightZStep)};
+    EdgeInt haze{es.haze, stepOf<M, PATCH_HAZE>(k.hazeStep, es.hazeStep)};
+    EdgeFloat leftU{es.leftU, es.leftUStep}, rightU{es.rightU, es.rightUStep};
+    EdgeFloat leftV{es.leftV, es.leftVStep}, rightV{es.rightV, es.rightVStep};
+    EdgeFloat leftW{es.leftW, es.leftWStep}, rightW{es.rightW, es.rightWStep};
+    const long double polySU = es.polySU, polySV = es.polySV, polySW = es.polySW;
+
+    // While below destY, not until equal: a destY below currentY walks nothing.
+    std::int32_t y = es.currentY;
+    for (; y < k.destY; ++y)
+    {
+        raster->f = GFX_RASTER_NEWLINE;
+        const std::int32_t first = left.column();
+        const std::int32_t n = pixelCount<X>(first, right.column());
+        // The textured members test equal edges first, so that they never divide by zero.
+        const bool empty = (M::texture && left.value() == right.value()) || n < 1;
+        if (empty)
+            raster->f = GFX_RASTER_NEWLINE | GFX_RASTER_EMPTY;
+        else
+        {
+            raster->cnt = n - 1;
+            raster->x = first;
+            if constexpr (M::texture)
+            {
+                // Distance from the left edge to the first pixel's column, 0 <= P < 1.
+                const long double P = (wrapNeg32(left.value()) & 0xFFFF) / 65536.0L;
+                if constexpr (M::bothEdges)
+                {
+                    // Reciprocal of the exact edge-to-edge width in pixels.
+                    const long double R = 65536.0L / wrapSub32(right.value(), left.value());
+                    const long double su = (rightU.value - leftU.value) * R;
+                    const long double sv = (rightV.value - leftV.value) * R;
+                    if constexpr (M::persp)
+                    {
+                        const long double sw = (rightW.value - leftW.value) * R;
+                        raster->setSUFloat(static_cast<float>(su));
+                        raster->setSVFloat(static_cast<float>(sv));
+                        raster->setSWFloat(static_cast<float>(sw));
+                        raster->setUFloat(static_cast<float>(leftU.value + su * P));
+                        raster->setVFloat(static_cast<float>(leftV.value + sv * P));
+                        raster->setWFloat(static_cast<float>(leftW.value + sw * P));
+                    }
+                    else
+                    {
+                        // The start values from the unrounded steps.
+                        raster->su = roundToInt32(su);
+                        raster->sv = roundToInt32(sv);
+                        raster->u = roundToInt32(leftU.value + su * P);
+                        raster->v = roundToInt32(leftV.value + sv * P);
+                    }
+                    if constexpr (M::shade)
+                    {
+                        raster->s = leftShade.value;
+                        raster->ss = roundToInt32(wrapSub32(rightShade.value, leftShade.value) * R);
+                    }
+                    if constexpr (M::depth)
+                    {
+                        raster->z = leftZ.value;
+                        raster->sz = roundToInt32(wrapSub32(rightZ.value, leftZ.value) * R);
+                    }
+                }
+                else
+                {
+                    // The polygon's steps move the left edge's values to the first pixel.
+                    if constexpr (M::persp)
+                    {
+                        raster->setUFloat(static_cast<float>(leftU.value + P * polySU));
+                        raster->setVFloat(static_cast<float>(leftV.value + P * polySV));
+                        raster->setWFloat(static_cast<float>(leftW.value + P * polySW));
+                    }
+                    else
+                    {
+                        raster->u = roundToInt32(leftU.value + P * polySU);
+                        raster->v = roundToInt32(leftV.value + P * polySV);
+                    }
+                }
+            }
+            if constexpr (!M::texture || !M::bothEdges)
+            {
+                // Integer rule, or the linear path's left-edge values as they stand.
+                if constexpr (M::shade)
+                {
+                    raster->s = leftShade.value;
+                    if constexpr (M::bothEdges)
+                        raster->ss = spreadOverPixels(rightShade.value, leftShade.value, n);
+                }
+                if constexpr (M::depth)
+                {
+                    raster->z = leftZ.value;
+                    if constexpr (M::bothEdges)
+                        raster->sz = spreadOverPixels(rightZ.value, leftZ.value, n);
+                }
+            }
+            if constexpr (M::haze)
+                raster->z = haze.value; // one haze for the whole raster, no step
+        }
+        raster->next = raster + 1;
+        ++raster;
+
+        // Every carried value advances, after an empty raster too.
+        left.advance();
+        right.advance();
+        if constexpr (M::shade)
+        {
+            leftShade.advance();
+            if constexpr (M::bothEdges)
+                rightShade.advance();
+        }
+        if constexpr (M::depth)
+        {
+            leftZ.advance();
+            if constexpr (M::bothEdges)
+                rightZ.advance();
+        }
+        if constexpr (M::haze)
+            haze.advance();
+        if constexpr (M::texture)
+        {
+            leftU.advance();
+            leftV.advance();
+            if constexpr (M::bothEdges)
+            {
+                rightU.advance();
+                rightV.advance();
+            }
+        }
+        if constexpr (M::persp)
+        {
+            leftW.advance();
+            if constexpr (M::bothEdges)
+                rightW.advance();
+        }
+    }
+
+    // What the call carried stays in the edge state, advanced to destY.
+    es.leftX = left.value();
+    es.rightX = right.value();
+    if constexpr (M::shade)
+    {
+        es.leftShade = leftShade.value;
+        if constexpr (M::bothEdges)
+            es.rightShade = rightShade.value;
+    }
+    if constexpr (M::depth)
+    {
+        es.leftZ = leftZ.value;
+        if constexpr (M::bothEdges)
+            es.rightZ = rightZ.value;
+    }
+    if constexpr (M::haze)
+        es.haze = haze.value;
+    if constexpr (M::texture)
+    {
+        es.leftU = static_cast<float>(leftU.value);
+        es.leftV = static_cast<float>(leftV.value);
+        if constexpr (M::bothEdges)
+        {
+            es.rightU = static_cast<float>(rightU.value);
+            es.rightV = static_cast<float>(rightV.value);
+        }
+    }
+    if constexpr (M::persp)
+    {
+        es.leftW = static_cast<float>(leftW.value);
+        if constexpr (M::bothEdges)
+            es.rightW = static_cast<float>(rightW.value);
+    }
+    es.currentY = y;
+    return raster;
+}
+
+} // namespace gfxwalk
