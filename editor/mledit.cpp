@@ -122,7 +122,7 @@ int MaterialListEdit::fReadMaterialList()
 
     // Only a material list that loaded whole, with the stream still in order, is taken:
     // anything else would put a list the file does not hold in front of the user.
-    std::unique_ptr<ClassItem> item(ClassItem::loadItem(stream, 0));
+    std::unique_ptr<ClassItem> item(ClassItem::loadItem(stream, CLASS_ITEM_NO_FLAGS));
     const bool streamInOrder = stream.getStatus() == STREAM_OK;
     stream.close();
     VXMaterialList* list = nullptr;
@@ -178,7 +178,7 @@ int MaterialListEdit::fSaveMaterialList()
         mlTrace("MaterialListEdit::fSaveMaterialList() -- open failed\n");
         return 0;
     }
-    m_pmlCurr->storeItem(stream, 0);
+    m_pmlCurr->storeItem(stream, CLASS_ITEM_NO_FLAGS);
     const bool written = stream.getStatus() == STREAM_OK;
     stream.close();
     // A write or close that failed leaves a file that does not hold the list: the work is
@@ -374,7 +374,7 @@ void MaterialListEdit::setTextureName(const char* name)
     copy = *selectedMaterial();
     copyName(copy.fName, name);
 
-    std::unique_ptr<GFXBitmap> bitmap = GFXBitmap::load(name, 0);
+    std::unique_ptr<GFXBitmap> bitmap = GFXBitmap::load(name, GFX_BMP_READ_PIXELS);
     if (!bitmap)
     {
         MessageBoxA(nullptr, "MaterialListEdit: Error loading bitmap file", "Quorvel", MB_OK);

@@ -42,7 +42,7 @@ int loadPalette(const char* name)
     theEnginePalette = std::make_unique<GFXPalette>();
     // A file that does not read leaves the palette as far as the read got (black when it did
     // not open); the graphics library logs why.
-    (void)theEnginePalette->read(name, 0);
+    (void)theEnginePalette->read(name, GFX_PAL_READ_DEFAULT);
 
     FullLogPalette log{};
     log.palVersion = LOG_PALETTE_VERSION;
