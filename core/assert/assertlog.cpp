@@ -157,6 +157,11 @@ void AssertLog::setThrowOnFatal(bool on)
     sfThrowOnFatal = on ? 1 : 0;
 }
 
+bool AssertLog::throwsOnFatal()
+{
+    return sfThrowOnFatal != 0;
+}
+
 const char* AssertLog::getLogPath()
 {
     ensureInitialized();

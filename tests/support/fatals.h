@@ -8,20 +8,23 @@
 #include "assertlog.h"
 #include "win32.h"
 
-// The text of the fatal assertion f raises; empty when it raises none. Fatal assertions stay
-// thrown afterwards, so an unexpected one fails the test.
+// The text of the fatal assertion f raises; empty when it raises none. Fatal assertions are
+// thrown while f runs and afterwards are handled as they were before.
 template <typename F> std::string fatalText(F&& f)
 {
+    const bool wasThrowing = AssertLog::throwsOnFatal();
     AssertLog::setThrowOnFatal(true);
+    std::string text;
     try
     {
         f();
     }
     catch (const AssertException& e)
     {
-        return e.message;
+        text = e.message;
     }
-    return "";
+    AssertLog::setThrowOnFatal(wasThrowing);
+    return text;
 }
 
 // While it lives, fatal assertions show their box and the box is answered with Retry, so the
