@@ -137,7 +137,7 @@ int MaterialListEdit::fReadMaterialList()
     // file does not hold in front of the user. Lists are read by their content, so a list
     // whose stored size runs past the end of the file (or whose last pad byte is missing)
     // ends the stream after loading whole; only an error of the stream itself refuses it.
-    std::unique_ptr<ClassItem> item(ClassItem::loadItem(stream, 0));
+    std::unique_ptr<ClassItem> item(ClassItem::loadItem(stream, CLASS_ITEM_NO_FLAGS));
     const int status = stream.getStatus();
     const bool streamInOrder = status == STREAM_OK || status == STREAM_EOS;
     stream.close();
@@ -198,7 +198,7 @@ int MaterialListEdit::fSaveMaterialList()
         mlTrace("MaterialListEdit::fSaveMaterialList() -- open failed\n");
         return 0;
     }
-    m_pmlCurr->storeItem(stream, 0);
+    m_pmlCurr->storeItem(stream, CLASS_ITEM_NO_FLAGS);
     const bool written = stream.getStatus() == STREAM_OK;
     stream.close();
     // A write or close that failed leaves a file that does not hold the list: the work is
@@ -402,7 +402,7 @@ void MaterialListEdit::setTextureName(const char* name)
     copy = *selectedMaterial();
     copyName(copy.fName, name);
 
-    std::unique_ptr<GFXBitmap> bitmap = GFXBitmap::load(name, 0);
+    std::unique_ptr<GFXBitmap> bitmap = GFXBitmap::load(name, GFX_BMP_READ_PIXELS);
     if (!bitmap)
     {
         MessageBoxA(nullptr, "MaterialListEdit: Error loading bitmap file", "Quorvel", MB_OK);

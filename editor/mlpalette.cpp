@@ -44,7 +44,7 @@ int loadPalette(const char* name, std::string* failure)
     // A file that does not read leaves the palette as far as the read got (black when it did
     // not open); the graphics library logs why.
     SetLastError(NO_ERROR);
-    const bool read = theEnginePalette->read(name, 0);
+    const bool read = theEnginePalette->read(name, GFX_PAL_READ_DEFAULT);
     if (failure)
     {
         const DWORD code = GetLastError();

@@ -1,6 +1,7 @@
 // The assertion logger: counts, the log file, the fatal box and the exit summary.
 #include "assertlog.h"
 
+#include "textformat.h"
 #include "win32.h"
 
 #include <cstdarg>
@@ -29,23 +30,6 @@ bool sfExitRegistered = false;
 
 // The original's folder buffer held 241 characters; a longer folder still gets its full path.
 constexpr DWORD FOLDER_LIMIT = 241;
-
-std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string formatted(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int length = std::vsnprintf(nullptr, 0, format, args);
-    va_end(args);
-    std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-    if (length > 0)
-        std::vsnprintf(text.data(), text.size() + 1, format, again);
-    va_end(again);
-    return text;
-}
 
 std::string currentFolder()
 {
@@ -107,7 +91,7 @@ void logFatal(const char* file, int line, const char* message)
     ++sfnFatals;
     if (!sfThrowOnFatal)
     {
-        const std::string caption = formatted("FATAL:   %s @ %d\n\nRetry to Break", file, line);
+        const std::string caption = formatText("FATAL:   %s @ %d\n\nRetry to Break", file, line);
         if (!(sfFlags & ASSERT_FLAG_NOBOX))
         {
             const int answer =
@@ -120,7 +104,7 @@ void logFatal(const char* file, int line, const char* message)
             }
         }
     }
-    const std::string prefix = formatted("FATAL:   %s @ %d\r\n", file, line);
+    const std::string prefix = formatText("FATAL:   %s @ %d\r\n", file, line);
     if (sfFatalHook)
         sfFatalHook(prefix.c_str(), message);
     AssertLog::append(prefix.c_str(), message);
@@ -173,6 +157,11 @@ void AssertLog::setThrowOnFatal(bool on)
     sfThrowOnFatal = on ? 1 : 0;
 }
 
+bool AssertLog::throwsOnFatal()
+{
+    return sfThrowOnFatal != 0;
+}
+
 const char* AssertLog::getLogPath()
 {
     ensureInitialized();
@@ -201,7 +190,7 @@ void AssertLog::log(int level, const char* file, int line, const char* message)
         if (!(sfFlags & (ASSERT_FLAG_NOLOG | ASSERT_FLAG_NOWARNINGS)))
         {
             ++sfnWarnings;
-            append(formatted("WARNING: %s @ %d\r\n  ", file, line).c_str(), message);
+            append(formatText("WARNING: %s @ %d\r\n  ", file, line).c_str(), message);
         }
         break;
     default:
@@ -244,9 +233,10 @@ void AssertLog::showSummary()
     ensureInitialized();
     if (sfnWarnings == 0 && sfnFatals == 0)
         return;
-    const std::string text = formatted("%d\tMessage%s\n%d\tWarning%s\n%d\tFatal\nLogged in %s",
-                                       sfnMessages, sfnMessages == 1 ? "" : "s", sfnWarnings,
-                                       sfnWarnings == 1 ? "" : "s", sfnFatals, sfpLogPath->c_str());
+    const std::string text =
+        formatText("%d\tMessage%s\n%d\tWarning%s\n%d\tFatal\nLogged in %s", sfnMessages,
+                   sfnMessages == 1 ? "" : "s", sfnWarnings, sfnWarnings == 1 ? "" : "s", sfnFatals,
+                   sfpLogPath->c_str());
     MessageBoxA(nullptr, text.c_str(), "Assertions Logged",
                 MB_OK | MB_ICONINFORMATION | MB_TASKMODAL | MB_SETFOREGROUND);
 }

@@ -49,6 +49,7 @@ public:
     static void setHook(AssertHook hook);
     // When on, a fatal assertion throws AssertException instead of ending the process.
     static void setThrowOnFatal(bool on);
+    static bool throwsOnFatal();
 
     // The file entries are appended to; empty when the current folder could not be read.
     static const char* getLogPath();

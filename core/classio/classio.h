@@ -60,6 +60,9 @@ struct ItemHeader
     std::int32_t size; // body bytes, without the header and the pad byte
 };
 constexpr int ITEM_HEADER_SIZE = 8;
+// The flags loadItem and storeItem pass to the classes: no class of this system gives them a
+// meaning.
+constexpr int CLASS_ITEM_NO_FLAGS = 0;
 
 // Recognises the leading bytes of an item of an external type; when it does, it rewrites the
 // header to that item's type and whole length and returns non-zero.

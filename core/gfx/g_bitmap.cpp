@@ -9,9 +9,8 @@
 #include <new>
 
 #include "assertlog.h"
-#include "filrstrm.h"
-#include "filwstrm.h"
 #include "g_chunk.h"
+#include "g_file.h"
 #include "win32.h"
 
 namespace
@@ -43,11 +42,6 @@ constexpr std::int64_t INT32_LIMIT = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t strideOf(std::int64_t in_width)
 {
     return (in_width + 3) & ~std::int64_t{3};
-}
-
-void warn(const char* in_file, int in_line, const char* in_text)
-{
-    AssertLog::log(ASSERT_WARNING, in_file, in_line, in_text);
 }
 
 std::uint16_t getWord(const std::uint8_t* in_p)
@@ -190,24 +184,10 @@ std::unique_ptr<GFXBitmap> GFXBitmap::createSubBitmap(const IntRect* in_r)
 
 bool GFXBitmap::read(const char* in_fileName, int in_flags)
 {
-    HANDLE handle = CreateFileA(in_fileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-    {
-        warn(__FILE__, __LINE__,
-             formatMessage(
-                 "GFXBitmap::read: Unable to load bitmap %s, CreateFile for reading failed.",
-                 in_fileName));
-        return false;
-    }
-    FileRStream stream(handle);
-    const bool ok = read(stream, in_flags);
-    if (!ok)
-        warn(__FILE__, __LINE__,
-             formatMessage("GFXBitmap::read: Error reading bitmap %s", in_fileName));
-    stream.close();
-    CloseHandle(handle);
-    return ok;
+    return gfxReadFile(
+        __FILE__, __LINE__, in_fileName, [&](StreamIO& stream) { return read(stream, in_flags); },
+        "GFXBitmap::read: Unable to load bitmap %s, CreateFile for reading failed.",
+        "GFXBitmap::read: Error reading bitmap %s");
 }
 
 bool GFXBitmap::read(StreamIO& in_stream, int in_flags)
@@ -241,8 +221,8 @@ bool GFXBitmap::readChunks(StreamIO& in_stream, int in_flags)
         case TAG_DATA:
             if (!chunks.headRead())
             {
-                warn(__FILE__, __LINE__,
-                     "GFXBitmap::read: Bad GFXBitamp format: 'data' chunk before 'head'.");
+                gfxWarn(__FILE__, __LINE__,
+                        "GFXBitmap::read: Bad GFXBitamp format: 'data' chunk before 'head'.");
                 return false;
             }
             if (!readData(in_stream, chunks.size()))
@@ -251,7 +231,7 @@ bool GFXBitmap::readChunks(StreamIO& in_stream, int in_flags)
         default:
             if (chunks.isFirst())
             {
-                warn(__FILE__, __LINE__, "GFXBitmap::read: not a GFXBitmap.");
+                gfxWarn(__FILE__, __LINE__, "GFXBitmap::read: not a GFXBitmap.");
                 return false;
             }
             if (!chunks.skip())
@@ -266,7 +246,7 @@ bool GFXBitmap::readHead(StreamIO& in_stream, GFXChunkReader& io_chunks)
 {
     if (io_chunks.size() != HEAD_SIZE)
     {
-        warn(__FILE__, __LINE__, "GFXBitmap::read: Header size different than expected.");
+        gfxWarn(__FILE__, __LINE__, "GFXBitmap::read: Header size different than expected.");
         return false;
     }
     std::int32_t headWord = 0;
@@ -280,7 +260,7 @@ bool GFXBitmap::readHead(StreamIO& in_stream, GFXChunkReader& io_chunks)
         return false;
     if (!io_chunks.takeHead(headWord))
     {
-        warn(__FILE__, __LINE__, "GFXBitmap::read: incorrect file version.");
+        gfxWarn(__FILE__, __LINE__, "GFXBitmap::read: incorrect file version.");
         return false;
     }
     // The drawing code addresses height rows of stride bytes of 8-bit pixels.
@@ -306,7 +286,8 @@ bool GFXBitmap::readData(StreamIO& in_stream, std::int32_t in_size)
     case GFXReadResult::ok:
         break;
     case GFXReadResult::noMemory:
-        warn(__FILE__, __LINE__, formatMessage("GFXBitmap::read: New failed. %d BYTES", in_size));
+        gfxWarn(__FILE__, __LINE__,
+                formatMessage("GFXBitmap::read: New failed. %d BYTES", in_size));
         return false;
     case GFXReadResult::streamFailed:
         return false;
@@ -325,7 +306,7 @@ bool GFXBitmap::readEmbeddedPalette(StreamIO& in_stream, GFXChunkReader& io_chun
     if (!(in_flags & GFX_BMP_READ_PALETTE))
         return io_chunks.skipTo(std::int64_t{io_chunks.size()} - EMBEDDED_PALETTE_OVERCOUNT);
     // Replaces (and frees) the palette of an earlier "QPAL" chunk.
-    palette = GFXPalette::load(&in_stream, 0);
+    palette = GFXPalette::load(&in_stream, GFX_PAL_READ_DEFAULT);
     return palette != nullptr;
 }
 
@@ -370,7 +351,7 @@ bool GFXBitmap::readMSBitmap(StreamIO& in_stream, int in_flags)
         std::unique_ptr<GFXPalette> pal(new (std::nothrow) GFXPalette);
         if (!pal)
         {
-            warn(__FILE__, __LINE__, "GFXBitmap::read: Unable to load bitmap, NEW failed.");
+            gfxWarn(__FILE__, __LINE__, "GFXBitmap::read: Unable to load bitmap, NEW failed.");
             return false;
         }
         if (!seekTo(in_stream, tableStart))
@@ -401,7 +382,7 @@ bool GFXBitmap::readMSBitmap(StreamIO& in_stream, int in_flags)
     case GFXReadResult::ok:
         break;
     case GFXReadResult::noMemory:
-        warn(__FILE__, __LINE__, "GFXBitmap::read: NEW Failed, Unable to load bitmap.");
+        gfxWarn(__FILE__, __LINE__, "GFXBitmap::read: NEW Failed, Unable to load bitmap.");
         return false;
     case GFXReadResult::streamFailed:
         return false;
@@ -422,21 +403,9 @@ bool GFXBitmap::hasPixels() const
 
 bool GFXBitmap::write(const char* in_fileName, int in_flags)
 {
-    // Create-always: a shorter file written over a longer one must leave no tail.
-    HANDLE handle = CreateFileA(in_fileName, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-    {
-        warn(__FILE__, __LINE__,
-             formatMessage("GFXBitmap::write: failed to open file %s", in_fileName));
-        return false;
-    }
-    FileWStream stream(handle);
-    bool ok = write(stream, in_flags);
-    stream.close();
-    // The system's close is the last chance to hear of a write that did not reach the file.
-    ok = CloseHandle(handle) && ok;
-    return ok;
+    return gfxWriteFile(
+        __FILE__, __LINE__, in_fileName, [&](StreamIO& stream) { return write(stream, in_flags); },
+        "GFXBitmap::write: failed to open file %s", nullptr);
 }
 
 bool GFXBitmap::write(StreamIO& in_stream, int in_flags)
@@ -449,7 +418,7 @@ bool GFXBitmap::write(StreamIO& in_stream, int in_flags)
               in_stream.writeInt32(height) && in_stream.writeInt32(bitDepth) &&
               in_stream.writeInt32(flags);
     if (ok && palette)
-        ok = palette->write(in_stream, 0);
+        ok = palette->write(in_stream, GFX_PAL_WRITE_ENGINE);
     ok = ok && gfxWriteTag(in_stream, TAG_DATA) && in_stream.writeInt32(fileImageSize()) &&
          writePixels(in_stream, false);
     return ok && in_stream.getStatus() == STREAM_OK;
@@ -459,7 +428,8 @@ bool GFXBitmap::writeMSBitmap(StreamIO& in_stream, int /*in_flags*/)
 {
     if (!palette)
     {
-        warn(__FILE__, __LINE__, "GFXBitmap::writeMSBitmap: Microsoft bitmaps require a palette.");
+        gfxWarn(__FILE__, __LINE__,
+                "GFXBitmap::writeMSBitmap: Microsoft bitmaps require a palette.");
         return false;
     }
     imageSize = static_cast<std::int32_t>(std::int64_t{stride} * height * (bitDepth / 8));
@@ -491,7 +461,7 @@ bool GFXBitmap::writeMSBitmap(StreamIO& in_stream, int /*in_flags*/)
 
     const bool ok = in_stream.writeBytes(BMP_PIXEL_OFFSET, header) && writePixels(in_stream, true);
     if (in_stream.getStatus() != STREAM_OK)
-        warn(__FILE__, __LINE__, "GFXBitmap::write: IO error writing bitamp");
+        gfxWarn(__FILE__, __LINE__, "GFXBitmap::write: IO error writing bitamp");
     return ok && in_stream.getStatus() == STREAM_OK;
 }
 

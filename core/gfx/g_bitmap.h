@@ -18,7 +18,9 @@ constexpr std::int32_t GFX_BMP_TRANSPARENT = 1; // pixel value 0 is not drawn
 constexpr std::int32_t GFX_BMP_TRANSLUCENT = 4; // 4 or 5: through the palette's table
 constexpr std::int32_t GFX_BMP_OWNSBITS = 0x8;  // the bitmap allocated its pixels
 
-// Read flags: bit 0 also reads the palette (embedded chunk or BMP colour table).
+// Read flags: bit 0 also reads the palette (embedded chunk or BMP colour table); without it
+// only the pixels are read and an embedded palette is passed over.
+constexpr int GFX_BMP_READ_PIXELS = 0;
 constexpr int GFX_BMP_READ_PALETTE = 0x1;
 // Write flags: bit 31 writes a Windows BMP instead of the engine form.
 constexpr int GFX_BMP_WRITE_MSBITMAP = static_cast<int>(0x80000000u);

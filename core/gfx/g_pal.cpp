@@ -7,9 +7,8 @@
 #include <new>
 
 #include "assertlog.h"
-#include "filrstrm.h"
-#include "filwstrm.h"
 #include "g_chunk.h"
+#include "g_file.h"
 #include "win32.h"
 
 namespace
@@ -39,10 +38,6 @@ constexpr int NEAREST_START_DISTANCE = 0x30000; // above 3 x 255 x 255
 
 constexpr std::size_t TABLE_SIZE = 256 * 256;
 
-void warn(const char* in_file, int in_line, const char* in_text)
-{
-    AssertLog::log(ASSERT_WARNING, in_file, in_line, in_text);
-}
 } // namespace
 
 GFXPalette::GFXPalette()
@@ -74,7 +69,7 @@ std::unique_ptr<GFXPalette> GFXPalette::create(const std::int32_t* in_rgb)
 std::unique_ptr<GFXPalette> GFXPalette::load(const char* in_fileName)
 {
     std::unique_ptr<GFXPalette> pal(new (std::nothrow) GFXPalette);
-    if (!pal || !pal->read(in_fileName, 0))
+    if (!pal || !pal->read(in_fileName, GFX_PAL_READ_DEFAULT))
         return nullptr;
     return pal;
 }
@@ -89,24 +84,10 @@ std::unique_ptr<GFXPalette> GFXPalette::load(StreamIO* in_stream, int in_flags)
 
 bool GFXPalette::read(const char* in_fileName, int in_flags)
 {
-    HANDLE handle = CreateFileA(in_fileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-    {
-        warn(__FILE__, __LINE__,
-             formatMessage(
-                 "GFXPalette::read: Unable to open file %s, CreateFile for reading failed.",
-                 in_fileName));
-        return false;
-    }
-    FileRStream stream(handle);
-    const bool ok = read(stream, in_flags);
-    if (!ok)
-        warn(__FILE__, __LINE__,
-             formatMessage("GFXPalette::read: error reading palette %s", in_fileName));
-    stream.close();
-    CloseHandle(handle);
-    return ok;
+    return gfxReadFile(
+        __FILE__, __LINE__, in_fileName, [&](StreamIO& stream) { return read(stream, in_flags); },
+        "GFXPalette::read: Unable to open file %s, CreateFile for reading failed.",
+        "GFXPalette::read: error reading palette %s");
 }
 
 bool GFXPalette::read(StreamIO& in_stream, int in_flags)
@@ -164,7 +145,7 @@ bool GFXPalette::readChunks(StreamIO& in_stream, int in_flags)
         default:
             if (chunks.isFirst())
             {
-                warn(__FILE__, __LINE__, "GFXPalette::read: not a GFXPalette.");
+                gfxWarn(__FILE__, __LINE__, "GFXPalette::read: not a GFXPalette.");
                 return false;
             }
             if (!chunks.skip())
@@ -183,7 +164,7 @@ bool GFXPalette::readHead(StreamIO& in_stream, GFXChunkReader& io_chunks)
         return false;
     if (!io_chunks.takeHead(headWord))
     {
-        warn(__FILE__, __LINE__, "GFXPalette::read: incorrect file version.");
+        gfxWarn(__FILE__, __LINE__, "GFXPalette::read: incorrect file version.");
         return false;
     }
     palVersion = GFX_PAL_VERSION;
@@ -195,7 +176,7 @@ bool GFXPalette::readData(StreamIO& in_stream, std::int32_t in_size)
 {
     if (in_size != DATA_SIZE)
     {
-        warn(__FILE__, __LINE__, "Invalid sized qpal...");
+        gfxWarn(__FILE__, __LINE__, "Invalid sized qpal...");
         return false;
     }
     return readEntries(in_stream, GFX_PAL_NUM_ENTRIES);
@@ -227,7 +208,7 @@ bool GFXPalette::readShadeMap(StreamIO& in_stream, std::int32_t in_size)
     if (newShadeShift > MAX_SHADE_SHIFT || newHazeShift > MAX_HAZE_SHIFT ||
         std::int64_t{in_size} - 2 != (std::int64_t{1} << (newShadeShift + newHazeShift + 8)))
     {
-        warn(__FILE__, __LINE__, "GFXPalette::read: shade map block size is incorrect");
+        gfxWarn(__FILE__, __LINE__, "GFXPalette::read: shade map block size is incorrect");
         return false;
     }
     const std::int32_t mapSize = in_size - 2;
@@ -236,7 +217,7 @@ bool GFXPalette::readShadeMap(StreamIO& in_stream, std::int32_t in_size)
     std::unique_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[align + mapSize]);
     if (!block)
     {
-        warn(__FILE__, __LINE__, "GFXPalette::read: shade map allocation failed.");
+        gfxWarn(__FILE__, __LINE__, "GFXPalette::read: shade map allocation failed.");
         return false;
     }
     const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block.get());
@@ -261,7 +242,7 @@ bool GFXPalette::readTransTables(StreamIO& in_stream, std::int32_t in_size)
     const std::int64_t tableSize = (std::int64_t{levels} - 2) * count * 256;
     if (levels < 2 || std::int64_t{in_size} - 3 != tableSize)
     {
-        warn(__FILE__, __LINE__, "GFXPalette::read: translucent block size is incorrect");
+        gfxWarn(__FILE__, __LINE__, "GFXPalette::read: translucent block size is incorrect");
         return false;
     }
     std::unique_ptr<std::uint8_t[]> fileBlock;
@@ -270,7 +251,7 @@ bool GFXPalette::readTransTables(StreamIO& in_stream, std::int32_t in_size)
     case GFXReadResult::ok:
         break;
     case GFXReadResult::noMemory:
-        warn(__FILE__, __LINE__, "GFXPalette::read: translucent table allocation failed.");
+        gfxWarn(__FILE__, __LINE__, "GFXPalette::read: translucent table allocation failed.");
         return false;
     case GFXReadResult::streamFailed:
         return false;
@@ -281,7 +262,7 @@ bool GFXPalette::readTransTables(StreamIO& in_stream, std::int32_t in_size)
     transLevels = levels;
     if (!buildTransLookup())
     {
-        warn(__FILE__, __LINE__, "GFXPalette::read: translucent table allocation failed.");
+        gfxWarn(__FILE__, __LINE__, "GFXPalette::read: translucent table allocation failed.");
         return false;
     }
     return true;
@@ -333,7 +314,7 @@ bool GFXPalette::readMSPal(StreamIO& in_stream, int /*in_flags*/)
         return false;
     if (formType != TAG_PAL)
     {
-        warn(__FILE__, __LINE__, "GFXPalette::readMSPal: This is not a Microsoft palette.");
+        gfxWarn(__FILE__, __LINE__, "GFXPalette::readMSPal: This is not a Microsoft palette.");
         return false;
     }
     std::int32_t dataSize = 0;
@@ -353,23 +334,9 @@ bool GFXPalette::readMSPal(StreamIO& in_stream, int /*in_flags*/)
 
 bool GFXPalette::write(const char* in_fileName, int in_flags)
 {
-    HANDLE handle = CreateFileA(in_fileName, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-    {
-        warn(__FILE__, __LINE__,
-             formatMessage("GFXPalette::write: failed to open file %s", in_fileName));
-        return false;
-    }
-    FileWStream stream(handle);
-    bool ok = write(stream, in_flags);
-    stream.close();
-    // The system's close is the last chance to hear of a write that did not reach the file.
-    ok = CloseHandle(handle) && ok;
-    if (!ok)
-        warn(__FILE__, __LINE__,
-             formatMessage("GFXPalette::write: error writing palette %s", in_fileName));
-    return ok;
+    return gfxWriteFile(
+        __FILE__, __LINE__, in_fileName, [&](StreamIO& stream) { return write(stream, in_flags); },
+        "GFXPalette::write: failed to open file %s", "GFXPalette::write: error writing palette %s");
 }
 
 bool GFXPalette::write(StreamIO& in_stream, int in_flags)

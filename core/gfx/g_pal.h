@@ -16,7 +16,10 @@ class StreamIO;
 constexpr int GFX_PAL_NUM_ENTRIES = 256;
 constexpr WORD GFX_PAL_VERSION = 0x300;
 
+// Read flags: none has a meaning; both forms are read as they come.
+constexpr int GFX_PAL_READ_DEFAULT = 0;
 // Write flags: bit 31 writes the RIFF form instead of the engine form.
+constexpr int GFX_PAL_WRITE_ENGINE = 0;
 constexpr int GFX_PAL_WRITE_MSPAL = static_cast<int>(0x80000000u);
 
 class GFXPalette

@@ -539,7 +539,7 @@ void VXMaterialList::write(StreamIO& stream, int) const
     if (!stream.writeInt32(fnMaterials) || !stream.writeInt32(fnDetails))
         return;
     for (const std::unique_ptr<VXMaterial>& material : fpMaterials)
-        material->storeItem(stream, 0);
+        material->storeItem(stream, CLASS_ITEM_NO_FLAGS);
 }
 
 // Reads by content: the two counts, then that many nested items. Slots are filled as
@@ -627,7 +627,7 @@ bool VXMaterialList::readMaterial(StreamIO& stream)
             return true;
         }
     }
-    std::unique_ptr<ClassItem> item(ClassItem::loadItem(stream, 0));
+    std::unique_ptr<ClassItem> item(ClassItem::loadItem(stream, CLASS_ITEM_NO_FLAGS));
     auto* material = dynamic_cast<VXMaterial*>(item.get());
     if (stream.getStatus() != STREAM_OK)
     {
@@ -693,7 +693,7 @@ VXMaterialList* VXMaterialList::load(const char* name, GFXPalette* palette)
                                                           VXCloseReadStream);
     if (stream == nullptr)
         return nullptr; // not found: the caller reports it
-    std::unique_ptr<ClassItem> item(ClassItem::loadItem(*stream, 0));
+    std::unique_ptr<ClassItem> item(ClassItem::loadItem(*stream, CLASS_ITEM_NO_FLAGS));
     stream.reset();
     if (item == nullptr)
     {

@@ -335,7 +335,7 @@ std::unique_ptr<GFXBitmap> VXTextureManager::readBitmap(const char* name)
     StreamIO* stream = VXOpenReadStream(name);
     if (stream == nullptr)
         return nullptr;
-    std::unique_ptr<GFXBitmap> bitmap = GFXBitmap::load(stream, 0);
+    std::unique_ptr<GFXBitmap> bitmap = GFXBitmap::load(stream, GFX_BMP_READ_PIXELS);
     VXCloseReadStream(stream);
     return bitmap;
 }

@@ -3,7 +3,8 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <vector>
+
+#include "textformat.h"
 
 BOOL afxTraceEnabled = FALSE;
 CDumpContext afxDump;
@@ -50,17 +51,8 @@ void traceFormat(const char* format, ...)
         return;
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int length = std::vsnprintf(nullptr, 0, format, args);
+    traceOut(formatTextV(format, args).c_str());
     va_end(args);
-    if (length >= 0)
-    {
-        std::vector<char> buffer(static_cast<size_t>(length) + 1);
-        std::vsnprintf(buffer.data(), buffer.size(), format, again);
-        traceOut(buffer.data());
-    }
-    va_end(again);
 }
 
 CDumpContext& CDumpContext::operator<<(const char* text)

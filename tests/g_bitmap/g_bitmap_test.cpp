@@ -3,6 +3,7 @@
 #include "g_bitmap.h"
 
 #include "assertlog.h"
+#include "fatals.h"
 #include "g_bitmap_files.h"
 #include "boxrecorder.h"
 #include "bytebuilder.h"
@@ -28,23 +29,6 @@ class GFXBitmapTest : public ::testing::Test
 {
 protected:
     static std::string logText() { return TempDir::assertLog(); }
-
-    // The message of the fatal assertion that f raises, "" when it raises none.
-    static std::string fatalOf(const std::function<void()>& f)
-    {
-        AssertLog::setThrowOnFatal(true);
-        std::string message;
-        try
-        {
-            f();
-        }
-        catch (const AssertException& e)
-        {
-            message = e.message;
-        }
-        AssertLog::setThrowOnFatal(false);
-        return message;
-    }
 
     static std::vector<std::uint8_t> written(GFXBitmap& bmp, int flags)
     {
@@ -116,7 +100,7 @@ TEST_F(GFXBitmapTest, CreateRejectsSizesOfZeroOrLess)
     const int sizes[][3] = {{0, 1, 8}, {1, 0, 8}, {1, 1, 0}, {-5, 3, 8}};
     for (const auto& s : sizes)
     {
-        EXPECT_EQ(fatalOf([&] { (void)GFXBitmap::create(s[0], s[1], s[2]); }),
+        EXPECT_EQ(fatalText([&] { (void)GFXBitmap::create(s[0], s[1], s[2]); }),
                   "GFXBitmap::create: invalid parameters");
         BoxRecorder boxes(IDRETRY);
         EXPECT_EQ(GFXBitmap::create(s[0], s[1], s[2]), nullptr);
@@ -170,7 +154,7 @@ TEST_F(GFXBitmapTest, SubBitmapRejectsRectanglesOutsideTheParent)
     for (const Case& c : cases)
     {
         GFXBitmap sub;
-        EXPECT_EQ(fatalOf([&] { sub.createSubBitmap(parent.get(), &c.r); }),
+        EXPECT_EQ(fatalText([&] { sub.createSubBitmap(parent.get(), &c.r); }),
                   "GFXBitmap::createSubBitmap: invalid parameters.")
             << c.what;
         BoxRecorder boxes(IDRETRY);
@@ -180,9 +164,9 @@ TEST_F(GFXBitmapTest, SubBitmapRejectsRectanglesOutsideTheParent)
     }
     GFXBitmap sub;
     const IntRect r(0, 0, 1, 1);
-    EXPECT_EQ(fatalOf([&] { sub.createSubBitmap(nullptr, &r); }),
+    EXPECT_EQ(fatalText([&] { sub.createSubBitmap(nullptr, &r); }),
               "GFXBitmap::createSubBitmap: NULL argument not allowed for in_bmp.");
-    EXPECT_EQ(fatalOf([&] { sub.createSubBitmap(parent.get(), nullptr); }),
+    EXPECT_EQ(fatalText([&] { sub.createSubBitmap(parent.get(), nullptr); }),
               "GFXBitmap::createSubBitmap: NULL argument not allowed for in_r.");
 }
 

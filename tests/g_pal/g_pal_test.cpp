@@ -3,6 +3,7 @@
 #include "g_pal.h"
 
 #include "assertlog.h"
+#include "fatals.h"
 #include "g_bitmap_files.h"
 #include "boxrecorder.h"
 #include "bytebuilder.h"
@@ -28,22 +29,6 @@ class GFXPaletteTest : public ::testing::Test
 {
 protected:
     static std::string logText() { return TempDir::assertLog(); }
-
-    static std::string fatalOf(const std::function<void()>& f)
-    {
-        AssertLog::setThrowOnFatal(true);
-        std::string message;
-        try
-        {
-            f();
-        }
-        catch (const AssertException& e)
-        {
-            message = e.message;
-        }
-        AssertLog::setThrowOnFatal(false);
-        return message;
-    }
 
     TempDir dir{TempDir::Enter::Yes, TempDir::AssertLogHere::Yes};
 };
@@ -188,7 +173,7 @@ TEST_F(GFXPaletteTest, ShadeMapRowsFollowIntensityAndHaze)
 TEST_F(GFXPaletteTest, ShadeMapWithoutMapIsFatal)
 {
     GFXPalette pal;
-    EXPECT_EQ(fatalOf([&] { (void)pal.getShadeMap(0); }),
+    EXPECT_EQ(fatalText([&] { (void)pal.getShadeMap(0); }),
               "GFXPalette::getShadeMap: You must have a shade/haze table installed first.");
     BoxRecorder boxes(IDRETRY);
     EXPECT_EQ(pal.getShadeMap(0), nullptr);
@@ -233,7 +218,7 @@ TEST_F(GFXPaletteTest, TranslucencyLevelsOutsideTheTablesAreFatal)
     for (const Case& c :
          {Case{pal.get(), 0}, Case{pal.get(), 3}, Case{pal.get(), -1}, Case{&plain, 1}})
     {
-        EXPECT_EQ(fatalOf([&] { (void)c.pal->getTransTblAddr(c.level); }),
+        EXPECT_EQ(fatalText([&] { (void)c.pal->getTransTblAddr(c.level); }),
                   "GFXPalette::getTransTblAddr: Translucency value out of range.")
             << c.level;
         BoxRecorder boxes(IDRETRY);

@@ -11,7 +11,8 @@
 
 #include "g_bitmap.h"
 #include "g_pal.h"
-#include "surface_fixture.h"
+#include "fatals.h"
+#include "guardedsurface.h"
 
 namespace
 {

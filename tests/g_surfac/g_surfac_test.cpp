@@ -8,7 +8,8 @@
 #include <functional>
 
 #include "g_bitmap.h"
-#include "surface_fixture.h"
+#include "fatals.h"
+#include "guardedsurface.h"
 
 namespace
 {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "assertlog.h"
+#include "fatals.h"
 #include "boxrecorder.h"
 #include "bytebuilder.h"
 #include "memstream.h"
@@ -152,19 +153,6 @@ void lockTexture(VXMaterial& m, const char* name, int32_t flags)
     m.fFlags = flags;
     std::strcpy(m.fName, name);
     m.lock(nullptr);
-}
-
-std::string fatalOf(void (*action)())
-{
-    try
-    {
-        action();
-    }
-    catch (const AssertException& e)
-    {
-        return e.message;
-    }
-    return "";
 }
 
 // ---- the file format ---------------------------------------------------------------------
@@ -727,7 +715,7 @@ TEST_F(MaterialTest, UseBeforeLockIsFatal)
         {[] { VXMaterial().unload(); }, "VXMaterial::unload: must call load first"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(fatalOf(c.action), c.message);
+        EXPECT_EQ(fatalText(c.action), c.message);
 }
 
 // ---- texture transforms ------------------------------------------------------------------
@@ -807,7 +795,7 @@ TEST_F(MaterialTest, AssignmentCopiesStoredFieldsAndKeepsTheLockState)
 
 TEST_F(MaterialTest, AssigningToALockedMaterialIsFatal)
 {
-    EXPECT_EQ(fatalOf(
+    EXPECT_EQ(fatalText(
                   []
                   {
                       VXMaterial target;
@@ -859,7 +847,7 @@ TEST_F(MaterialTest, ListConstructionAndAccessChecks)
          "VXMaterialList::SetDetailLevel: Detail level out of range."},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(fatalOf(c.action), c.message);
+        EXPECT_EQ(fatalText(c.action), c.message);
 
     VXMaterialList empty(3, 0);
     EXPECT_EQ(slotCount(empty), 0);
@@ -958,7 +946,7 @@ TEST_F(MaterialTest, RenderInterfaceTakesNearestColoursFromItsSurfacePalette)
 {
     PaletteSurface surface;
     VXRenderInterface ri(&surface);
-    EXPECT_EQ(fatalOf([] { std::ignore = VXRenderInterface::GetLocked(); }),
+    EXPECT_EQ(fatalText([] { std::ignore = VXRenderInterface::GetLocked(); }),
               "VXRenderInterface::GetLocked: must call lock() first");
     try
     {
