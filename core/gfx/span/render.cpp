@@ -241,7 +241,8 @@ template <typename M> struct Pixels
         return M::source == Source::colour || M::rule == Rule::opaque || value != 0;
     }
 
-    // The byte the pixel leaves over destination d, for a drawn value.
+    // The byte a drawn pixel leaves over destination d: for the translucent members the table
+    // entry of the unshaded value, for the others the shaded value, looked up before the step.
     std::uint8_t over(std::uint8_t value, std::uint8_t d) const
     {
         if constexpr (M::rule == Rule::translucent)
@@ -265,18 +266,17 @@ template <typename M> void drawGroup(std::uint8_t* q, Pixels<M>& px)
 {
     constexpr int G = M::group;
     std::uint8_t values[G];
+    std::uint8_t out[G]{};
+    if constexpr (M::rule == Rule::translucent)
+        std::memcpy(out, q, G);
     bool all = true;
     for (int k = 0; k < G; ++k)
     {
         values[k] = px.sourceValue();
         all = all && px.drawn(values[k]);
+        out[k] = px.over(values[k], out[k]);
         px.step();
     }
-    std::uint8_t out[G];
-    if constexpr (M::rule == Rule::translucent)
-        std::memcpy(out, q, G);
-    for (int k = 0; k < G; ++k)
-        out[k] = px.over(values[k], out[k]);
     if (all)
         std::memcpy(q, out, G);
     else
