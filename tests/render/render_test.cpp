@@ -18,6 +18,7 @@
 #include "referencerender.h"
 #include "render.h"
 #include "span.h"
+#include "tempdir.h"
 
 namespace
 {
@@ -478,6 +479,8 @@ struct PolyCase
 TEST(DrawPoly, FilledPolygonsMatchTheReferenceOnARealSurface)
 {
     constexpr int kWidth = 64, kHeight = 48;
+    // The raster list reports its use to the assertion log when it goes.
+    TempDir folder{TempDir::Enter::Yes, TempDir::AssertLogHere::Yes};
     GFXPalette palette;
     MemoryStream stream(paletteFile());
     ASSERT_TRUE(palette.read(stream, 0));
