@@ -9,6 +9,8 @@
 #include <memory>
 #include <new>
 
+#include "lebytes.h"
+
 namespace
 {
 constexpr std::uint32_t INFO_HEADER_SIZE = 40;
@@ -37,18 +39,6 @@ struct DibHeader
     int numColors = 0;
     int paletteSize = 0;
 };
-
-std::uint16_t getWord(const std::uint8_t* in_p)
-{
-    return static_cast<std::uint16_t>(in_p[0] | (in_p[1] << 8));
-}
-
-std::uint32_t getDword(const std::uint8_t* in_p)
-{
-    return static_cast<std::uint32_t>(in_p[0]) | (static_cast<std::uint32_t>(in_p[1]) << 8) |
-           (static_cast<std::uint32_t>(in_p[2]) << 16) |
-           (static_cast<std::uint32_t>(in_p[3]) << 24);
-}
 
 // The block behind a pointer that GlobalLock gave; empty for any other pointer.
 DibBytes bytesOf(const void* dib)

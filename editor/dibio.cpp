@@ -2,6 +2,7 @@
 #include "dibio.h"
 
 #include "dibapi.h"
+#include "lebytes.h"
 
 #include <cstdint>
 #include <limits>
@@ -13,32 +14,6 @@ constexpr DWORD FILE_HEADER_SIZE = 14;
 constexpr std::uint32_t INFO_HEADER_SIZE = 40;
 constexpr std::uint16_t BMP_TYPE = 'B' | ('M' << 8);
 constexpr std::int64_t DWORD_LIMIT = std::numeric_limits<DWORD>::max();
-
-std::uint16_t getWord(const std::uint8_t* in_p)
-{
-    return static_cast<std::uint16_t>(in_p[0] | (in_p[1] << 8));
-}
-
-std::uint32_t getDword(const std::uint8_t* in_p)
-{
-    return static_cast<std::uint32_t>(in_p[0]) | (static_cast<std::uint32_t>(in_p[1]) << 8) |
-           (static_cast<std::uint32_t>(in_p[2]) << 16) |
-           (static_cast<std::uint32_t>(in_p[3]) << 24);
-}
-
-void putWord(std::uint8_t* out_p, std::uint16_t in_value)
-{
-    out_p[0] = static_cast<std::uint8_t>(in_value);
-    out_p[1] = static_cast<std::uint8_t>(in_value >> 8);
-}
-
-void putDword(std::uint8_t* out_p, std::uint32_t in_value)
-{
-    out_p[0] = static_cast<std::uint8_t>(in_value);
-    out_p[1] = static_cast<std::uint8_t>(in_value >> 8);
-    out_p[2] = static_cast<std::uint8_t>(in_value >> 16);
-    out_p[3] = static_cast<std::uint8_t>(in_value >> 24);
-}
 
 bool writeAll(HANDLE file, const void* in_bytes, DWORD in_size)
 {

@@ -11,6 +11,7 @@
 #include "assertlog.h"
 #include "g_chunk.h"
 #include "g_file.h"
+#include "lebytes.h"
 #include "win32.h"
 
 namespace
@@ -42,32 +43,6 @@ constexpr std::int64_t INT32_LIMIT = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t strideOf(std::int64_t in_width)
 {
     return (in_width + 3) & ~std::int64_t{3};
-}
-
-std::uint16_t getWord(const std::uint8_t* in_p)
-{
-    return static_cast<std::uint16_t>(in_p[0] | (in_p[1] << 8));
-}
-
-std::uint32_t getDword(const std::uint8_t* in_p)
-{
-    return static_cast<std::uint32_t>(in_p[0]) | (static_cast<std::uint32_t>(in_p[1]) << 8) |
-           (static_cast<std::uint32_t>(in_p[2]) << 16) |
-           (static_cast<std::uint32_t>(in_p[3]) << 24);
-}
-
-void putWord(std::uint8_t* out_p, std::uint16_t in_value)
-{
-    out_p[0] = static_cast<std::uint8_t>(in_value);
-    out_p[1] = static_cast<std::uint8_t>(in_value >> 8);
-}
-
-void putDword(std::uint8_t* out_p, std::uint32_t in_value)
-{
-    out_p[0] = static_cast<std::uint8_t>(in_value);
-    out_p[1] = static_cast<std::uint8_t>(in_value >> 8);
-    out_p[2] = static_cast<std::uint8_t>(in_value >> 16);
-    out_p[3] = static_cast<std::uint8_t>(in_value >> 24);
 }
 
 // Moves a read stream to an absolute position that a file's fields gave.
