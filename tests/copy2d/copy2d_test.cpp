@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "copy2d.h"
+#include "g_bitmap_files.h"
+#include "g_pal.h"
+#include "memstream.h"
 #include "guardedsurface.h"
 #include "rbuild.h"
 
@@ -258,6 +261,31 @@ TEST(Copy2d, AllZeroBitmapTransparentLeavesTranslucentTranslates)
             EXPECT_EQ(t.pixel(x, y), before.pixel(x, y));
             EXPECT_EQ(l.pixel(x, y), table[before.pixel(x, y)]);
         }
+}
+
+// Through a palette read from its bytes, whose tables cover sources 16 to 47 only: covered
+// sources come from the file's rows, the others draw as themselves.
+TEST(Copy2d, TranslucentCopiesReadThePalettesLevelTable)
+{
+    MemoryStream stream(
+        gfxfiles::palFile({.trans = true, .transFirst = 16, .transCount = 32, .transLevels = 3}));
+    std::unique_ptr<GFXPalette> pal = GFXPalette::load(&stream, 0);
+    ASSERT_NE(pal, nullptr);
+    const std::uint8_t* table = pal->getTransTblAddr(1);
+    ASSERT_NE(table, nullptr);
+    const std::uint8_t src[4] = {16, 47, 5, 200};
+    Surface a, f, before;
+    copyBitmapRectTranslucent(a.at(0, 0), src, 4, 1, 0, 0, 0, table);
+    fillRectTranslucent(f.at(0, 0), 0, 1, 4, 17, table);
+    for (int i = 0; i < 4; ++i)
+    {
+        const std::uint8_t d = before.pixel(i, 0);
+        const std::uint8_t want = src[i] >= 16 && src[i] < 48
+                                      ? gfxfiles::transByte(std::size_t(src[i] - 16) * 256 + d)
+                                      : src[i];
+        EXPECT_EQ(a.pixel(i, 0), want) << i;
+        EXPECT_EQ(f.pixel(i, 0), gfxfiles::transByte(std::size_t(1) * 256 + d)) << i;
+    }
 }
 
 // ---- Stretches ----
