@@ -3,6 +3,5 @@
 #include "span.h"
 
 constinit const GFXPolyStages gfxDepthClipStages = {};
-constinit const GFXRendererSet gfxAffineRenderers = {};
 constinit const GFXRendererSet gfxPerspRenderers = {};
 constinit const GFXScalerSet gfxScalers = {};

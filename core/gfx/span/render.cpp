@@ -1,0 +1,516 @@
+// The solid, shaded, translucent and affine textured span renderers as one family: a template
+// over where a pixel's value comes from (the colour or a texel), how it is shaded (not, one
+// row for the polygon, a stepped row), how it meets the destination (written, skipped for
+// texel 0, or looked up with the destination in the translucency table) and where the steps
+// come from (each raster, or the list header on the linear path). renderSolid stands apart:
+// its block fill and its hazed pair pattern are not a per-pixel rule.
+//
+// Texture coordinates and the split shade are stepped as 32-bit sums of which only bits 0-23
+// count: that is the original's 16-bit fraction with the carry into an 8-bit integer part,
+// which wraps at 256 by itself. The rotated shade of renderShade, renderLinearShade and
+// renderTextureShade keeps the integer part in the low half and adds the fraction's carry
+// back in at the bottom (an end-around carry), so a carry out of the integer half lands in
+// the fraction; that drift is part of what these members draw.
+#include "render.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
+
+#include "firstcall.h"
+#include "span.h"
+
+namespace
+{
+
+enum class Source
+{
+    colour, // the header's color
+    texel,  // texture[((v >> 16) & 255) * 256 + ((u >> 16) & 255)]
+};
+
+enum class Shade
+{
+    none,
+    constant, // shadeMap already holds the polygon's row: S[H + value]
+    split,    // row from bits 16-23 of s, s stepped as a plain sum
+    rotated,  // row from bits 16-23 of s, s stepped rotated with the end-around carry
+};
+
+enum class Rule
+{
+    opaque,      // the value is written
+    transparent, // a texel of 0 leaves the destination alone
+    translucent, // table[value * 256 + destination]; a texel of 0 leaves it alone
+};
+
+enum class Steps
+{
+    raster, // su, sv, ss of each raster
+    list,   // the header's, one set for the polygon
+};
+
+// What a member takes from its constant block, written once per call.
+enum Patch : unsigned
+{
+    PATCH_TEXTURE = 1,
+    PATCH_TABLE = 2,
+    PATCH_UV = 4,
+    PATCH_SHADE = 8,
+    PARTICIPANT = 16, // follows the first-call protocol (possibly patching nothing)
+};
+
+// The sites of the per-call constants; the defaults are the fillers they hold before the
+// first call.
+struct RenderConstants
+{
+    std::uintptr_t textureBits = 0x55555555;
+    std::uintptr_t transTable = 0x05050505;
+    std::uint32_t su = 0x02020202;
+    std::uint32_t sv = 0x04040404;
+    std::uint32_t ss = 0x11111111;
+};
+
+template <Source S, Shade H, Rule R, Steps P, int G, unsigned K> struct Member
+{
+    static constexpr Source source = S;
+    static constexpr Shade shade = H;
+    static constexpr Rule rule = R;
+    static constexpr Steps steps = P;
+    static constexpr int group = G; // pixels per store in the aligned middle of a span
+    static constexpr unsigned patches = K;
+    static constexpr bool participant = K != 0;
+    // Haze selects the shade map block of the span only for textured members that shade.
+    static constexpr bool hazed = S == Source::texel && H != Shade::none;
+
+    static_assert(G == 1 || G == 2 || G == 4, "stores of one, two or four pixels");
+    static_assert(S == Source::texel || R != Rule::transparent, "only texels are transparent");
+    static_assert(R != Rule::translucent || H == Shade::none, "translucency does not shade");
+    static_assert(!(K & (PATCH_UV | PATCH_SHADE)) || P == Steps::list, "patched steps are linear");
+};
+
+template <typename M> inline constinit GFXSpanCode<RenderConstants> sfRenderCode{};
+
+std::uint32_t rotate16(std::int32_t value)
+{
+    return std::rotl(static_cast<std::uint32_t>(value), 16);
+}
+
+// The end-around add of the rotated accumulators: the carry out of the fraction (the high
+// half) goes back into bit 0.
+std::uint32_t addEndAround(std::uint32_t a, std::uint32_t b)
+{
+    const std::uint64_t sum = std::uint64_t{a} + b;
+    return static_cast<std::uint32_t>(sum) + static_cast<std::uint32_t>(sum >> 32);
+}
+
+// The highest shade row the map holds per haze level. With haze on, hazeShift is the log2 of
+// a level's size, so a level has 1 << (hazeShift - 8) rows; without haze the header does not
+// say, and the row stays what its 8 bits give.
+std::uint32_t rowLimitOf(std::int32_t hazeShift)
+{
+    return hazeShift >= 8 && hazeShift < 24 ? (1u << (hazeShift - 8)) - 1 : 255u;
+}
+
+// The offset of a haze value's block; a negative level is held at level 0 so that no lookup
+// reads before the map.
+std::size_t hazeOffset(std::int32_t z, std::int32_t hazeShift)
+{
+    return static_cast<std::size_t>(std::max(z >> 16, 0)) << hazeShift;
+}
+
+// One call's values, from the block or from the header.
+struct Call
+{
+    const std::uint8_t* texture;
+    const std::uint8_t* shadeMap;
+    const std::uint8_t* table;
+    std::uint8_t color;
+    std::int32_t hazeShift;
+    std::uint32_t rowLimit;
+    std::uint32_t su, sv, ss; // the linear path's steps
+};
+
+template <typename M> RenderConstants constantsOfCall(const GFXRasterList* list)
+{
+    RenderConstants k;
+    if constexpr (M::patches & PATCH_TEXTURE)
+        k.textureBits = reinterpret_cast<std::uintptr_t>(list->textureBits);
+    if constexpr (M::patches & PATCH_TABLE)
+        k.transTable = reinterpret_cast<std::uintptr_t>(list->transTable);
+    if constexpr (M::patches & PATCH_UV)
+    {
+        k.su = static_cast<std::uint32_t>(list->suInt());
+        k.sv = static_cast<std::uint32_t>(list->svInt());
+    }
+    if constexpr (M::patches & PATCH_SHADE)
+        k.ss = static_cast<std::uint32_t>(list->ss);
+    return k;
+}
+
+template <typename M> Call callOf(const GFXRasterList* list, const RenderConstants& k)
+{
+    Call c;
+    c.texture = (M::patches & PATCH_TEXTURE) ? reinterpret_cast<const std::uint8_t*>(k.textureBits)
+                                             : list->textureBits;
+    c.table = (M::patches & PATCH_TABLE) ? reinterpret_cast<const std::uint8_t*>(k.transTable)
+                                         : list->transTable;
+    c.shadeMap = list->shadeMap;
+    c.color = static_cast<std::uint8_t>(list->color);
+    c.hazeShift = list->hazeShift;
+    c.rowLimit = rowLimitOf(list->hazeShift);
+    c.su = (M::patches & PATCH_UV) ? k.su : static_cast<std::uint32_t>(list->suInt());
+    c.sv = (M::patches & PATCH_UV) ? k.sv : static_cast<std::uint32_t>(list->svInt());
+    c.ss = (M::patches & PATCH_SHADE) ? k.ss : static_cast<std::uint32_t>(list->ss);
+    return c;
+}
+
+// The values stepped along one span and the lookups of its pixels.
+template <typename M> struct Pixels
+{
+    const std::uint8_t* texture;
+    const std::uint8_t* base; // shade map plus the span's haze offset
+    const std::uint8_t* table;
+    std::uint8_t color;
+    std::uint32_t rowLimit;
+    std::uint32_t u, v, su, sv;
+    std::uint32_t s, ss; // rotated for Shade::rotated
+
+    Pixels(const Call& c, const GFXRaster& r)
+        : texture(c.texture), base(c.shadeMap), table(c.table), color(c.color),
+          rowLimit(c.rowLimit), u(static_cast<std::uint32_t>(r.u)),
+          v(static_cast<std::uint32_t>(r.v)), su(static_cast<std::uint32_t>(r.su)),
+          sv(static_cast<std::uint32_t>(r.sv)), s(static_cast<std::uint32_t>(r.s)),
+          ss(static_cast<std::uint32_t>(r.ss))
+    {
+        if constexpr (M::steps == Steps::list)
+        {
+            su = c.su;
+            sv = c.sv;
+            ss = c.ss;
+        }
+        if constexpr (M::shade == Shade::rotated)
+        {
+            s = rotate16(static_cast<std::int32_t>(s));
+            ss = rotate16(static_cast<std::int32_t>(ss));
+        }
+        if constexpr (M::hazed)
+            if (c.hazeShift != 0)
+                base += hazeOffset(r.z, c.hazeShift);
+    }
+
+    // The unshaded value of the current pixel: the colour or its texel.
+    std::uint8_t sourceValue() const
+    {
+        if constexpr (M::source == Source::texel)
+            return texture[((v >> 16) & 255) * 256 + ((u >> 16) & 255)];
+        else
+            return color;
+    }
+
+    std::uint8_t shaded(std::uint8_t value) const
+    {
+        if constexpr (M::shade == Shade::none)
+            return value;
+        else if constexpr (M::shade == Shade::constant)
+            return base[value];
+        else
+        {
+            const std::uint32_t row = M::shade == Shade::rotated ? (s & 255) : ((s >> 16) & 255);
+            return base[std::min(row, rowLimit) * 256 + value];
+        }
+    }
+
+    void step()
+    {
+        if constexpr (M::source == Source::texel)
+        {
+            u += su;
+            v += sv;
+        }
+        if constexpr (M::shade == Shade::rotated)
+            s = addEndAround(s, ss);
+        else if constexpr (M::shade == Shade::split)
+            s += ss;
+    }
+
+    // Whether the pixel's value reaches the destination at all.
+    static bool drawn(std::uint8_t value)
+    {
+        return M::source == Source::colour || M::rule == Rule::opaque || value != 0;
+    }
+
+    // The byte a drawn pixel leaves over destination d: for the translucent members the table
+    // entry of the unshaded value, for the others the shaded value, looked up before the step.
+    std::uint8_t over(std::uint8_t value, std::uint8_t d) const
+    {
+        if constexpr (M::rule == Rule::translucent)
+            return table[value * 256u + d];
+        else
+            return shaded(value);
+    }
+};
+
+template <typename M> void drawOne(std::uint8_t* q, Pixels<M>& px)
+{
+    const std::uint8_t value = px.sourceValue();
+    if (px.drawn(value))
+        *q = px.over(value, *q);
+    px.step();
+}
+
+// G pixels at an address aligned to G. Members that skip texel 0 store the whole group only
+// when none of it is skipped, and its drawn pixels alone otherwise.
+template <typename M> void drawGroup(std::uint8_t* q, Pixels<M>& px)
+{
+    constexpr int G = M::group;
+    std::uint8_t values[G];
+    std::uint8_t out[G]{};
+    if constexpr (M::rule == Rule::translucent)
+        std::memcpy(out, q, G);
+    bool all = true;
+    for (int k = 0; k < G; ++k)
+    {
+        values[k] = px.sourceValue();
+        all = all && px.drawn(values[k]);
+        out[k] = px.over(values[k], out[k]);
+        px.step();
+    }
+    if (all)
+        std::memcpy(q, out, G);
+    else
+        for (int k = 0; k < G; ++k)
+            if (px.drawn(values[k]))
+                q[k] = out[k];
+}
+
+template <typename M> void drawSpan(std::uint8_t* p, std::int32_t n, Pixels<M>& px)
+{
+    constexpr int G = M::group;
+    std::int32_t i = 0;
+    if constexpr (G > 1)
+    {
+        while (i < n && reinterpret_cast<std::uintptr_t>(p + i) % G != 0)
+            drawOne(p + i++, px);
+        for (; n - i >= G; i += G)
+            drawGroup(p + i, px);
+    }
+    for (; i < n; ++i)
+        drawOne(p + i, px);
+}
+
+// The frame of every member: row topY, one row down before each NEWLINE raster, nothing for
+// an EMPTY one, cnt + 1 pixels from x otherwise.
+template <typename SpanFn>
+void forEachSpan(std::uint8_t* address, std::int32_t stride, const GFXRasterList* list, SpanFn span)
+{
+    std::uint8_t* row = address + std::ptrdiff_t{list->topY} * stride;
+    for (const GFXRaster* r = list->first; r; r = r->next)
+    {
+        if (r->f & GFX_RASTER_NEWLINE)
+            row += stride;
+        if (r->f & GFX_RASTER_EMPTY)
+            continue;
+        span(row + r->x, r->cnt + 1, *r);
+    }
+}
+
+template <typename M>
+void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+{
+    RenderConstants k;
+    if constexpr (M::participant)
+        k = gfxSpanEntry<GFXSpanFPU::untouched>(sfRenderCode<M>,
+                                                [list] { return constantsOfCall<M>(list); });
+    const Call c = callOf<M>(list, k);
+    forEachSpan(address, stride, list,
+                [&c](std::uint8_t* p, std::int32_t n, const GFXRaster& r)
+                {
+                    Pixels<M> px(c, r);
+                    drawSpan(p, n, px);
+                });
+}
+
+// ---- renderSolid with haze ----
+
+// The grouped middle takes one lookup per pair: haze changes level only at even distances
+// from the first group, while the head and tail pixels follow z exactly.
+void drawHazedSolid(std::uint8_t* p, std::int32_t n, std::uint32_t z, std::uint32_t sz,
+                    const std::uint8_t* base, std::int32_t hazeShift)
+{
+    const auto lookup = [&](std::uint32_t at)
+    { return base[hazeOffset(static_cast<std::int32_t>(at), hazeShift)]; };
+    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t last = first + static_cast<std::uintptr_t>(n - 1);
+    // The last group start that leaves the last pixel to the tail.
+    const std::uintptr_t groupEnd = (last - 4) & ~std::uintptr_t{3};
+    std::int32_t i = 0;
+    if (last >= 4 && first <= groupEnd)
+    {
+        for (; (first + i) % 4 != 0; ++i, z += sz)
+            p[i] = lookup(z);
+        for (; first + i <= groupEnd; i += 4)
+        {
+            const std::uint8_t a = lookup(z);
+            z += 2 * sz;
+            const std::uint8_t b = lookup(z);
+            z += 2 * sz;
+            const std::uint8_t group[4] = {a, a, b, b};
+            std::memcpy(p + i, group, 4);
+        }
+    }
+    for (; i < n; ++i, z += sz)
+        p[i] = lookup(z);
+}
+
+// ---- The members ----
+
+using Shaded = Member<Source::colour, Shade::rotated, Rule::opaque, Steps::raster, 4, 0>;
+using LinearShaded =
+    Member<Source::colour, Shade::rotated, Rule::opaque, Steps::list, 1, PARTICIPANT>;
+using Translucent = Member<Source::colour, Shade::none, Rule::translucent, Steps::raster, 4, 0>;
+using Texture = Member<Source::texel, Shade::none, Rule::opaque, Steps::raster, 2, 0>;
+using LinearTexture =
+    Member<Source::texel, Shade::none, Rule::opaque, Steps::list, 2, PARTICIPANT | PATCH_UV>;
+using TextureShade = Member<Source::texel, Shade::rotated, Rule::opaque, Steps::raster, 1, 0>;
+using LinearTextureShade = Member<Source::texel, Shade::split, Rule::opaque, Steps::list, 2,
+                                  PARTICIPANT | PATCH_TEXTURE | PATCH_UV | PATCH_SHADE>;
+using TextureTransparent =
+    Member<Source::texel, Shade::none, Rule::transparent, Steps::raster, 2, 0>;
+using LinearTextureTransparent =
+    Member<Source::texel, Shade::none, Rule::transparent, Steps::list, 2, PARTICIPANT | PATCH_UV>;
+using TextureConstShade = Member<Source::texel, Shade::constant, Rule::opaque, Steps::raster, 4,
+                                 PARTICIPANT | PATCH_TEXTURE>;
+using LinearTextureConstShade = Member<Source::texel, Shade::constant, Rule::opaque, Steps::list, 2,
+                                       PARTICIPANT | PATCH_TEXTURE | PATCH_UV>;
+using TextureTransparentConstShade =
+    Member<Source::texel, Shade::constant, Rule::transparent, Steps::raster, 2, 0>;
+using LinearTextureTransparentConstShade =
+    Member<Source::texel, Shade::constant, Rule::transparent, Steps::list, 2,
+           PARTICIPANT | PATCH_TEXTURE | PATCH_UV>;
+using TextureTranslucent = Member<Source::texel, Shade::none, Rule::translucent, Steps::raster, 2,
+                                  PARTICIPANT | PATCH_TABLE>;
+using LinearTextureTranslucent = Member<Source::texel, Shade::none, Rule::translucent, Steps::list,
+                                        2, PARTICIPANT | PATCH_TABLE | PATCH_UV>;
+
+} // namespace
+
+void renderSolid(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+{
+    const std::int32_t hazeShift = list->hazeShift;
+    const std::uint8_t color = static_cast<std::uint8_t>(list->color);
+    if (hazeShift == 0)
+    {
+        forEachSpan(address, stride, list,
+                    [color](std::uint8_t* p, std::int32_t n, const GFXRaster&)
+                    { std::memset(p, color, static_cast<std::size_t>(n)); });
+        return;
+    }
+    const std::uint8_t* base = list->shadeMap + color;
+    forEachSpan(address, stride, list,
+                [base, hazeShift](std::uint8_t* p, std::int32_t n, const GFXRaster& r)
+                {
+                    drawHazedSolid(p, n, static_cast<std::uint32_t>(r.z),
+                                   static_cast<std::uint32_t>(r.sz), base, hazeShift);
+                });
+}
+
+void renderTranslucent(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+{
+    renderMember<Translucent>(address, stride, list);
+}
+
+void renderShade(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+{
+    renderMember<Shaded>(address, stride, list);
+}
+
+void renderLinearShade(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+{
+    renderMember<LinearShaded>(address, stride, list);
+}
+
+void renderTexture(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+{
+    renderMember<Texture>(address, stride, list);
+}
+
+void renderLinearTexture(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+{
+    renderMember<LinearTexture>(address, stride, list);
+}
+
+void renderTextureShade(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+{
+    renderMember<TextureShade>(address, stride, list);
+}
+
+void renderLinearTextureShade(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+{
+    renderMember<LinearTextureShade>(address, stride, list);
+}
+
+void renderTextureTransparent(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+{
+    renderMember<TextureTransparent>(address, stride, list);
+}
+
+void renderLinearTextureTransparent(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+{
+    renderMember<LinearTextureTransparent>(address, stride, list);
+}
+
+void renderTextureConstShade(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+{
+    renderMember<TextureConstShade>(address, stride, list);
+}
+
+void renderLinearTextureConstShade(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+{
+    renderMember<LinearTextureConstShade>(address, stride, list);
+}
+
+void renderTextureTransparentConstShade(std::uint8_t* address, std::int32_t stride,
+                                        GFXRasterList* list)
+{
+    renderMember<TextureTransparentConstShade>(address, stride, list);
+}
+
+void renderLinearTextureTransparentConstShade(std::uint8_t* address, std::int32_t stride,
+                                              GFXRasterList* list)
+{
+    renderMember<LinearTextureTransparentConstShade>(address, stride, list);
+}
+
+void renderTextureTranslucent(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+{
+    renderMember<TextureTranslucent>(address, stride, list);
+}
+
+void renderLinearTextureTranslucent(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+{
+    renderMember<LinearTextureTranslucent>(address, stride, list);
+}
+
+constinit const GFXRendererSet gfxAffineRenderers = []
+{
+    GFXRendererSet set{};
+    set.renderSolid = renderSolid;
+    set.renderShade = renderShade;
+    set.renderTexture = renderTexture;
+    set.renderTextureShade = renderTextureShade;
+    set.renderTextureTransparent = renderTextureTransparent;
+    set.renderTextureConstShade = renderTextureConstShade;
+    set.renderTextureTransparentConstShade = renderTextureTransparentConstShade;
+    set.renderTranslucent = renderTranslucent;
+    set.renderTextureTranslucent = renderTextureTranslucent;
+    set.renderLinearShade = renderLinearShade;
+    set.renderLinearTexture = renderLinearTexture;
+    set.renderLinearTextureShade = renderLinearTextureShade;
+    set.renderLinearTextureTransparent = renderLinearTextureTransparent;
+    set.renderLinearTextureConstShade = renderLinearTextureConstShade;
+    set.renderLinearTextureTransparentConstShade = renderLinearTextureTransparentConstShade;
+    set.renderLinearTextureTranslucent = renderLinearTextureTranslucent;
+    return set;
+}();

@@ -1,0 +1,584 @@
+// The solid, shaded, translucent and affine textured span renderers: every member against the
+// plain reference over random raster lists, the hazed pair pattern and the rotated shade carry
+// as fixtures, texel wrap, texel 0, the clamps of haze and shade row, and polygons drawn
+// through GFXDrawPoly with a palette read from its file bytes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bytebuilder.h"
+#include "g_bitmap.h"
+#include "g_pal.h"
+#include "guardedsurface.h"
+#include "memstream.h"
+#include "p_draw.h"
+#include "referencerender.h"
+#include "render.h"
+#include "span.h"
+
+namespace
+{
+
+struct MemberCase
+{
+    const char* name;
+    GFXRenderer render;
+    RefMember reference;
+};
+
+const MemberCase kMembers[] = {
+    {"renderSolid", renderSolid, RefMember::solid},
+    {"renderShade", renderShade, RefMember::shade},
+    {"renderLinearShade", renderLinearShade, RefMember::linearShade},
+    {"renderTexture", renderTexture, RefMember::texture},
+    {"renderLinearTexture", renderLinearTexture, RefMember::linearTexture},
+    {"renderTextureShade", renderTextureShade, RefMember::textureShade},
+    {"renderLinearTextureShade", renderLinearTextureShade, RefMember::linearTextureShade},
+    {"renderTextureTransparent", renderTextureTransparent, RefMember::textureTransparent},
+    {"renderLinearTextureTransparent", renderLinearTextureTransparent,
+     RefMember::linearTextureTransparent},
+    {"renderTextureConstShade", renderTextureConstShade, RefMember::textureConstShade},
+    {"renderLinearTextureConstShade", renderLinearTextureConstShade,
+     RefMember::linearTextureConstShade},
+    {"renderTextureTransparentConstShade", renderTextureTransparentConstShade,
+     RefMember::textureTransparentConstShade},
+    {"renderLinearTextureTransparentConstShade", renderLinearTextureTransparentConstShade,
+     RefMember::linearTextureTransparentConstShade},
+    {"renderTranslucent", renderTranslucent, RefMember::translucent},
+    {"renderTextureTranslucent", renderTextureTranslucent, RefMember::textureTranslucent},
+    {"renderLinearTextureTranslucent", renderLinearTextureTranslucent,
+     RefMember::linearTextureTranslucent},
+};
+
+// A list over a pool of its own, with the lookups the members read.
+struct TestList
+{
+    std::vector<GFXRaster> pool;
+    GFXRasterList list{};
+    std::vector<std::uint8_t> texture = std::vector<std::uint8_t>(65536, 0);
+    std::vector<std::uint8_t> shadeMap = std::vector<std::uint8_t>(65536, 0);
+    std::vector<std::uint8_t> table = std::vector<std::uint8_t>(65536, 0);
+
+    TestList()
+    {
+        list.textureBits = texture.data();
+        list.shadeMap = shadeMap.data();
+        list.transTable = table.data();
+    }
+    // One raster per entry, chained in order; newline on every raster but the first.
+    void setSpans(std::int32_t topY, const std::vector<GFXRaster>& rasters)
+    {
+        pool = rasters;
+        for (std::size_t i = 0; i < pool.size(); ++i)
+            pool[i].next = i + 1 < pool.size() ? &pool[i + 1] : nullptr;
+        list.topY = topY;
+        list.first = pool.empty() ? nullptr : pool.data();
+        list.pool = pool.data();
+        list.maxRasters = static_cast<std::int32_t>(pool.size());
+    }
+};
+
+GFXRaster span(std::int32_t x, std::int32_t cnt, std::int32_t f = 0)
+{
+    GFXRaster r{};
+    r.f = f;
+    r.x = x;
+    r.cnt = cnt;
+    return r;
+}
+
+// Two guarded surfaces with the same random pixels: one for the member, one for the reference.
+struct SurfacePair
+{
+    GuardedSurface drawn, expected;
+
+    SurfacePair(int width, int height, std::mt19937& rng)
+        : drawn(width, height), expected(width, height)
+    {
+        drawn.lock();
+        expected.lock();
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const auto b = static_cast<std::uint8_t>(rng());
+                *drawn.getAddress(x, y) = b;
+                *expected.getAddress(x, y) = b;
+            }
+    }
+    ~SurfacePair()
+    {
+        drawn.unlock();
+        expected.unlock();
+    }
+    // The first differing pixel as text, empty when every pixel is equal.
+    std::string firstDifference()
+    {
+        for (int y = 0; y < drawn.getHeight(); ++y)
+            for (int x = 0; x < drawn.getWidth(); ++x)
+                if (drawn.at(x, y) != expected.at(x, y))
+                    return "(" + std::to_string(x) + ", " + std::to_string(y) +
+                           "): " + std::to_string(drawn.at(x, y)) + " instead of " +
+                           std::to_string(expected.at(x, y));
+        return {};
+    }
+};
+
+void fillRandom(std::vector<std::uint8_t>& bytes, std::mt19937& rng, bool someZeros)
+{
+    for (std::uint8_t& b : bytes)
+    {
+        b = static_cast<std::uint8_t>(rng());
+        if (someZeros && rng() % 4 == 0)
+            b = 0;
+    }
+}
+
+// A random chain: alignments 0-3 from the random x, lengths 1-12 and 300, NEWLINE and EMPTY
+// mixed in, random shades, hazes and steps.
+std::vector<GFXRaster> randomRasters(std::mt19937& rng, int width, int rows)
+{
+    std::vector<GFXRaster> rasters;
+    int row = 0;
+    const int count = 6 + static_cast<int>(rng() % 20);
+    for (int i = 0; i < count; ++i)
+    {
+        int f = 0;
+        if (i > 0 && rng() % 3 != 0 && row + 1 < rows)
+        {
+            f |= GFX_RASTER_NEWLINE;
+            ++row;
+        }
+        if (rng() % 7 == 0)
+            f |= GFX_RASTER_EMPTY;
+        const int length = rng() % 5 == 0 ? 300 : 1 + static_cast<int>(rng() % 12);
+        GFXRaster r = span(static_cast<int>(rng() % static_cast<unsigned>(width - length + 1)),
+                           length - 1, f);
+        r.u = static_cast<std::int32_t>(rng());
+        r.v = static_cast<std::int32_t>(rng());
+        r.su = static_cast<std::int32_t>(rng() % 0x80000) - 0x40000;
+        r.sv = static_cast<std::int32_t>(rng() % 0x80000) - 0x40000;
+        r.s = static_cast<std::int32_t>(rng());
+        r.ss = static_cast<std::int32_t>(rng() % 0x20000) - 0x10000;
+        // Haze from just below level 0 to level 10; along 300 pixels it stays below level 15.
+        r.z = static_cast<std::int32_t>(rng() % (11 << 16)) - 0x8000;
+        r.sz = static_cast<std::int32_t>(rng() % 0x800) - 0x400;
+        rasters.push_back(r);
+    }
+    return rasters;
+}
+
+TEST(Renderers, EveryMemberDrawsWhatTheReferenceDraws)
+{
+    constexpr int kWidth = 320, kHeight = 40;
+    // 0: no haze; 12: 16 shade rows per level and 16 levels, the whole 64 KiB map.
+    for (const std::int32_t hazeShift : {0, 12})
+        for (const MemberCase& m : kMembers)
+        {
+            std::mt19937 rng(1234 + hazeShift);
+            for (int round = 0; round < 12; ++round)
+            {
+                SCOPED_TRACE(std::string(m.name) + " hazeShift " + std::to_string(hazeShift) +
+                             " round " + std::to_string(round));
+                TestList t;
+                // New lookups and steps every call: each call draws with its own constants.
+                fillRandom(t.texture, rng, true);
+                fillRandom(t.shadeMap, rng, false);
+                fillRandom(t.table, rng, false);
+                t.list.color = static_cast<std::int32_t>(rng() % 256);
+                t.list.hazeShift = hazeShift;
+                t.list.setSUInt(static_cast<std::int32_t>(rng()));
+                t.list.setSVInt(static_cast<std::int32_t>(rng() % 0x80000) - 0x40000);
+                t.list.ss = static_cast<std::int32_t>(rng() % 0x20000) - 0x10000;
+                const int topY = static_cast<int>(rng() % 4);
+                t.setSpans(topY, randomRasters(rng, kWidth, kHeight - topY));
+                SurfacePair s(kWidth, kHeight, rng);
+
+                m.render(s.drawn.getAddress(), s.drawn.getStride(), &t.list);
+                referenceRender(m.reference, s.expected.getAddress(), s.expected.getStride(),
+                                t.list);
+                EXPECT_EQ(s.firstDifference(), "");
+                EXPECT_TRUE(s.drawn.guardsIntact());
+            }
+        }
+}
+
+// A surface whose row 0 starts on a 4-aligned address, so that column x has alignment x % 4.
+class AlignedRow : public ::testing::Test
+{
+public:
+    AlignedRow() : surface(32, 4)
+    {
+        surface.lock();
+        const auto start = reinterpret_cast<std::uintptr_t>(surface.getAddress());
+        EXPECT_EQ(start % 4, 0u);
+    }
+    ~AlignedRow() override { surface.unlock(); }
+
+    void draw(GFXRenderer render, TestList& t)
+    {
+        render(surface.getAddress(), surface.getStride(), &t.list);
+    }
+    std::vector<int> row(int x, int n) const
+    {
+        std::vector<int> out;
+        for (int i = 0; i < n; ++i)
+            out.push_back(surface.at(x + i, 0));
+        return out;
+    }
+
+    GuardedSurface surface;
+};
+
+TEST_F(AlignedRow, HazedSolidChangesLevelOnlyAtEvenDistancesInTheGroupedMiddle)
+{
+    struct Case
+    {
+        int x;
+        std::vector<int> levels;
+    };
+    const Case cases[] = {
+        {4, {0, 0, 2, 2, 4, 5, 6, 7}},
+        {5, {0, 1, 2, 3, 3, 5, 5, 7, 7, 9, 9, 11}},
+        {4, {0, 1, 2}}, // too short for a group: every pixel its own lookup
+    };
+    for (const Case& c : cases)
+    {
+        TestList t;
+        // One shade row per level (hazeShift 8); colour 3 of level h is h.
+        for (int h = 0; h < 256; ++h)
+            t.shadeMap[static_cast<std::size_t>(h) * 256 + 3] = static_cast<std::uint8_t>(h);
+        t.list.color = 3;
+        t.list.hazeShift = 8;
+        GFXRaster r = span(c.x, static_cast<int>(c.levels.size()) - 1);
+        r.z = 0;
+        r.sz = 0x10000;
+        t.setSpans(0, {r});
+        draw(renderSolid, t);
+        EXPECT_EQ(row(c.x, static_cast<int>(c.levels.size())), c.levels) << "at " << c.x;
+    }
+    EXPECT_TRUE(surface.guardsIntact());
+}
+
+TEST_F(AlignedRow, SolidWithoutHazeIgnoresHazeAndEqualsTranslucentWithASourceTable)
+{
+    TestList t;
+    for (int src = 0; src < 256; ++src)
+        std::memset(&t.table[static_cast<std::size_t>(src) * 256], src, 256);
+    t.list.color = 77;
+    GFXRaster r = span(1, 20);
+    r.z = -0x70000; // would select a level before the map if it were read
+    r.sz = 0x12345;
+    t.setSpans(0, {r});
+    draw(renderSolid, t);
+    EXPECT_EQ(row(1, 20), std::vector<int>(20, 77));
+    std::memset(surface.getAddress(1, 0), 0, 20);
+    draw(renderTranslucent, t);
+    EXPECT_EQ(row(1, 20), std::vector<int>(20, 77));
+    EXPECT_EQ(surface.at(0, 0), 0);
+    EXPECT_EQ(surface.at(22, 0), 0);
+}
+
+TEST_F(AlignedRow, RotatedShadeCarriesBackIntoTheRow)
+{
+    // s = 5.5, ss = -0.5 - 1/65536: a plain sum gives row 4 on the second pixel; the rotated
+    // accumulator's end-around carry keeps row 5.
+    struct Case
+    {
+        const char* name;
+        GFXRenderer render;
+        bool headerStep;
+    };
+    const Case cases[] = {
+        {"renderShade", renderShade, false},
+        {"renderLinearShade", renderLinearShade, true},
+        {"renderTextureShade", renderTextureShade, false},
+    };
+    for (const Case& c : cases)
+    {
+        TestList t; // texture of zeros: the textured member's texel is colour 0
+        for (int rowIndex = 0; rowIndex < 256; ++rowIndex)
+            t.shadeMap[static_cast<std::size_t>(rowIndex) * 256] =
+                static_cast<std::uint8_t>(rowIndex);
+        t.list.color = 0;
+        GFXRaster r = span(4, 1);
+        r.s = 0x58000;
+        r.ss = c.headerStep ? 0x7777 : -0x8001;
+        t.list.ss = c.headerStep ? -0x8001 : 0x7777;
+        t.setSpans(0, {r});
+        draw(c.render, t);
+        EXPECT_EQ(row(4, 2), (std::vector<int>{5, 5})) << c.name;
+    }
+}
+
+TEST_F(AlignedRow, TexelsWrapAt256AndBelowZero)
+{
+    struct Case
+    {
+        const char* name;
+        std::int32_t u, v;
+        int expected;
+    };
+    // Texel (u, v) holds u + v * 16 mod 256 for u, v < 16; the far edges hold 200 and 201.
+    const Case cases[] = {
+        {"u 256.0", 256 << 16, 3 << 16, 3 * 16},
+        {"u -1.0", -(1 << 16), 3 << 16, 200},
+        {"v 256.0", 5 << 16, 256 << 16, 5},
+        {"v -1.0", 5 << 16, -(1 << 16), 201},
+    };
+    for (const GFXRenderer render : {renderTexture, renderLinearTexture})
+        for (const Case& c : cases)
+        {
+            TestList t;
+            for (int v = 0; v < 16; ++v)
+                for (int u = 0; u < 16; ++u)
+                    t.texture[static_cast<std::size_t>(v) * 256 + u] =
+                        static_cast<std::uint8_t>(u + v * 16);
+            for (int i = 0; i < 256; ++i)
+            {
+                t.texture[static_cast<std::size_t>(i) * 256 + 255] = 200;
+                t.texture[static_cast<std::size_t>(255) * 256 + i] = 201;
+            }
+            GFXRaster r = span(8, 0);
+            r.u = c.u;
+            r.v = c.v;
+            t.setSpans(0, {r});
+            draw(render, t);
+            EXPECT_EQ(surface.at(8, 0), c.expected) << c.name;
+        }
+}
+
+TEST_F(AlignedRow, TransparentAndTranslucentMembersSkipTexelZero)
+{
+    const GFXRenderer members[] = {
+        renderTextureTransparent,           renderLinearTextureTransparent,
+        renderTextureTransparentConstShade, renderLinearTextureTransparentConstShade,
+        renderTextureTranslucent,           renderLinearTextureTranslucent,
+    };
+    for (const GFXRenderer render : members)
+    {
+        // A texture of zeros over a span of every alignment leaves the row alone.
+        TestList t;
+        std::fill(t.shadeMap.begin(), t.shadeMap.end(), 90);
+        std::fill(t.table.begin(), t.table.end(), 91);
+        t.setSpans(0, {span(1, 12)});
+        draw(render, t);
+        EXPECT_TRUE(surface.pixelsUntouched());
+
+        // One texel in the middle of an aligned pair, with u stepping one texel per pixel:
+        // exactly that byte changes.
+        t.texture[7] = 5;
+        GFXRaster r = span(0, 15);
+        r.su = 0x10000;
+        t.list.setSUInt(0x10000);
+        t.setSpans(0, {r});
+        draw(render, t);
+        for (int x = 0; x < 16; ++x)
+            EXPECT_EQ(surface.at(x, 0) != 0, x == 7) << "x " << x;
+        std::memset(surface.getAddress(7, 0), 0, 1);
+    }
+    EXPECT_TRUE(surface.guardsIntact());
+}
+
+// Maps of exactly 4 haze levels of 4 rows (hazeShift 10), so that a read outside shows under
+// the sanitizer as well as in the bytes.
+TEST_F(AlignedRow, HazeLevelAndShadeRowAreHeldInsideTheShadeMap)
+{
+    struct Case
+    {
+        const char* name;
+        GFXRenderer render;
+        std::int32_t z, s;
+        int expected; // level * 16 + row of the byte read
+    };
+    const Case cases[] = {
+        {"negative haze, solid", renderSolid, -3 << 16, 0, 0 * 16 + 0},
+        {"negative haze, const shade", renderTextureConstShade, -1, 0, 0},
+        {"row past the level's rows", renderTextureShade, 2 << 16, 200 << 16, 2 * 16 + 3},
+        {"row past the level's rows, linear", renderLinearTextureShade, 1 << 16, 9 << 16,
+         1 * 16 + 3},
+        {"row past the level's rows, colour", renderShade, 0, 4 << 16, 3},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<std::uint8_t> map(4 * 4 * 256);
+        for (std::size_t i = 0; i < map.size(); ++i)
+            map[i] = static_cast<std::uint8_t>((i >> 10) * 16 + ((i >> 8) & 3));
+        TestList t;
+        t.list.shadeMap = map.data();
+        t.list.hazeShift = 10;
+        t.list.color = 0;
+        GFXRaster r = span(4, 0);
+        r.z = c.z;
+        r.s = c.s;
+        t.setSpans(0, {r});
+        draw(c.render, t);
+        EXPECT_EQ(surface.at(4, 0), c.expected) << c.name;
+    }
+}
+
+TEST_F(AlignedRow, FrameFollowsNewlinesAndEmptyRasters)
+{
+    TestList t;
+    t.list.color = 9;
+    // Row 1: two spans; row 2: an empty raster still moves down; row 3: one pixel.
+    t.setSpans(1, {span(0, 1), span(5, 0), span(0, 30, GFX_RASTER_NEWLINE | GFX_RASTER_EMPTY),
+                   span(7, 0, GFX_RASTER_NEWLINE)});
+    draw(renderSolid, t);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 32; ++x)
+        {
+            const bool set = (y == 1 && (x <= 1 || x == 5)) || (y == 3 && x == 7);
+            EXPECT_EQ(surface.at(x, y), set ? 9 : 0) << x << ", " << y;
+        }
+}
+
+// ---- Through GFXDrawPoly ----
+
+constexpr int kTransFirst = 16, kTransCount = 32, kTransLevels = 4;
+
+std::uint8_t shadeByte(std::size_t i)
+{
+    return static_cast<std::uint8_t>(i * 7 + (i >> 8) * 3);
+}
+std::uint8_t transByte(std::size_t i)
+{
+    return static_cast<std::uint8_t>(i * 13 + (i >> 8) * 5 + 1);
+}
+
+// An engine palette file: 16 shade rows, one haze level, tables for sources 16-47.
+std::vector<std::uint8_t> paletteFile()
+{
+    const std::size_t mapSize = 16 * 256;
+    const std::size_t tableSize = (kTransLevels - 2) * kTransCount * 256;
+    ByteBuilder b;
+    b.text("QPAL").u32(0).text("head").i32(4).i32(3).text("data").i32(1024);
+    for (int i = 0; i < 256; ++i)
+        b.u8(static_cast<std::uint8_t>(i)).u8(0).u8(0).u8(0);
+    b.text("qspl").i32(static_cast<std::int32_t>(mapSize + 2)).u8(4).u8(0);
+    for (std::size_t i = 0; i < mapSize; ++i)
+        b.u8(shadeByte(i));
+    b.text("qtpl").i32(static_cast<std::int32_t>(tableSize + 3)).u8(kTransFirst);
+    b.u8(kTransCount - 1).u8(kTransLevels);
+    for (std::size_t i = 0; i < tableSize; ++i)
+        b.u8(transByte(i));
+    return b.data();
+}
+
+struct PolyCase
+{
+    const char* name;
+    std::vector<IntPoint2> points;
+    std::int32_t flags;
+    RefMember reference;
+};
+
+TEST(DrawPoly, FilledPolygonsMatchTheReferenceOnARealSurface)
+{
+    constexpr int kWidth = 64, kHeight = 48;
+    GFXPalette palette;
+    MemoryStream stream(paletteFile());
+    ASSERT_TRUE(palette.read(stream, 0));
+    ASSERT_TRUE(GFXSurface::createRasterList(3000));
+    std::vector<std::uint8_t> texels(65536);
+    for (std::size_t i = 0; i < texels.size(); ++i)
+        texels[i] = static_cast<std::uint8_t>(i % 5 == 0 ? 0 : kTransFirst + (i * 7) % kTransCount);
+    GFXBitmap texture;
+    texture.width = 256;
+    texture.height = 256;
+    texture.stride = 256;
+    texture.bitDepth = 8;
+    texture.bits = texels.data();
+
+    const std::vector<IntPoint2> triangle = {{3, 2}, {60, 10}, {20, 45}};
+    const std::vector<IntPoint2> quad = {{2, 3}, {58, 1}, {62, 40}, {5, 46}};
+    const PolyCase cases[] = {
+        {"solid triangle", triangle, 0, RefMember::solid},
+        {"solid quad", quad, 0, RefMember::solid},
+        {"Gouraud triangle", triangle, GFX_POLY_SHADE, RefMember::linearShade},
+        {"Gouraud quad", quad, GFX_POLY_SHADE, RefMember::shade},
+        {"textured triangle", triangle, GFX_POLY_TEXTURE, RefMember::linearTexture},
+        {"textured quad", quad, GFX_POLY_TEXTURE, RefMember::texture},
+        {"translucent quad", quad, GFX_POLY_TRANSLUCENT, RefMember::translucent},
+        {"translucent textured triangle", triangle, GFX_POLY_TEXTURE | GFX_POLY_TRANSLUCENT,
+         RefMember::linearTextureTranslucent},
+    };
+    std::mt19937 rng(99);
+    for (const PolyCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SurfacePair s(kWidth, kHeight, rng);
+        s.drawn.attachPalette(&palette);
+        s.drawn.setAllFlags(GFX_SURF_CLIP);
+        std::vector<std::uint8_t> before(kWidth * kHeight);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                before[static_cast<std::size_t>(y) * kWidth + x] = s.drawn.at(x, y);
+
+        const int n = static_cast<int>(c.points.size());
+        std::vector<GFXVertex> vertices;
+        std::vector<FloatPoint2> uvs;
+        std::vector<std::int32_t> shades;
+        for (int i = 0; i < n; ++i)
+        {
+            vertices.emplace_back(c.points[i].x, c.points[i].y, 0, 1.0f);
+            uvs.emplace_back(static_cast<float>(c.points[i].x) * 3.5f - 40.0f,
+                             static_cast<float>(c.points[i].y) * -2.25f + 300.0f);
+            shades.push_back(i * 0x10000 / n);
+        }
+        std::vector<GFXVertex*> vp;
+        std::vector<FloatPoint2*> tp;
+        for (int i = 0; i < n; ++i)
+        {
+            vp.push_back(&vertices[i]);
+            tp.push_back(&uvs[i]);
+        }
+        GFXPoly poly{};
+        poly.vertices = vp.data();
+        poly.texCoords = tp.data();
+        poly.shades = shades.data();
+        poly.vertexCount = n;
+        poly.flags = c.flags;
+        poly.texture = &texture;
+        poly.color = kTransFirst + 5;
+        poly.transLevel = 2;
+
+        GFXDrawPoly(&s.drawn, &poly);
+        const GFXRasterList* list = GFXSurface::getRasterList();
+        referenceRender(c.reference, s.expected.getAddress(), s.expected.getStride(), *list);
+        EXPECT_EQ(s.firstDifference(), "");
+        EXPECT_TRUE(s.drawn.guardsIntact());
+
+        int changed = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+            {
+                const std::uint8_t d = before[static_cast<std::size_t>(y) * kWidth + x];
+                const std::uint8_t now = s.drawn.at(x, y);
+                changed += now != d;
+                if (!(c.flags & GFX_POLY_TRANSLUCENT) || now == d)
+                    continue;
+                // Every translucent pixel is the file's byte for its source over d at level 2:
+                // block (level - 1) * count + (source - first), byte d.
+                bool fromFile = false;
+                for (int src = kTransFirst; src < kTransFirst + kTransCount; ++src)
+                    fromFile =
+                        fromFile ||
+                        now == transByte(((kTransLevels - 3) * kTransCount + src - kTransFirst) *
+                                             std::size_t{256} +
+                                         d);
+                if (!(c.flags & GFX_POLY_TEXTURE))
+                    fromFile =
+                        now ==
+                        transByte(((kTransLevels - 3) * kTransCount + 5) * std::size_t{256} + d);
+                EXPECT_TRUE(fromFile) << x << ", " << y;
+            }
+        EXPECT_GT(changed, 400);
+    }
+    GFXSurface::deleteRasterList();
+    texture.bits = nullptr;
+}
+
+} // namespace
