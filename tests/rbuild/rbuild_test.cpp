@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "guardedsurface.h"
 #include "rbuild.h"
+#include "render.h"
 
 namespace
 {
@@ -425,6 +427,65 @@ TEST(LineBuild, SwappedEndsGiveTheSameRows)
         buildLineRasters(b.first(), &pr[1], &pr[0]);
         EXPECT_EQ(chainSpans(a.first()), chainSpans(b.first()));
     }
+}
+
+// ---- Through the solid renderer ----
+
+// The rasters from the pool's first, filled with colour 1 by renderSolid on a guarded 12 x 10
+// surface, as rows of '#' and '.'.
+std::vector<std::string> drawn(void (*build)(GFXRaster*, const IntRect*), const IntRect& r)
+{
+    Pool p;
+    build(p.first(), &r);
+    GFXRasterList list{};
+    list.pool = p.first();
+    list.first = p.first();
+    list.maxRasters = kPool;
+    list.topY = r.topLeft.y;
+    list.height = r.bottomRight.y - r.topLeft.y + 1;
+    list.color = 1;
+    GuardedSurface g(12, 10);
+    g.lockSurface();
+    renderSolid(g.getAddress(), g.getStride(), &list);
+    EXPECT_TRUE(g.guardsIntact());
+    std::vector<std::string> rows;
+    for (int y = 0; y < 10; ++y)
+    {
+        std::string row;
+        for (int x = 0; x < 12; ++x)
+            row += g.at(x, y) == 1 ? '#' : '.';
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(EllipseBuild, FilledAndOutlinedCirclesThroughTheSolidRenderer)
+{
+    const IntRect r(1, 0, 10, 9);
+    EXPECT_EQ(drawn(buildEllipseRasters, r), (std::vector<std::string>{
+                                                 "....####....",
+                                                 "...######...",
+                                                 "..########..",
+                                                 ".##########.",
+                                                 ".##########.",
+                                                 ".##########.",
+                                                 ".##########.",
+                                                 "..########..",
+                                                 "...######...",
+                                                 "....####....",
+                                             }));
+    EXPECT_EQ(drawn(buildEllipseOutlineRasters, r), (std::vector<std::string>{
+                                                        "....####....",
+                                                        "...#....#...",
+                                                        "..#......#..",
+                                                        ".#........#.",
+                                                        ".#........#.",
+                                                        ".#........#.",
+                                                        ".#........#.",
+                                                        "..#......#..",
+                                                        "...#....#...",
+                                                        "....####....",
+                                                    }));
 }
 
 // ---- Clip to an ellipse ----
