@@ -211,7 +211,7 @@ TEST(Copy2d, EveryCopierAndFillOverAlignmentsAndLengths)
                         const bool drawn = y < kRows && x >= align && x < align + len;
                         const std::uint8_t d = before.pixel(x, y);
                         const std::uint8_t sv =
-                            c.fill ? kFillColour : src[y * kSrcStride + (x - align)];
+                            c.fill || !drawn ? kFillColour : src[y * kSrcStride + (x - align)];
                         ASSERT_EQ(s.pixel(x, y), drawn ? expected(c.rule, sv, d, table) : d)
                             << what << " at " << x << "," << y;
                     }
