@@ -374,13 +374,13 @@ TEST(LineBuild, WorkedExamples)
 
 TEST(LineBuild, EveryShortLineHasAbuttingRowsThroughItsEnds)
 {
+    Pool p; // one pool for all: every line rewrites the rasters it chains
     for (int x0 = -8; x0 <= 8; ++x0)
         for (int y0 = -8; y0 <= 8; ++y0)
             for (int x1 = -8; x1 <= 8; ++x1)
                 for (int y1 = -8; y1 <= 8; ++y1)
                 {
                     const IntPoint2 from(x0, y0), to(x1, y1);
-                    Pool p;
                     buildLineRasters(p.first(), &from, &to);
                     const std::vector<Span> rows = chainSpans(p.first());
                     const std::string what = std::to_string(x0) + "," + std::to_string(y0) + " - " +
