@@ -2,11 +2,16 @@
 // 8-bit pixels: clears and row fills against memset, 8-bit blits between memory DCs against
 // memcpy, and the surface's update into its window's 32-bit framebuffer against SDL2's blit of
 // an INDEX8 surface to XRGB8888 (when the build found SDL2).
+// Also the 2D fill and copy against memset and memcpy of the same rows, and the transparent
+// copy, at a size in cache and one beyond it, on aligned and unaligned rows, and on 8 x 8
+// rectangles.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
+#include "copy2d.h"
 #include "g_cds.h"
 #include "g_pal.h"
 
@@ -270,6 +275,102 @@ void BM_SDLBlitIndex8ToXRGB8888(benchmark::State& state)
     SDL_FreeSurface(to);
 }
 #endif
+
+// Rows of width bytes from column offset (0 aligned, 1 not) of a buffer with a stride of
+// width + 8; arguments: width, height, offset.
+struct Rows
+{
+    int width, height, offset, stride;
+    std::vector<std::uint8_t> dst, src;
+    explicit Rows(const benchmark::State& state)
+        : width(int(state.range(0))), height(int(state.range(1))), offset(int(state.range(2))),
+          stride(width + 8), dst(std::size_t(stride) * height + 8),
+          src(std::size_t(stride) * height + 8)
+    {
+        for (std::size_t i = 0; i < src.size(); ++i)
+            src[i] = std::uint8_t(i % 7 == 0 ? 0 : i);
+    }
+    std::uint8_t* d() { return dst.data() + offset; }
+    const std::uint8_t* s() { return src.data() + offset; }
+    void count(benchmark::State& state)
+    {
+        state.SetItemsProcessed(state.iterations() * std::int64_t(width) * height);
+    }
+};
+
+void sizes(benchmark::internal::Benchmark* b)
+{
+    for (int offset : {0, 1})
+    {
+        b->Args({320, 200, offset});
+        b->Args({2048, 2048, offset});
+        b->Args({8, 8, offset});
+    }
+}
+
+void BM_FillRect(benchmark::State& state)
+{
+    Rows r(state);
+    for (auto _ : state)
+    {
+        fillRect(r.d(), r.stride - r.width, r.height, r.width, 0x5A);
+        benchmark::ClobberMemory();
+    }
+    r.count(state);
+}
+BENCHMARK(BM_FillRect)->Apply(sizes);
+
+void BM_FillRowsMemset(benchmark::State& state)
+{
+    Rows r(state);
+    for (auto _ : state)
+    {
+        for (int y = 0; y < r.height; ++y)
+            std::memset(r.d() + std::size_t(y) * r.stride, 0x5A, std::size_t(r.width));
+        benchmark::ClobberMemory();
+    }
+    r.count(state);
+}
+BENCHMARK(BM_FillRowsMemset)->Apply(sizes);
+
+void BM_CopyBitmapRect(benchmark::State& state)
+{
+    Rows r(state);
+    for (auto _ : state)
+    {
+        copyBitmapRect(r.d(), r.s(), r.width, r.height, r.stride - r.width, r.stride - r.width, 0);
+        benchmark::ClobberMemory();
+    }
+    r.count(state);
+}
+BENCHMARK(BM_CopyBitmapRect)->Apply(sizes);
+
+void BM_CopyRowsMemcpy(benchmark::State& state)
+{
+    Rows r(state);
+    for (auto _ : state)
+    {
+        for (int y = 0; y < r.height; ++y)
+            std::memcpy(r.d() + std::size_t(y) * r.stride, r.s() + std::size_t(y) * r.stride,
+                        std::size_t(r.width));
+        benchmark::ClobberMemory();
+    }
+    r.count(state);
+}
+BENCHMARK(BM_CopyRowsMemcpy)->Apply(sizes);
+
+void BM_CopyBitmapRectTransparent(benchmark::State& state)
+{
+    Rows r(state);
+    for (auto _ : state)
+    {
+        copyBitmapRectTransparent(r.d(), r.s(), r.width, r.height, r.stride - r.width,
+                                  r.stride - r.width, 0);
+        benchmark::ClobberMemory();
+    }
+    r.count(state);
+}
+BENCHMARK(BM_CopyBitmapRectTransparent)->Apply(sizes);
 
 } // namespace
 

@@ -1,0 +1,332 @@
+// The 2D copiers and fills, one template per traversal over the pixel rule. Opaque rows that
+// run forward are memcpy and fills memset: the same bytes as word groups, at the C library's
+// speed. The stretched traversals keep a pointer and a 32-bit fraction whose carry picks one
+// of two advances.
+#include "copy2d.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "firstcall.h"
+
+namespace
+{
+
+using u32 = std::uint32_t;
+
+struct Opaque
+{
+    static constexpr bool forwardCopiesAreMemcpy = true;
+    void operator()(std::uint8_t* d, std::uint8_t s) const { *d = s; }
+};
+
+struct Transparent
+{
+    static constexpr bool forwardCopiesAreMemcpy = false;
+    void operator()(std::uint8_t* d, std::uint8_t s) const
+    {
+        if (s != 0)
+            *d = s;
+    }
+};
+
+struct Translucent
+{
+    static constexpr bool forwardCopiesAreMemcpy = false;
+    const std::uint8_t* table; // source * 256 + destination
+    void operator()(std::uint8_t* d, std::uint8_t s) const { *d = table[s * 256u + *d]; }
+};
+
+// The translucent copiers' per-call constant: the level's table, handed in at every call.
+struct TableConstants
+{
+    const std::uint8_t* table = nullptr;
+};
+
+GFXSpanCode<TableConstants> rectTranslucentCode;
+GFXSpanCode<TableConstants> scaledTranslucentCode;
+GFXSpanCode<TableConstants> rasterTranslucentCode;
+GFXSpanCode<TableConstants> rasterScaledTranslucentCode;
+
+Translucent translucentEntry(GFXSpanCode<TableConstants>& code, const std::uint8_t* table)
+{
+    const auto k =
+        gfxSpanEntry<GFXSpanFPU::untouched>(code, [table] { return TableConstants{table}; });
+    return Translucent{k.table};
+}
+
+// One run of count pixels to d, the source stepping by sourceStep.
+template <typename Rule>
+void copyRun(const Rule& rule, std::uint8_t* d, const std::uint8_t* s, std::int32_t count,
+             std::int32_t sourceStep)
+{
+    if constexpr (Rule::forwardCopiesAreMemcpy)
+        if (sourceStep == 1)
+        {
+            std::memcpy(d, s, std::size_t(count));
+            return;
+        }
+    for (std::int32_t i = 0; i < count; ++i, s += sourceStep)
+        rule(d + i, *s);
+}
+
+template <typename Rule>
+void copyRect(const Rule& rule, std::uint8_t* dst, const std::uint8_t* src, std::int32_t cols,
+              std::int32_t rows, std::int32_t srcSkip, std::int32_t dstSkip, std::int32_t flip)
+{
+    const std::int32_t step = (flip & GFX_COPY_FLIP_X) ? -1 : 1;
+    for (std::int32_t y = 0; y < rows; ++y)
+    {
+        copyRun(rule, dst, src, cols, step);
+        src += std::ptrdiff_t(step) * cols + srcSkip;
+        dst += std::ptrdiff_t(cols) + dstSkip;
+    }
+}
+
+// The digital differential analyser of one axis: q whole pixels and the 32-bit fraction f
+// of a pixel per destination pixel.
+struct Stepper
+{
+    std::int32_t q;
+    u32 f;
+};
+
+Stepper stepper(std::int32_t size, std::int32_t dest)
+{
+    const u32 rem = u32(size % dest);
+    return {size / dest, u32((std::uint64_t(rem) << 32) / u32(dest))};
+}
+
+// Source pixels between where the clip put the first drawn pixel (skip * size / dest) and
+// where the unclipped walk reaches it; the walk's fraction is rounded down, so the clip can be
+// one ahead, and starting there would read one pixel past the bitmap at the far end.
+std::int64_t walkCorrection(Stepper s, std::int32_t size, std::int32_t dest, std::int32_t skip)
+{
+    const std::int64_t walked = std::int64_t(skip) * s.q + ((std::uint64_t(u32(skip)) * s.f) >> 32);
+    return walked - std::int64_t(skip) * size / dest;
+}
+
+template <typename Rule>
+void copyScaled(const Rule& rule, const std::uint8_t* src, std::int32_t srcStep, std::int32_t W,
+                std::int32_t H, std::uint8_t* dst, std::int32_t dstSkip, std::int32_t cols,
+                std::int32_t rows, std::int32_t Dx, std::int32_t Dy, std::int32_t skipCols,
+                std::int32_t skipRows, std::int32_t mirror)
+{
+    const Stepper sx = stepper(W, Dx), sy = stepper(H, Dy);
+    const std::ptrdiff_t rowAdvance[2] = {std::ptrdiff_t(sy.q) * srcStep,
+                                          std::ptrdiff_t(sy.q + 1) * srcStep};
+    const std::ptrdiff_t colAdvance[2] = {sx.q, sx.q + 1};
+    src += walkCorrection(sx, W, Dx, skipCols) +
+           walkCorrection(sy, H, Dy, skipRows) * std::ptrdiff_t(srcStep);
+    const u32 colStart = sx.f * u32(skipCols);
+    u32 rowFrac = sy.f * u32(skipRows);
+    const std::ptrdiff_t dstStep = (mirror & GFX_COPY_FLIP_X) ? -1 : 1;
+    for (std::int32_t y = 0; y < rows; ++y)
+    {
+        const std::uint8_t* s = src;
+        u32 frac = colStart;
+        for (std::int32_t x = 0; x < cols; ++x, dst += dstStep)
+        {
+            rule(dst, *s);
+            const u32 next = frac + sx.f;
+            s += colAdvance[next < frac];
+            frac = next;
+        }
+        const u32 next = rowFrac + sy.f;
+        src += rowAdvance[next < rowFrac];
+        rowFrac = next;
+        dst += dstSkip;
+    }
+}
+
+template <typename Rule>
+void copyRaster(const Rule& rule, const GFXRasterList* list, std::uint8_t* rowTop,
+                std::int32_t stride, const std::uint8_t* srcRow, std::int32_t rowStep)
+{
+    const std::int32_t su = list->suInt() < 0 ? -1 : 1;
+    for (const GFXRaster* r = list->first; r; r = r->next)
+    {
+        if (r->f & GFX_RASTER_NEWLINE)
+        {
+            rowTop += stride;
+            srcRow += rowStep;
+        }
+        if (!(r->f & GFX_RASTER_EMPTY))
+            copyRun(rule, rowTop + r->x, srcRow + r->u, r->cnt + 1, su);
+    }
+}
+
+template <typename Rule>
+void copyRasterScaled(const Rule& rule, const GFXRasterList* list, std::uint8_t* rowTop,
+                      std::int32_t stride, const std::uint8_t* srcRow, std::int32_t rowStep,
+                      std::int32_t W, std::int32_t Dx, std::int32_t H, std::int32_t Dy,
+                      std::int32_t dir)
+{
+    const Stepper sx = stepper(W, Dx), sy = stepper(H, Dy);
+    const std::ptrdiff_t rowAdvance[2] = {std::ptrdiff_t(sy.q) * rowStep,
+                                          std::ptrdiff_t(sy.q + 1) * rowStep};
+    const std::ptrdiff_t colAdvance[2] = {sx.q, sx.q + 1};
+    u32 rowFrac = list->first ? u32(list->first->v) << 16 : 0;
+    for (const GFXRaster* r = list->first; r; r = r->next)
+    {
+        if (r->f & GFX_RASTER_NEWLINE)
+        {
+            rowTop += stride;
+            const u32 next = rowFrac + sy.f;
+            srcRow += rowAdvance[next < rowFrac];
+            rowFrac = next;
+        }
+        if (r->f & GFX_RASTER_EMPTY)
+            continue;
+        const std::uint8_t* s = srcRow + (r->u >> 16);
+        u32 frac = u32(r->u) << 16;
+        std::uint8_t* d = rowTop + r->x;
+        if (dir >= 0)
+        {
+            const u32 fx = sx.f + 1;
+            for (std::int32_t i = 0; i <= r->cnt; ++i)
+            {
+                rule(d + i, *s);
+                const u32 next = frac + fx;
+                s += colAdvance[next < frac];
+                frac = next;
+            }
+        }
+        else
+        {
+            // Leftward the fraction counts down, a borrow taking the extra pixel: the exact
+            // mirror of the rightward walk, which never steps before the position u gives.
+            for (std::int32_t i = 0; i <= r->cnt; ++i)
+            {
+                rule(d + i, *s);
+                const u32 next = frac - sx.f;
+                s -= colAdvance[next > frac];
+                frac = next;
+            }
+        }
+    }
+}
+
+} // namespace
+
+void copyBitmapRect(std::uint8_t* dst, const std::uint8_t* src, std::int32_t cols,
+                    std::int32_t rows, std::int32_t srcSkip, std::int32_t dstSkip,
+                    std::int32_t flip)
+{
+    copyRect(Opaque{}, dst, src, cols, rows, srcSkip, dstSkip, flip);
+}
+
+void copyBitmapRectTransparent(std::uint8_t* dst, const std::uint8_t* src, std::int32_t cols,
+                               std::int32_t rows, std::int32_t srcSkip, std::int32_t dstSkip,
+                               std::int32_t flip)
+{
+    copyRect(Transparent{}, dst, src, cols, rows, srcSkip, dstSkip, flip);
+}
+
+void copyBitmapRectTranslucent(std::uint8_t* dst, const std::uint8_t* src, std::int32_t cols,
+                               std::int32_t rows, std::int32_t srcSkip, std::int32_t dstSkip,
+                               std::int32_t flip, const std::uint8_t* table)
+{
+    const Translucent rule = translucentEntry(rectTranslucentCode, table);
+    copyRect(rule, dst, src, cols, rows, srcSkip, dstSkip, flip);
+}
+
+void copyBitmapScaled(const std::uint8_t* src, std::int32_t srcStep, std::int32_t W, std::int32_t H,
+                      std::uint8_t* dst, std::int32_t dstSkip, std::int32_t cols, std::int32_t rows,
+                      std::int32_t Dx, std::int32_t Dy, std::int32_t skipCols,
+                      std::int32_t skipRows, std::int32_t mirror)
+{
+    copyScaled(Opaque{}, src, srcStep, W, H, dst, dstSkip, cols, rows, Dx, Dy, skipCols, skipRows,
+               mirror);
+}
+
+void copyBitmapScaledTransparent(const std::uint8_t* src, std::int32_t srcStep, std::int32_t W,
+                                 std::int32_t H, std::uint8_t* dst, std::int32_t dstSkip,
+                                 std::int32_t cols, std::int32_t rows, std::int32_t Dx,
+                                 std::int32_t Dy, std::int32_t skipCols, std::int32_t skipRows,
+                                 std::int32_t mirror)
+{
+    copyScaled(Transparent{}, src, srcStep, W, H, dst, dstSkip, cols, rows, Dx, Dy, skipCols,
+               skipRows, mirror);
+}
+
+void copyBitmapScaledTranslucent(const std::uint8_t* src, std::int32_t srcStep, std::int32_t W,
+                                 std::int32_t H, std::uint8_t* dst, std::int32_t dstSkip,
+                                 std::int32_t cols, std::int32_t rows, std::int32_t Dx,
+                                 std::int32_t Dy, std::int32_t skipCols, std::int32_t skipRows,
+                                 std::int32_t mirror, const std::uint8_t* table)
+{
+    const Translucent rule = translucentEntry(scaledTranslucentCode, table);
+    copyScaled(rule, src, srcStep, W, H, dst, dstSkip, cols, rows, Dx, Dy, skipCols, skipRows,
+               mirror);
+}
+
+void copyRasterBitmap(const GFXRasterList* list, std::uint8_t* rowTop, std::int32_t stride,
+                      const std::uint8_t* bits, std::int32_t rowStep)
+{
+    const std::uint8_t* srcRow = bits + std::ptrdiff_t(std::abs(rowStep)) * list->first->v;
+    copyRaster(Opaque{}, list, rowTop, stride, srcRow, rowStep);
+}
+
+void copyRasterBitmapTransparent(const GFXRasterList* list, std::uint8_t* rowTop,
+                                 std::int32_t stride, const std::uint8_t* bits,
+                                 std::int32_t rowStep)
+{
+    const std::uint8_t* srcRow = bits + std::ptrdiff_t(std::abs(rowStep)) * list->first->v;
+    copyRaster(Transparent{}, list, rowTop, stride, srcRow, rowStep);
+}
+
+void copyRasterBitmapTranslucent(const GFXRasterList* list, std::uint8_t* rowTop,
+                                 std::int32_t stride, const std::uint8_t* srcRow,
+                                 std::int32_t rowStep, const std::uint8_t* table)
+{
+    const Translucent rule = translucentEntry(rasterTranslucentCode, table);
+    copyRaster(rule, list, rowTop, stride, srcRow, rowStep);
+}
+
+void copyRasterBitmapScaled(const GFXRasterList* list, std::uint8_t* rowTop, std::int32_t stride,
+                            const std::uint8_t* srcRow, std::int32_t rowStep, std::int32_t W,
+                            std::int32_t Dx, std::int32_t H, std::int32_t Dy, std::int32_t dir)
+{
+    copyRasterScaled(Opaque{}, list, rowTop, stride, srcRow, rowStep, W, Dx, H, Dy, dir);
+}
+
+void copyRasterBitmapScaledTransparent(const GFXRasterList* list, std::uint8_t* rowTop,
+                                       std::int32_t stride, const std::uint8_t* srcRow,
+                                       std::int32_t rowStep, std::int32_t W, std::int32_t Dx,
+                                       std::int32_t H, std::int32_t Dy, std::int32_t dir)
+{
+    copyRasterScaled(Transparent{}, list, rowTop, stride, srcRow, rowStep, W, Dx, H, Dy, dir);
+}
+
+void copyRasterBitmapScaledTranslucent(const GFXRasterList* list, std::uint8_t* rowTop,
+                                       std::int32_t stride, const std::uint8_t* srcRow,
+                                       std::int32_t rowStep, std::int32_t W, std::int32_t Dx,
+                                       std::int32_t H, std::int32_t Dy, std::int32_t dir,
+                                       const std::uint8_t* table)
+{
+    const Translucent rule = translucentEntry(rasterScaledTranslucentCode, table);
+    copyRasterScaled(rule, list, rowTop, stride, srcRow, rowStep, W, Dx, H, Dy, dir);
+}
+
+void fillRect(std::uint8_t* dst, std::int32_t dstSkip, std::int32_t rows, std::int32_t cols,
+              std::int32_t colour)
+{
+    for (std::int32_t y = 0; y < rows; ++y, dst += std::ptrdiff_t(cols) + dstSkip)
+        std::memset(dst, colour & 0xFF, std::size_t(cols));
+}
+
+void fillRectTranslucent(std::uint8_t* dst, std::int32_t dstSkip, std::int32_t rows,
+                         std::int32_t cols, std::int32_t colour, const std::uint8_t* table)
+{
+    const std::uint8_t* row = table + (colour & 0xFF) * 256u;
+    for (std::int32_t y = 0; y < rows; ++y, dst += std::ptrdiff_t(cols) + dstSkip)
+        for (std::int32_t x = 0; x < cols; ++x)
+            dst[x] = row[dst[x]];
+}
+
+void remapRun(std::uint8_t* address, std::int32_t count, const std::uint8_t* table)
+{
+    for (std::int32_t i = 0; i < count; ++i)
+        address[i] = table[address[i]];
+}
