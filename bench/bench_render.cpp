@@ -38,6 +38,7 @@ struct Scene
         }
         list.textureBits = texture.data();
         list.shadeMap = shadeMap.data();
+        list.shadeRows = static_cast<std::int32_t>(shadeMap.size() / 256);
         list.transTable = table.data();
         list.color = 37;
         list.setSUInt(0x13000);

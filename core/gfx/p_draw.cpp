@@ -2,7 +2,9 @@
 // the outline path.
 #include "p_draw.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 
 #include "assertlog.h"
 #include "g_bitmap.h"
@@ -127,7 +129,20 @@ bool setShadeRows(GFXRasterList* list, GFXPoly* clipped, const GFXPoly* poly, co
     else
         return true;
     list->shadeMap = pal->getShadeMap(shade);
-    return list->shadeMap != nullptr;
+    if (!list->shadeMap)
+        return false;
+    // The renderers bound their lookups by the rows left below the selected one; a selection
+    // outside the map (a haze level past its levels, a constant shade past 0 to 1) is held at
+    // the map's nearest row.
+    const std::int64_t total = (std::int64_t{pal->getHazeMax()} + 1) << pal->shadeShift;
+    const std::int64_t at = std::clamp<std::int64_t>(
+        (static_cast<std::intptr_t>(reinterpret_cast<std::uintptr_t>(list->shadeMap)) -
+         static_cast<std::intptr_t>(reinterpret_cast<std::uintptr_t>(pal->shadeMap))) /
+            256,
+        0, total - 1);
+    list->shadeMap = pal->shadeMap + at * 256;
+    list->shadeRows = static_cast<std::int32_t>(total - at);
+    return true;
 }
 
 // transTable of the list; false after the fatal assertion of a write-only surface or of a

@@ -142,6 +142,9 @@ struct GFXRasterList
     std::uint8_t* shadeMap;    // the shade rows to use, 256 bytes each, indexed by colour
     std::uint8_t* transTable;  // byte source * 256 + destination is the output colour
     std::int32_t hazeShift;    // 0 without haze; haze h selects shadeMap + (h << hazeShift)
+    // 256-byte rows from shadeMap to the end of the palette's map, at least 1 whenever a
+    // renderer reads the map; haze levels and shade rows are held inside them.
+    std::int32_t shadeRows;
 
     // Writes the header and every raster of the chain to the raster log.
     void dump() const;

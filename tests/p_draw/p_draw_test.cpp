@@ -627,6 +627,36 @@ TEST_F(PolyDraw, FillsTheHeaderForTheSpanCode)
     EXPECT_EQ(list->color, 7);
 }
 
+TEST_F(PolyDraw, ShadeRowsCountTheMapBelowTheSelectedRow)
+{
+    // 4 haze levels of 16 rows: 64 rows in all. A selection outside the map is held at its
+    // nearest row, so the renderers never start outside it.
+    struct Case
+    {
+        const char* name;
+        std::int32_t flags, hazeLevel, shade;
+        std::int32_t row; // of the selected row in the map
+    };
+    const Case cases[] = {
+        {"shaded", GFX_POLY_SHADE, 0, 0x8000, 0},
+        {"constant shade", GFX_POLY_TEXTURE | GFX_POLY_CONSTSHADE, 1, 0x8000, 16 + 7},
+        {"hazed, last level", GFX_POLY_HAZE, 3, 0, 48},
+        {"hazed, level past the map", GFX_POLY_HAZE, 9, 0, 63},
+        {"constant shade past the map", GFX_POLY_TEXTURE | GFX_POLY_CONSTSHADE, 3, 0x30000, 63},
+        {"constant shade before the map", GFX_POLY_TEXTURE | GFX_POLY_CONSTSHADE, 0, -0x10000, 0},
+    };
+    GFXRasterList* list = GFXSurface::getRasterList();
+    for (const Case& c : cases)
+    {
+        palette.hazeLevel = c.hazeLevel;
+        Polygon p(3, c.flags, &texture);
+        p.shades[0] = c.shade;
+        GFXDrawPoly(&surface, &p.poly);
+        EXPECT_EQ(list->shadeMap, shadeRows.data() + std::size_t{256} * c.row) << c.name;
+        EXPECT_EQ(list->shadeRows, 64 - c.row) << c.name;
+    }
+}
+
 TEST_F(PolyDraw, RendererGetsTheSurfacesPixelsAndStride)
 {
     static std::uint8_t* seenAddress;

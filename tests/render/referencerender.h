@@ -66,18 +66,28 @@ inline bool usesSpanHaze(RefMember m)
     }
 }
 
-// A haze level never below 0, so no lookup reads before the map.
-inline std::int64_t hazeLevel(std::int32_t z)
+// The byte offset of the map's last row: the header gives shadeRows rows below shadeMap.
+inline std::int64_t lastRowOffset(const GFXRasterList& list)
 {
-    return std::max<std::int32_t>(z / 65536 - (z % 65536 < 0 ? 1 : 0), 0);
+    return (std::max<std::int64_t>(list.shadeRows, 1) - 1) * 256;
 }
 
-// The shade row, held to the rows of one haze level when the header says how many.
-inline std::uint32_t clampRow(std::uint32_t row, std::int32_t hazeShift)
+// A haze level never below 0 and never starting past the map's last row, so no lookup reads
+// outside the map.
+inline std::int64_t hazeLevel(std::int32_t z, std::int32_t hazeShift, std::int64_t lastRow)
 {
-    if (hazeShift == 0)
-        return row;
-    return std::min(row, (1u << (hazeShift - 8)) - 1);
+    const std::int64_t level = std::max<std::int32_t>(z / 65536 - (z % 65536 < 0 ? 1 : 0), 0);
+    return std::min(level, lastRow / (std::int64_t{1} << hazeShift));
+}
+
+// The shade row, held to the rows of one haze level when the header says how many, and to
+// the rows of the map below the haze offset H.
+inline std::uint32_t clampRow(std::uint32_t row, std::int32_t hazeShift, std::int64_t H,
+                              std::int64_t lastRow)
+{
+    if (hazeShift != 0)
+        row = std::min(row, (1u << (hazeShift - 8)) - 1);
+    return static_cast<std::uint32_t>(std::min<std::int64_t>(row, (lastRow - H) / 256));
 }
 
 // The shade kept as a 16-bit integer and a 16-bit fraction, stepped as the rotated
@@ -116,11 +126,12 @@ struct RotatedShade
 
 // renderSolid with haze, in the Part's words: last, L, head, pairs of pairs, tail.
 inline void hazedSolidSpan(std::uint8_t* first, std::int32_t cnt, std::int32_t z, std::int32_t sz,
-                           const std::uint8_t* base, std::int32_t hazeShift)
+                           const std::uint8_t* base, std::int32_t hazeShift, std::int64_t lastRow)
 {
     auto lookup = [&](std::int64_t zz)
     {
-        return base[hazeLevel(static_cast<std::int32_t>(static_cast<std::uint32_t>(zz))) *
+        return base[hazeLevel(static_cast<std::int32_t>(static_cast<std::uint32_t>(zz)), hazeShift,
+                              lastRow) *
                     (std::int64_t{1} << hazeShift)];
     };
     const std::uintptr_t a0 = reinterpret_cast<std::uintptr_t>(first);
@@ -169,6 +180,7 @@ inline void referenceRender(RefMember m, std::uint8_t* address, std::int32_t str
     const std::uint8_t* table = list.transTable;
     const std::uint32_t c = static_cast<std::uint32_t>(list.color);
     const std::int32_t hs = list.hazeShift;
+    const std::int64_t lastRow = lastRowOffset(list);
     std::uint8_t* row = address + std::ptrdiff_t{list.topY} * stride;
     for (const GFXRaster* r = list.first; r; r = r->next)
     {
@@ -182,7 +194,7 @@ inline void referenceRender(RefMember m, std::uint8_t* address, std::int32_t str
             if (hs == 0)
                 std::fill(p, p + r->cnt + 1, static_cast<std::uint8_t>(c));
             else
-                hazedSolidSpan(p, r->cnt, r->z, r->sz, S + c, hs);
+                hazedSolidSpan(p, r->cnt, r->z, r->sz, S + c, hs, lastRow);
             continue;
         }
         const bool linear = isLinear(m);
@@ -193,12 +205,13 @@ inline void referenceRender(RefMember m, std::uint8_t* address, std::int32_t str
         const std::int32_t ss = linear ? list.ss : r->ss;
         RotatedShade rotated(r->s, ss);
         std::uint32_t split = static_cast<std::uint32_t>(r->s);
-        const std::int64_t H = (usesSpanHaze(m) && hs != 0) ? hazeLevel(r->z) << hs : 0;
+        const std::int64_t H =
+            (usesSpanHaze(m) && hs != 0) ? hazeLevel(r->z, hs, lastRow) << hs : 0;
         for (std::int32_t i = 0; i <= r->cnt; ++i)
         {
             const std::uint8_t t = tex ? tex[((v >> 16) & 255) * 256 + ((u >> 16) & 255)] : 0;
-            const std::uint32_t rotRow = clampRow(rotated.row(), hs);
-            const std::uint32_t splitRow = clampRow((split >> 16) & 255, hs);
+            const std::uint32_t rotRow = clampRow(rotated.row(), hs, H, lastRow);
+            const std::uint32_t splitRow = clampRow((split >> 16) & 255, hs, H, lastRow);
             std::uint8_t& d = p[i];
             switch (m)
             {

@@ -67,6 +67,7 @@ struct TestList
     {
         list.textureBits = texture.data();
         list.shadeMap = shadeMap.data();
+        list.shadeRows = static_cast<std::int32_t>(shadeMap.size() / 256);
         list.transTable = table.data();
     }
     // One raster per entry, chained in order; newline on every raster but the first.
@@ -387,20 +388,47 @@ TEST_F(AlignedRow, TransparentAndTranslucentMembersSkipTexelZero)
 // the sanitizer as well as in the bytes.
 TEST_F(AlignedRow, HazeLevelAndShadeRowAreHeldInsideTheShadeMap)
 {
+    // A map of exactly 16 rows, 4 levels of 4 with haze on (hazeShift 10); the list's shadeMap
+    // starts at row `start`, as the palette's current haze level or a constant shade sets it,
+    // with the rows below it as shadeRows. Every byte says where it lies, and the sanitizer
+    // catches a read past the map.
     struct Case
     {
         const char* name;
         GFXRenderer render;
-        std::int32_t z, s;
+        std::int32_t hazeShift, start, z, s;
         int expected; // level * 16 + row of the byte read
     };
     const Case cases[] = {
-        {"negative haze, solid", renderSolid, -3 << 16, 0, 0 * 16 + 0},
-        {"negative haze, const shade", renderTextureConstShade, -1, 0, 0},
-        {"row past the level's rows", renderTextureShade, 2 << 16, 200 << 16, 2 * 16 + 3},
-        {"row past the level's rows, linear", renderLinearTextureShade, 1 << 16, 9 << 16,
+        {"negative haze, solid", renderSolid, 10, 0, -3 << 16, 0, 0 * 16 + 0},
+        {"negative haze, const shade", renderTextureConstShade, 10, 0, -1, 0, 0},
+        {"row past the level's rows", renderTextureShade, 10, 0, 2 << 16, 200 << 16, 2 * 16 + 3},
+        {"row past the level's rows, linear", renderLinearTextureShade, 10, 0, 1 << 16, 9 << 16,
          1 * 16 + 3},
-        {"row past the level's rows, colour", renderShade, 0, 4 << 16, 3},
+        {"row past the level's rows, colour", renderShade, 10, 0, 0, 4 << 16, 3},
+        {"haze past the map, solid", renderSolid, 10, 0, 9 << 16, 0, 3 * 16 + 0},
+        {"haze past the map from the current level, solid", renderSolid, 10, 8, 2 << 16, 0,
+         3 * 16 + 0},
+        {"haze and row past the map from the current level", renderTextureShade, 10, 8, 7 << 16,
+         200 << 16, 3 * 16 + 3},
+        {"haze past the map, linear shade", renderLinearTextureShade, 10, 4, 0x7fff << 16,
+         255 << 16, 3 * 16 + 3},
+        {"haze past the map, const shade", renderLinearTextureConstShade, 10, 8, 100 << 16, 0,
+         3 * 16 + 0},
+        {"haze past the map below a constant shade row", renderTextureConstShade, 10, 9, 5 << 16, 0,
+         3 * 16 + 1},
+        {"row past the map below a constant shade row", renderTextureShade, 10, 9, 5 << 16, 3 << 16,
+         3 * 16 + 3},
+        {"row past the map from the current level, colour", renderShade, 10, 12, 0, 3 << 16,
+         3 * 16 + 3},
+        {"row inside the map without haze", renderShade, 0, 0, 0, 5 << 16, 1 * 16 + 1},
+        {"row past the map without haze", renderShade, 0, 0, 0, 200 << 16, 3 * 16 + 3},
+        {"row past the map without haze, linear colour", renderLinearShade, 0, 8, 0, 17 << 16,
+         3 * 16 + 3},
+        {"row past the map without haze, texture", renderTextureShade, 0, 0, 0, 100 << 16,
+         3 * 16 + 3},
+        {"row past the map without haze, linear texture", renderLinearTextureShade, 0, 12, 9 << 16,
+         255 << 16, 3 * 16 + 3},
     };
     for (const Case& c : cases)
     {
@@ -408,8 +436,9 @@ TEST_F(AlignedRow, HazeLevelAndShadeRowAreHeldInsideTheShadeMap)
         for (std::size_t i = 0; i < map.size(); ++i)
             map[i] = static_cast<std::uint8_t>((i >> 10) * 16 + ((i >> 8) & 3));
         TestList t;
-        t.list.shadeMap = map.data();
-        t.list.hazeShift = 10;
+        t.list.shadeMap = map.data() + std::size_t{256} * static_cast<std::size_t>(c.start);
+        t.list.shadeRows = 16 - c.start;
+        t.list.hazeShift = c.hazeShift;
         t.list.color = 0;
         GFXRaster r = span(4, 0);
         r.z = c.z;

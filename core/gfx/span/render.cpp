@@ -105,20 +105,44 @@ std::uint32_t addEndAround(std::uint32_t a, std::uint32_t b)
     return static_cast<std::uint32_t>(sum) + static_cast<std::uint32_t>(sum >> 32);
 }
 
-// The highest shade row the map holds per haze level. With haze on, hazeShift is the log2 of
-// a level's size, so a level has 1 << (hazeShift - 8) rows; without haze the header does not
-// say, and the row stays what its 8 bits give.
+// The highest shade row of one haze level. With haze on, hazeShift is the log2 of a level's
+// size, so a level has 1 << (hazeShift - 8) rows; without haze a row is what its 8 bits give.
 std::uint32_t rowLimitOf(std::int32_t hazeShift)
 {
     return hazeShift >= 8 && hazeShift < 24 ? (1u << (hazeShift - 8)) - 1 : 255u;
 }
 
-// The offset of a haze value's block; a negative level is held at level 0 so that no lookup
-// reads before the map.
-std::size_t hazeOffset(std::int32_t z, std::int32_t hazeShift)
+// Where one call's lookups may go, from the rows the header says lie below shadeMap: the
+// offset of the last row, the highest haze level that starts at or before it, and the highest
+// row of a span that takes no haze offset.
+struct MapBounds
 {
-    return static_cast<std::size_t>(std::max(z >> 16, 0)) << hazeShift;
-}
+    std::size_t lastRow;
+    std::size_t levelLimit;
+    std::uint32_t rowLimit;
+
+    explicit MapBounds(const GFXRasterList* list)
+    {
+        const std::uint32_t rows = static_cast<std::uint32_t>(std::max(list->shadeRows, 1));
+        lastRow = std::size_t{rows - 1} * 256;
+        levelLimit = list->hazeShift > 0 ? lastRow >> list->hazeShift : 0;
+        rowLimit = std::min(rowLimitOf(list->hazeShift), rows - 1);
+    }
+
+    // The offset of a haze value's block: a negative level is held at level 0, one past the
+    // map at its last level, so that no lookup reads outside the map.
+    std::size_t hazeOffset(std::int32_t z, std::int32_t hazeShift) const
+    {
+        const auto level = static_cast<std::size_t>(std::max(z >> 16, 0));
+        return std::min(level, levelLimit) << hazeShift;
+    }
+    // The highest row below a block at offset, inside the level and the map.
+    std::uint32_t rowLimitAt(std::size_t offset, std::int32_t hazeShift) const
+    {
+        const auto left = static_cast<std::uint32_t>((lastRow - offset) >> 8);
+        return std::min(rowLimitOf(hazeShift), left);
+    }
+};
 
 // One call's values, from the block or from the header.
 struct Call
@@ -128,7 +152,7 @@ struct Call
     const std::uint8_t* table;
     std::uint8_t color;
     std::int32_t hazeShift;
-    std::uint32_t rowLimit;
+    MapBounds bounds;
     std::uint32_t su, sv, ss; // the linear path's steps
 };
 
@@ -151,19 +175,20 @@ template <typename M> RenderConstants constantsOfCall(const GFXRasterList* list)
 
 template <typename M> Call callOf(const GFXRasterList* list, const RenderConstants& k)
 {
-    Call c;
-    c.texture = (M::patches & PATCH_TEXTURE) ? reinterpret_cast<const std::uint8_t*>(k.textureBits)
-                                             : list->textureBits;
-    c.table = (M::patches & PATCH_TABLE) ? reinterpret_cast<const std::uint8_t*>(k.transTable)
-                                         : list->transTable;
-    c.shadeMap = list->shadeMap;
-    c.color = static_cast<std::uint8_t>(list->color);
-    c.hazeShift = list->hazeShift;
-    c.rowLimit = rowLimitOf(list->hazeShift);
-    c.su = (M::patches & PATCH_UV) ? k.su : static_cast<std::uint32_t>(list->suInt());
-    c.sv = (M::patches & PATCH_UV) ? k.sv : static_cast<std::uint32_t>(list->svInt());
-    c.ss = (M::patches & PATCH_SHADE) ? k.ss : static_cast<std::uint32_t>(list->ss);
-    return c;
+    return Call{
+        .texture = (M::patches & PATCH_TEXTURE)
+                       ? reinterpret_cast<const std::uint8_t*>(k.textureBits)
+                       : list->textureBits,
+        .shadeMap = list->shadeMap,
+        .table = (M::patches & PATCH_TABLE) ? reinterpret_cast<const std::uint8_t*>(k.transTable)
+                                            : list->transTable,
+        .color = static_cast<std::uint8_t>(list->color),
+        .hazeShift = list->hazeShift,
+        .bounds = MapBounds(list),
+        .su = (M::patches & PATCH_UV) ? k.su : static_cast<std::uint32_t>(list->suInt()),
+        .sv = (M::patches & PATCH_UV) ? k.sv : static_cast<std::uint32_t>(list->svInt()),
+        .ss = (M::patches & PATCH_SHADE) ? k.ss : static_cast<std::uint32_t>(list->ss),
+    };
 }
 
 // The values stepped along one span and the lookups of its pixels.
@@ -179,7 +204,7 @@ template <typename M> struct Pixels
 
     Pixels(const Call& c, const GFXRaster& r)
         : texture(c.texture), base(c.shadeMap), table(c.table), color(c.color),
-          rowLimit(c.rowLimit), u(static_cast<std::uint32_t>(r.u)),
+          rowLimit(c.bounds.rowLimit), u(static_cast<std::uint32_t>(r.u)),
           v(static_cast<std::uint32_t>(r.v)), su(static_cast<std::uint32_t>(r.su)),
           sv(static_cast<std::uint32_t>(r.sv)), s(static_cast<std::uint32_t>(r.s)),
           ss(static_cast<std::uint32_t>(r.ss))
@@ -197,7 +222,11 @@ template <typename M> struct Pixels
         }
         if constexpr (M::hazed)
             if (c.hazeShift != 0)
-                base += hazeOffset(r.z, c.hazeShift);
+            {
+                const std::size_t offset = c.bounds.hazeOffset(r.z, c.hazeShift);
+                base += offset;
+                rowLimit = c.bounds.rowLimitAt(offset, c.hazeShift);
+            }
     }
 
     // The unshaded value of the current pixel: the colour or its texel.
@@ -337,10 +366,10 @@ void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* lis
 // The grouped middle takes one lookup per pair: haze changes level only at even distances
 // from the first group, while the head and tail pixels follow z exactly.
 void drawHazedSolid(std::uint8_t* p, std::int32_t n, std::uint32_t z, std::uint32_t sz,
-                    const std::uint8_t* base, std::int32_t hazeShift)
+                    const std::uint8_t* base, std::int32_t hazeShift, const MapBounds& bounds)
 {
     const auto lookup = [&](std::uint32_t at)
-    { return base[hazeOffset(static_cast<std::int32_t>(at), hazeShift)]; };
+    { return base[bounds.hazeOffset(static_cast<std::int32_t>(at), hazeShift)]; };
     const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(p);
     const std::uintptr_t last = first + static_cast<std::uintptr_t>(n - 1);
     // The last group start that leaves the last pixel to the tail.
@@ -408,11 +437,12 @@ void renderSolid(std::uint8_t* address, std::int32_t stride, GFXRasterList* list
         return;
     }
     const std::uint8_t* base = list->shadeMap + color;
+    const MapBounds bounds(list);
     forEachSpan(address, stride, list,
-                [base, hazeShift](std::uint8_t* p, std::int32_t n, const GFXRaster& r)
+                [base, hazeShift, &bounds](std::uint8_t* p, std::int32_t n, const GFXRaster& r)
                 {
                     drawHazedSolid(p, n, static_cast<std::uint32_t>(r.z),
-                                   static_cast<std::uint32_t>(r.sz), base, hazeShift);
+                                   static_cast<std::uint32_t>(r.sz), base, hazeShift, bounds);
                 });
 }
 

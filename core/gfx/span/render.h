@@ -4,8 +4,9 @@
 // the 8-bit surface whose pixel (0, 0) is at address, stride bytes between rows.
 //
 // Callers must clip: every non-empty span lies inside the surface, cnt is 0 or more, color is
-// 0-255, the texture is 256 x 256, and a shade map or translucency table is present whenever
-// the member reads it. The renderers check nothing and never write to the list.
+// 0-255, the texture is 256 x 256, and a shade map (with its shadeRows) or translucency table
+// is present whenever the member reads it. The renderers check nothing but hold haze levels
+// and shade rows inside the map's shadeRows, and never write to the list.
 #pragma once
 
 #include <cstdint>
