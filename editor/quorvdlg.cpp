@@ -3,6 +3,8 @@
 
 #include "mlstate.h"
 #include "mltrace.h"
+#include "mtpalclr.h"
+#include "mtrgbdia.h"
 #include "resource.h"
 #include "vx_mat.h"
 #include "vx_search.h"
@@ -205,7 +207,7 @@ void CQuorvelDlg::OnButtonMtNull()
     Invalidate(TRUE);
 }
 
-// The three material dialogs are not part of the editor yet: their buttons trace and open nothing.
+// The texture dialog is not part of the editor yet: its button traces and opens nothing.
 void CQuorvelDlg::OnButtonMtEdtext()
 {
     mlTrace("CQuorvelDlg::OnButtonMtEdtext()\n");
@@ -214,9 +216,34 @@ void CQuorvelDlg::OnButtonMtEdtext()
 void CQuorvelDlg::OnButtonMtEdrgb()
 {
     mlTrace("CQuorvelDlg::OnButtonMtEdrgb()\n");
+    if (!theMaterialListEdit.isValid())
+        return;
+    mtRGBDialog dialog(this);
+    if (dialog.DoModal() == IDOK)
+    {
+        mlTrace("--> user clicked OK\n");
+        redrawPreview();
+        // The line of the material shows its new colour.
+        Invalidate(TRUE);
+    }
+    else
+        mlTrace("--> user clicked CANCEL\n");
 }
 
-void CQuorvelDlg::OnButtonMtEdpal() {}
+void CQuorvelDlg::OnButtonMtEdpal()
+{
+    if (!theMaterialListEdit.isValid())
+        return;
+    mtPalClr dialog(this);
+    dialog.DoModal();
+    Invalidate(TRUE);
+}
+
+void CQuorvelDlg::redrawPreview()
+{
+    // Texture names of the list resolve in the list file's folder.
+    VXSetSearchPath(theMaterialListEdit.getTexturePath());
+}
 
 void CQuorvelDlg::OnSelchangeMatListBox()
 {

@@ -50,6 +50,8 @@ protected:
 private:
     // Ends the dialog unless the document holds unsaved changes the user wants to keep.
     void closeUnlessWorkIsKept();
+    // Draws the preview of the selected material anew, after a material dialog changed it.
+    void redrawPreview();
 
     CEdit m_editDetailLevel;
     CSpinButtonCtrl m_spinDetailLevel;

@@ -5,6 +5,7 @@
 #include "fwres.h"
 
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -12,6 +13,7 @@ namespace
 constexpr int NO_ID = -1; // labels and frames that nothing refers to
 constexpr DWORD DIALOG_STYLE = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD PUSH = BS_PUSHBUTTON | WS_TABSTOP;
+constexpr DWORD RADIO = BS_AUTORADIOBUTTON;
 
 DialogItemTemplate item(FwControl kind, int id, const char* text, DWORD style, int x, int y, int cx,
                         int cy)
@@ -83,6 +85,83 @@ DialogTemplate createDialog()
     };
 }
 
+DialogTemplate paletteColorDialog()
+{
+    using enum FwControl;
+    return DialogTemplate{
+        IDD_PALETTE_COLOR,
+        "Select Palette Color",
+        "MS Sans Serif",
+        8,
+        DIALOG_STYLE | DS_CENTER,
+        0,
+        0,
+        PALETTE_COLOR_WIDTH,
+        PALETTE_COLOR_HEIGHT,
+        0,
+        {
+            item(listBox, IDC_PALETTE_LIST, "",
+                 LBS_OWNERDRAWFIXED | LBS_MULTICOLUMN | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT |
+                     WS_BORDER | WS_TABSTOP,
+                 5, 5, 175, 165),
+            item(button, NO_ID, "Lighting", BS_GROUPBOX, 205, 5, 60, 65),
+            item(button, IDC_PAL_SMOOTH, "Smooth ", RADIO | WS_GROUP | WS_TABSTOP, 215, 20, 37, 10),
+            item(button, IDC_PAL_FLAT, "Flat", RADIO, 215, 35, 35, 10),
+            item(button, IDC_PAL_UNLIT, "Unlit", RADIO, 215, 50, 35, 10),
+            item(button, IDOK, "OK", BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, 200, 85, 70, 14),
+            item(button, IDCANCEL, "Cancel", PUSH, 200, 110, 70, 14),
+        },
+    };
+}
+
+// One value of the RGB dialog: its label, its bar and its edit on one row.
+void addValueRow(std::vector<DialogItemTemplate>& items, const char* label, int barId, int editId,
+                 int y)
+{
+    using enum FwControl;
+    items.push_back(item(staticText, NO_ID, label, SS_LEFT, 10, y, 20, 8));
+    items.push_back(item(scrollBar, barId, "", SBS_HORZ, 30, y, 85, 11));
+    items.push_back(
+        item(edit, editId, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 125, y - 1, 20, 13));
+}
+
+DialogTemplate rgbDialog()
+{
+    using enum FwControl;
+    std::vector<DialogItemTemplate> items;
+    items.push_back(item(button, NO_ID, "", BS_GROUPBOX, 5, 0, 145, 65));
+    addValueRow(items, "Red ", IDC_SCROLL_RED, IDC_EDIT_RED, 10);
+    addValueRow(items, "Green", IDC_SCROLL_GREEN, IDC_EDIT_GREEN, 30);
+    addValueRow(items, "Blue", IDC_SCROLL_BLUE, IDC_EDIT_BLUE, 50);
+    items.push_back(item(button, NO_ID, "", BS_GROUPBOX, 5, 70, 145, 65));
+    addValueRow(items, "Hue", IDC_SCROLL_HUE, IDC_EDIT_HUE, 80);
+    addValueRow(items, "Sat", IDC_SCROLL_SAT, IDC_EDIT_SAT, 100);
+    addValueRow(items, "Lum", IDC_SCROLL_LUM, IDC_EDIT_LUM, 120);
+    items.push_back(item(button, NO_ID, "Preview", BS_GROUPBOX, 160, 0, 55, 65));
+    items.push_back(item(staticText, IDC_RGB_PREVIEW, "", SS_LEFT, 165, 10, 45, 50));
+    items.push_back(item(button, NO_ID, "Lighting", BS_GROUPBOX, 165, 70, 45, 55));
+    items.push_back(
+        item(button, IDC_RGB_FLAT, "Flat", RADIO | WS_GROUP | WS_TABSTOP, 170, 80, 37, 10));
+    items.push_back(item(button, IDC_RGB_SMOOTH, "Smooth", RADIO, 170, 95, 37, 10));
+    items.push_back(item(button, IDC_RGB_UNLIT, "Unlit", RADIO, 170, 110, 37, 10));
+    // An ordinary push button: Enter sends the dialog's OK id, which only traces.
+    items.push_back(item(button, IDC_RGB_OK, "OK", PUSH | WS_GROUP, 35, 145, 55, 14));
+    items.push_back(item(button, IDCANCEL, "Cancel", PUSH, 130, 145, 55, 14));
+    return DialogTemplate{
+        IDD_RGB_DIALOG,
+        "Edit RGB",
+        "MS Sans Serif",
+        8,
+        DIALOG_STYLE | DS_CENTER,
+        0,
+        0,
+        RGB_DIALOG_WIDTH,
+        RGB_DIALOG_HEIGHT,
+        0,
+        std::move(items),
+    };
+}
+
 DialogTemplate aboutDialog()
 {
     using enum FwControl;
@@ -141,6 +220,8 @@ void registerQuorvelResources()
     fwAddDialogTemplate(aboutDialog());
     fwAddDialogTemplate(mainDialog());
     fwAddDialogTemplate(createDialog());
+    fwAddDialogTemplate(paletteColorDialog());
+    fwAddDialogTemplate(rgbDialog());
     fwAddMenuTemplate(mainMenu());
 
     fwAddString(IDS_ABOUTBOX, "&About quorvel...");

@@ -8,6 +8,8 @@
 constexpr UINT IDD_ABOUTBOX = 100;
 constexpr UINT IDD_QUORVEL_DIALOG = 102;
 constexpr UINT IDD_CREATE_DIALOG = 131;
+constexpr UINT IDD_PALETTE_COLOR = 132;
+constexpr UINT IDD_RGB_DIALOG = 133;
 
 // Strings.
 constexpr UINT IDS_ABOUTBOX = 101;
@@ -37,6 +39,32 @@ constexpr int IDC_PREVIEW_FRAME = 1048;
 // Controls of the Create New Material dialog.
 constexpr int IDC_EDIT_DETAIL_LEVELS = 1017;
 
+// Controls of the Select Palette Color dialog; its lighting buttons have ids of their own.
+constexpr int IDC_PALETTE_LIST = 1000;
+constexpr int IDC_PAL_SMOOTH = 1001;
+constexpr int IDC_PAL_FLAT = 1002;
+constexpr int IDC_PAL_UNLIT = 1003;
+
+// Controls of the Edit RGB dialog: a scroll bar and an edit for each value, the swatch, the
+// lighting buttons and the button that stores the colour.
+constexpr int IDC_RGB_FLAT = 1001;
+constexpr int IDC_RGB_SMOOTH = 1002;
+constexpr int IDC_RGB_UNLIT = 1003;
+constexpr int IDC_SCROLL_RED = 1029;
+constexpr int IDC_SCROLL_BLUE = 1030;
+constexpr int IDC_SCROLL_GREEN = 1031;
+constexpr int IDC_SCROLL_HUE = 1032;
+constexpr int IDC_SCROLL_SAT = 1033;
+constexpr int IDC_SCROLL_LUM = 1034;
+constexpr int IDC_EDIT_RED = 1035;
+constexpr int IDC_EDIT_BLUE = 1036;
+constexpr int IDC_EDIT_GREEN = 1037;
+constexpr int IDC_EDIT_HUE = 1038;
+constexpr int IDC_EDIT_SAT = 1039;
+constexpr int IDC_EDIT_LUM = 1040;
+constexpr int IDC_RGB_OK = 1043;
+constexpr int IDC_RGB_PREVIEW = 1045;
+
 // Menu commands.
 constexpr UINT ID_FILE_NEW = 57600;
 constexpr UINT ID_FILE_OPEN = 57601;
@@ -49,6 +77,11 @@ constexpr UINT ID_FILE_SAVEASTEXT = 32777;
 // Size of the main dialog's template, in dialog units.
 constexpr int QUORVEL_DIALOG_WIDTH = 265;
 constexpr int QUORVEL_DIALOG_HEIGHT = 137;
+// Sizes of the Select Palette Color and Edit RGB dialogs' templates, in dialog units.
+constexpr int PALETTE_COLOR_WIDTH = 280;
+constexpr int PALETTE_COLOR_HEIGHT = 177;
+constexpr int RGB_DIALOG_WIDTH = 222;
+constexpr int RGB_DIALOG_HEIGHT = 166;
 
 // Registers the templates, the menu, the string table and the icon with the framework. The
 // application object does it when it is made, before any dialog can run.

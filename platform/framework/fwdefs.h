@@ -107,6 +107,7 @@ constexpr DWORD WS_MINIMIZEBOX = 0x00020000; // top-level windows only, shares W
 
 constexpr DWORD DS_MODALFRAME = 0x80;
 constexpr DWORD DS_SETFONT = 0x40;
+constexpr DWORD DS_CENTER = 0x0800; // a dialog centred over its owner (else the screen)
 
 // ---- Control styles --------------------------------------------------------------------------
 constexpr DWORD BS_PUSHBUTTON = 0x0;

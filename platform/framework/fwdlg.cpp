@@ -232,6 +232,8 @@ INT_PTR CDialog::DoModal()
     if (!w)
         return -1;
     const HWND self = w->hwnd;
+    if (t->style & DS_CENTER)
+        CenterWindow();
     fwModalStack().push_back(this);
     if (ownerWasEnabled)
         owner->object->EnableWindow(FALSE);

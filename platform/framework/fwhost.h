@@ -109,6 +109,10 @@ RECT fwScreenArea();
 const DialogTemplate* fwTemplateOf(const CWnd& window);
 // The class style of a window (CS_OWNDC, CS_HREDRAW, ...); 0 for template controls.
 UINT fwClassStyleOf(const CWnd& window);
+// True when an object of the program receives the window's messages: a template control taken
+// over (SubclassDlgItem, DDX_Control) or a window the program made. Its paint may draw pixels
+// of its own into the framebuffer, which a host then shows.
+bool fwTakenOver(const CWnd& window);
 // True once EndDialog ended the dialog's modal loop.
 bool fwModalEnded(const CDialog& dialog);
 // The dialog whose modal loop runs innermost; null when none runs.

@@ -279,6 +279,12 @@ FwKind fwKindOf(const CWnd& window)
     return w ? w->kind : FwKind::window;
 }
 
+bool fwTakenOver(const CWnd& window)
+{
+    const FwWindow* w = fwRecordOf(&window);
+    return w && w->object && !w->ownObject;
+}
+
 std::vector<CWnd*> fwChildren(const CWnd& window)
 {
     std::vector<CWnd*> result;

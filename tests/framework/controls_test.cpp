@@ -452,7 +452,9 @@ TEST_F(ControlsTest, SubclassingFailsForMissingOrTakenControls)
             GridList first;
             GridList second;
             EXPECT_FALSE(first.SubclassDlgItem(4242, &d));
+            EXPECT_FALSE(fwTakenOver(*d.GetDlgItem(IDC_LIST)));
             EXPECT_TRUE(first.SubclassDlgItem(IDC_LIST, &d));
+            EXPECT_TRUE(fwTakenOver(first));
             EXPECT_FALSE(second.SubclassDlgItem(IDC_LIST, &d));
             EXPECT_FALSE(first.SubclassDlgItem(IDC_GRID, &d));
             first.AddString("kept");

@@ -123,6 +123,45 @@ TEST_F(DialogTest, TemplateUnitsBecomePixels)
                   });
 }
 
+// A nested dialog stands at its template position in its owner's client area, or over the
+// middle of that area with DS_CENTER.
+TEST_F(DialogTest, CentredDialogStandsOverTheMiddleOfItsOwner)
+{
+    constexpr UINT DLG_NESTED = 201;
+    for (const DWORD centre : {DWORD{0}, DS_CENTER})
+    {
+        DialogTemplate nested =
+            dialogTemplate(DLG_NESTED, "Nested", {button(IDOK, "OK", BS_DEFPUSHBUTTON, 10, 10)});
+        nested.style |= centre;
+        nested.cx = 100;
+        nested.cy = 60;
+        fwAddDialogTemplate(nested);
+        LoggingDialog outer;
+        host.runModal(outer,
+                      [&](CDialog& d)
+                      {
+                          RECT owner;
+                          d.GetClientRect(&owner);
+                          d.ClientToScreen(&owner);
+                          LoggingDialog inner(DLG_NESTED, &d);
+                          host.expectDialog(
+                              [&](CDialog& n)
+                              {
+                                  RECT r;
+                                  n.GetWindowRect(&r);
+                                  const LONG x = centre ? (300 - 150) / 2 : 0;
+                                  const LONG y = centre ? (195 - 97) / 2 : 0;
+                                  EXPECT_EQ(r.left, owner.left + x) << centre;
+                                  EXPECT_EQ(r.top, owner.top + y) << centre;
+                                  EXPECT_EQ(r.right - r.left, 150);
+                                  n.EndDialog(IDOK);
+                              });
+                          EXPECT_EQ(inner.DoModal(), IDOK);
+                          d.EndDialog(IDOK);
+                      });
+    }
+}
+
 TEST_F(DialogTest, FirstPaintComesAfterInitialisationAndBeforeInput)
 {
     LoggingDialog dialog;

@@ -138,12 +138,14 @@ public:
 
 // Trailing blanks are not shown (a line break would drop them). A left-aligned text of one
 // word longer than its rectangle runs on to the right over the dialog, as far as the dialog
-// goes, instead of being cut: a count such as "1000" stays readable beside its label.
+// goes, instead of being cut: a count such as "1000" stays readable beside its label. A static
+// the program took over may paint itself (a colour swatch): its framebuffer is shown beneath
+// the text.
 class StaticView : public Fl_Widget, public FltkView
 {
 public:
     StaticView(CWnd& window, int x, int y, int w, int h, int fontSize)
-        : Fl_Widget(x, y, w, h), FltkView(window.m_hWnd)
+        : Fl_Widget(x, y, w, h), FltkView(window.m_hWnd), m_pixels(window.m_hWnd)
     {
         labelsize(fontSize);
         const DWORD style = window.GetStyle() & 0x3;
@@ -165,10 +167,23 @@ public:
         damageRunOn();
     }
     int handle(int) override { return 0; }
+    void refreshPixels() override
+    {
+        RECT r{};
+        if (paintsItself() && m_pixels.refresh(&r))
+            damage(FL_DAMAGE_ALL, x() + r.left, y() + r.top, r.right - r.left, r.bottom - r.top);
+    }
+    unsigned framebufferDraws() const override { return m_pixels.draws(); }
     // From the rectangle's very edge, as the platform's statics draw: FLTK's own label drawing
     // would take 3 pixels off each side.
     void draw() override
     {
+        if (paintsItself())
+        {
+            fl_push_clip(x(), y(), w(), h());
+            m_pixels.draw(x(), y());
+            fl_pop_clip();
+        }
         if (!label() || !*label())
             return;
         fl_font(labelfont(), labelsize());
@@ -185,6 +200,11 @@ public:
     }
 
 private:
+    bool paintsItself() const
+    {
+        const CWnd* o = object();
+        return o && fwTakenOver(*o);
+    }
     bool runsOn() const
     {
         if (!m_left || !label() || std::strchr(label(), ' '))
@@ -203,6 +223,7 @@ private:
             window->damage(FL_DAMAGE_ALL, x(), y(), runOnWidth(), h());
     }
 
+    FltkFramebuffer m_pixels;
     bool m_left = true;
 };
 
