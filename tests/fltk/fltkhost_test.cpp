@@ -52,10 +52,12 @@ constexpr int IDC_SPIN = 1010;
 constexpr int IDC_CANVAS = 1011;
 constexpr int IDC_GROUP = 1012;
 constexpr int IDC_LABEL = 1013;
+constexpr int IDC_SWATCH = 1014;
 constexpr UINT ID_MENU_HELLO = 32800;
 constexpr double WAIT = 10.0; // seconds any one step may take before the test gives up
 
 constexpr COLORREF CANVAS_COLOR = RGB(255, 0, 0);
+constexpr COLORREF SWATCH_COLOR = RGB(255, 0, 255);
 const COLORREF OWNER_COLORS[] = {RGB(0, 255, 0), RGB(0, 0, 255), RGB(255, 255, 0)};
 
 // ---- Child processes with a deadline ---------------------------------------------------------
@@ -211,6 +213,18 @@ public:
     }
 };
 
+// A static the program took over and paints in one colour.
+class SwatchStatic : public CStatic
+{
+public:
+    void OnPaint() override
+    {
+        CPaintDC dc(this);
+        CBrush brush(SWATCH_COLOR);
+        dc.FillRect(&dc.m_ps.rcPaint, &brush);
+    }
+};
+
 class SwatchList : public CListBox
 {
 public:
@@ -233,6 +247,8 @@ public:
         CDialog::OnInitDialog();
         if (!m_owner.SubclassDlgItem(IDC_OWNER, this))
             log.push_back("no owner-drawn list");
+        if (!m_swatch.SubclassDlgItem(IDC_SWATCH, this))
+            log.push_back("no swatch");
         for (int i = 0; i < 3; ++i)
             m_owner.AddString(reinterpret_cast<LPCTSTR>(static_cast<std::uintptr_t>(i)));
         auto* list = static_cast<CListBox*>(GetDlgItem(IDC_LIST));
@@ -298,6 +314,7 @@ public:
 private:
     CanvasWnd m_canvas;
     SwatchList m_owner;
+    SwatchStatic m_swatch;
 };
 
 DialogItemTemplate item(FwControl kind, int id, const char* text, DWORD style, int x, int y, int cx,
@@ -340,6 +357,7 @@ void registerResources()
             item(FwControl::upDown, IDC_SPIN, "", UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ARROWKEYS,
                  162, 60, 10, 14),
             item(FwControl::staticText, IDC_LABEL, "Label", SS_LEFT, 10, 115, 40, 8),
+            item(FwControl::staticText, IDC_SWATCH, "", SS_LEFT, 70, 115, 30, 20),
         }});
 }
 
@@ -560,12 +578,14 @@ TEST_F(FltkHostTest, ControlsShowAtTheirRectanglesAndClicksArrive)
 
         Screenshot shot;
         ASSERT_TRUE(takeScreenshot(shot));
-        RECT client{}, canvas{}, owner{}, list{}, edit{};
+        RECT client{}, canvas{}, owner{}, list{}, edit{}, swatch{}, label{};
         ASSERT_TRUE(host.screenRect(d, &client));
         ASSERT_TRUE(host.screenRect(*d.GetDlgItem(IDC_CANVAS), &canvas));
         ASSERT_TRUE(host.screenRect(*d.GetDlgItem(IDC_OWNER), &owner));
         ASSERT_TRUE(host.screenRect(*d.GetDlgItem(IDC_LIST), &list));
         ASSERT_TRUE(host.screenRect(*d.GetDlgItem(IDC_EDIT), &edit));
+        ASSERT_TRUE(host.screenRect(*d.GetDlgItem(IDC_SWATCH), &swatch));
+        ASSERT_TRUE(host.screenRect(*d.GetDlgItem(IDC_LABEL), &label));
         // The client area has the template's size: dialog grey inside its last pixel, the
         // black root just beyond it.
         const RECT size = fwTemplateRect(0, 0, 260, 150, fwDialogBaseUnits(d));
@@ -577,6 +597,10 @@ TEST_F(FltkHostTest, ControlsShowAtTheirRectanglesAndClicksArrive)
         EXPECT_EQ(shot.at((canvas.left + canvas.right) / 2, (canvas.top + canvas.bottom) / 2),
                   CANVAS_COLOR);
         EXPECT_NE(shot.at(canvas.left - 2, canvas.top + 2), CANVAS_COLOR);
+        // A static the program paints shows its pixels; a plain label shows the dialog.
+        EXPECT_EQ(shot.at((swatch.left + swatch.right) / 2, (swatch.top + swatch.bottom) / 2),
+                  SWATCH_COLOR);
+        EXPECT_TRUE(near(shot.at(label.right - 2, label.bottom - 2), fwDialogBackground()));
         RECT item0{};
         static_cast<CListBox*>(d.GetDlgItem(IDC_OWNER))->GetItemRect(0, &item0);
         EXPECT_EQ(shot.at(owner.left + 5, owner.top + item0.top + 5), OWNER_COLORS[0]);
@@ -657,10 +681,14 @@ TEST_F(FltkHostTest, EveryEditorTemplateTextFitsInTheHostsFont)
     fwClearResources();
     registerQuorvelResources();
     const std::vector<const DialogTemplate*> templates = fwDialogTemplates();
-    ASSERT_EQ(templates.size(), 3u);
+    for (UINT id :
+         {IDD_ABOUTBOX, IDD_QUORVEL_DIALOG, IDD_CREATE_DIALOG, IDD_PALETTE_COLOR, IDD_RGB_DIALOG})
+        EXPECT_NE(fwFindDialogTemplate(id), nullptr) << id;
     for (const DialogTemplate* t : templates)
     {
         const FltkDialogFont font = fltkDialogFont(t->fontSize);
+        // No text of any dialog makes the host shrink the font below the template's size.
+        EXPECT_EQ(font.size, (t->fontSize * 96 + 36) / 72) << t->caption; // points at 96 dpi
         EXPECT_EQ(host.dialogBaseUnits(*t), font.units);
         EXPECT_EQ(font.units, fltkBaseUnits(font.face, font.size));
         for (const DialogItemTemplate& item : t->items)

@@ -305,11 +305,69 @@ TEST_F(QuorvelTest, ButtonsDoNothingWithoutAList)
     runApp(
         [&](CDialog& d)
         {
-            for (int id : {IDC_BUTTON_MT_APPEND, IDC_BUTTON_MT_DELETE, IDC_BUTTON_MT_NULL})
+            // The material dialogs open only on a list: an unexpected dialog fails the test.
+            for (int id : {IDC_BUTTON_MT_APPEND, IDC_BUTTON_MT_DELETE, IDC_BUTTON_MT_NULL,
+                           IDC_BUTTON_MT_EDRGB, IDC_BUTTON_MT_EDPAL})
                 host.click(d, id);
             EXPECT_TRUE(lines(d).empty());
             EXPECT_FALSE(theMaterialListEdit.isValid());
             host.close(d);
+        });
+}
+
+// ---- The material dialogs ------------------------------------------------------------------
+
+// Each Edit button opens its dialog on the selected line; a double-click on a line opens the
+// dialog of the line's type. The line shows the stored material afterwards.
+TEST_F(QuorvelTest, MaterialDialogsOpenFromTheirButtonsAndDoubleClicksAndTheLineFollows)
+{
+    runApp(
+        [&](CDialog& d)
+        {
+            newList(d, "1");
+            host.click(d, IDC_BUTTON_MT_APPEND);
+            host.selectItem(d, IDC_MAT_LIST_BOX, 0);
+
+            host.expectDialog([&](CDialog& palette)
+                              { host.doubleClickItem(palette, IDC_PALETTE_LIST, 37); });
+            host.click(d, IDC_BUTTON_MT_EDPAL);
+            EXPECT_EQ(lines(d), (Lines{"0 Palette, Flat (37)", "1 Null"}));
+
+            // The double-click opens the palette dialog on the stored cell.
+            host.expectDialog(
+                [&](CDialog& palette)
+                {
+                    auto* grid = dynamic_cast<CListBox*>(palette.GetDlgItem(IDC_PALETTE_LIST));
+                    EXPECT_EQ(grid->GetCurSel(), 37);
+                    host.pressEscape(palette);
+                });
+            host.doubleClickItem(d, IDC_MAT_LIST_BOX, 0);
+
+            host.selectItem(d, IDC_MAT_LIST_BOX, 1);
+            host.clearTrace();
+            host.expectDialog(
+                [&](CDialog& rgb)
+                {
+                    host.scroll(rgb, IDC_SCROLL_RED, SB_THUMBTRACK, 200);
+                    host.click(rgb, IDC_RGB_OK);
+                });
+            host.click(d, IDC_BUTTON_MT_EDRGB);
+            EXPECT_EQ(lines(d), (Lines{"0 Palette, Flat (37)", "1 RGB (200,0,0)"}));
+            EXPECT_NE(host.trace().find("CQuorvelDlg::OnButtonMtEdrgb()\n"), std::string::npos);
+            EXPECT_NE(host.trace().find("--> user clicked OK\n"), std::string::npos);
+
+            host.expectDialog(
+                [&](CDialog& rgb)
+                {
+                    CString red;
+                    rgb.GetDlgItemText(IDC_EDIT_RED, red);
+                    EXPECT_EQ(red.str(), "200");
+                    host.pressEscape(rgb);
+                });
+            host.doubleClickItem(d, IDC_MAT_LIST_BOX, 1);
+            EXPECT_NE(host.trace().find("--> user clicked CANCEL\n"), std::string::npos);
+            EXPECT_EQ(lines(d), (Lines{"0 Palette, Flat (37)", "1 RGB (200,0,0)"}));
+            quit(d);
         });
 }
 
