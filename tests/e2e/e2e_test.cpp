@@ -431,6 +431,123 @@ TEST_F(EditorEndToEnd, NewListOfNullMaterialsIsSavedAndShown)
     }
 }
 
+// The palette and RGB dialogs open from their buttons in the main window; a double-click on a
+// cell of the grid and a typed red change the materials, the list lines follow, and the saved
+// file holds both.
+TEST_F(EditorEndToEnd, PaletteAndRgbDialogsChangeTheMaterialsOfTheirLines)
+{
+    const std::string main = startWithModifiedList();
+    ASSERT_FALSE(main.empty()) << editorOutput();
+    ASSERT_GT(menuHeight, 0);
+    const int listLeft = px(10);
+    const int rowHeight = units.y;
+    auto lineCentre = [&](int row)
+    { return menuHeight + py(20) + 2 + row * rowHeight + rowHeight / 2; };
+    Picture shot;
+
+    // Line 0, then Edit as Palette.
+    clickAt(main, listLeft + 20, lineCentre(0));
+    clickControl(main, 185, 75, 70, 14);
+    const std::string palette = window("^Select Palette Color$");
+    ASSERT_FALSE(palette.empty()) << editorOutput();
+    std::this_thread::sleep_for(300ms);
+    const std::string palettePpm = dir.file("palette.ppm");
+    ASSERT_EQ(x("import -window " + palette + " -depth 8 " + palettePpm), 0);
+    ASSERT_TRUE(readPpm(palettePpm, &shot));
+    x("import -window " + palette + " " + std::string(QUORVEL_BINARY_DIR) +
+      "/e2e-palette-dialog.png");
+    EXPECT_EQ(shot.width, px(PALETTE_COLOR_WIDTH));
+    EXPECT_EQ(shot.height, py(PALETTE_COLOR_HEIGHT));
+    // 16 x 16 cells fill the list; index i lies in column i / 16, row i % 16.
+    const int cellWidth = px(175) / 16;
+    const int cellHeight = py(165) / 16;
+    auto cellCentre = [&](int index)
+    {
+        return POINT{px(5) + (index / 16) * cellWidth + cellWidth / 2,
+                     py(5) + (index % 16) * cellHeight + cellHeight / 2};
+    };
+    auto colourAt = [&](POINT p)
+    {
+        const size_t at = (static_cast<size_t>(p.y) * shot.width + p.x) * 3;
+        return RGB(shot.rgb[at], shot.rgb[at + 1], shot.rgb[at + 2]);
+    };
+    // The display's static colours: black first, red at 249, white last.
+    EXPECT_EQ(colourAt(cellCentre(0)), RGB(0, 0, 0));
+    EXPECT_EQ(colourAt(cellCentre(249)), RGB(255, 0, 0));
+    EXPECT_EQ(colourAt(cellCentre(255)), RGB(255, 255, 255));
+    const POINT cell37 = cellCentre(37);
+    ASSERT_EQ(x("xdotool mousemove --window " + palette + " " + std::to_string(cell37.x) + " " +
+                std::to_string(cell37.y) + " click --repeat 2 --delay 80 1"),
+              0);
+    ASSERT_TRUE(gone("^Select Palette Color$")) << editorOutput();
+
+    // Line 1, then Edit as RGB: red 200 typed into its edit.
+    clickAt(main, listLeft + 20, lineCentre(1));
+    clickControl(main, 185, 55, 70, 14);
+    const std::string rgb = window("^Edit RGB$");
+    ASSERT_FALSE(rgb.empty()) << editorOutput();
+    std::this_thread::sleep_for(300ms);
+    const RECT red = fwTemplateRect(125, 9, 20, 13, units);
+    clickAt(rgb, (red.left + red.right) / 2, (red.top + red.bottom) / 2);
+    key("ctrl+a");
+    type("200");
+    std::this_thread::sleep_for(300ms);
+    const std::string rgbPpm = dir.file("rgb.ppm");
+    ASSERT_EQ(x("import -window " + rgb + " -depth 8 " + rgbPpm), 0);
+    ASSERT_TRUE(readPpm(rgbPpm, &shot));
+    x("import -window " + rgb + " " + std::string(QUORVEL_BINARY_DIR) + "/e2e-rgb-dialog.png");
+    EXPECT_EQ(shot.width, px(RGB_DIALOG_WIDTH));
+    EXPECT_EQ(colourAt(POINT{px(165 + 22), py(10 + 25)}), RGB(200, 0, 0)) << "the swatch";
+    const RECT ok = fwTemplateRect(35, 145, 55, 14, units);
+    clickAt(rgb, (ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2);
+    ASSERT_TRUE(gone("^Edit RGB$")) << editorOutput();
+
+    // A third line takes the selection; the first two show their longer texts unselected.
+    clickControl(main, 195, 10, 49, 14); // Append
+    const std::string mainPpm = dir.file("main.ppm");
+    ASSERT_EQ(x("import -window " + main + " -depth 8 " + mainPpm), 0);
+    ASSERT_TRUE(readPpm(mainPpm, &shot));
+    x("import -window " + main + " " + std::string(QUORVEL_BINARY_DIR) + "/e2e-edited-lines.png");
+    for (int row = 0; row < 2; ++row)
+    {
+        int marked = 0;
+        for (int y = lineCentre(row) - 3; y <= lineCentre(row) + 3; ++y)
+            for (int x0 = listLeft + 60; x0 < listLeft + 100; ++x0)
+                marked += shot.white(x0, y) ? 0 : 1;
+        EXPECT_GT(marked, 0) << "line " << row << " ends where 'Null' would";
+    }
+
+    key("alt+f a");
+    const std::string chooser = window("^Save As$");
+    ASSERT_FALSE(chooser.empty()) << editorOutput();
+    std::this_thread::sleep_for(500ms);
+    x("xdotool windowfocus " + chooser);
+    type(dir.file("edited.zml"));
+    key("Return");
+    ASSERT_FALSE(window("^Quorvel - edited.zml$").empty()) << editorOutput();
+    x("xdotool windowfocus " + main);
+    key("alt+f x");
+    ASSERT_NE(editor.join(30s), -1) << editorOutput();
+
+    VXRegisterClasses();
+    FileRStream stream(dir.file("edited.zml").c_str());
+    ASSERT_EQ(stream.getStatus(), STREAM_OK);
+    std::unique_ptr<ClassItem> item(ClassItem::loadItem(stream, 0));
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->classType(), VX_CLASS_MATERIAL_LIST);
+    auto* list = static_cast<VXMaterialList*>(item.get());
+    ASSERT_EQ(list->GetMaterialCount(), 3);
+    const VXMaterial* first = list->GetMaterial(0);
+    EXPECT_EQ(first->fType, VX_MAT_PALETTE);
+    EXPECT_EQ(first->fLighting, VX_LIGHT_FLAT);
+    EXPECT_EQ(first->fPaletteIndex, 37);
+    const VXMaterial* second = list->GetMaterial(1);
+    EXPECT_EQ(second->fType, VX_MAT_RGB);
+    EXPECT_EQ(second->fLighting, VX_LIGHT_FLAT);
+    EXPECT_EQ(second->fRGB, 200); // red in the lowest byte, green and blue 0
+    EXPECT_EQ(list->GetMaterial(2)->fType, VX_MAT_NULL);
+}
+
 int EditorEndToEnd::measureMenuHeight(const std::string& main)
 {
     Picture shot;
