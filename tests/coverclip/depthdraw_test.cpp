@@ -15,6 +15,7 @@
 #include "guardedsurface.h"
 #include "p_draw.h"
 #include "tempdir.h"
+#include "testlists.h"
 
 namespace
 {
@@ -253,6 +254,46 @@ TEST_F(OverlapDraw, CoverageClipWithoutConsumingLeavesThePixelsFree)
         {
             ASSERT_EQ(both.pixels[i], b.pixels[i]) << i;
         }
+    }
+}
+
+// A buffer of the surface's rows 10 to 13: a polygon that ends on row 9 draws nothing, one
+// that reaches row 10 draws there only.
+TEST_F(OverlapDraw, PolygonAboveTheCoverageBufferDrawsNothing)
+{
+    const IntervalRow free = {{0, kWidth - 1}};
+    struct Case
+    {
+        const char* name;
+        std::int32_t lastY; // the bottom vertex; the last scanline is the one above it
+        int rowsDrawn;
+    };
+    const Case cases[] = {{"last scanline 9", 10, 0}, {"last scanline 10", 11, 1}};
+    for (const Case& c : cases)
+    {
+        TestCoverage coverage(10, {free, free, free, free});
+        GuardedSurface surface(kWidth, kHeight);
+        surface.setCoverageBuffer(&coverage.buffer);
+        surface.lock();
+        Shape s({{2, 2, 0, 0, 0}, {20, 2, 0, 0, 0}, {20, c.lastY, 0, 0, 0}, {2, c.lastY, 0, 0, 0}},
+                0, 5, nullptr);
+        GFXDrawPoly(&surface, &s.poly);
+        int rows = 0;
+        for (int y = 0; y < kHeight; ++y)
+        {
+            bool drawn = false;
+            for (int x = 0; x < kWidth; ++x)
+                drawn = drawn || surface.at(x, y) != GuardedSurface::kBackground;
+            if (drawn)
+            {
+                EXPECT_EQ(y, 10) << c.name;
+                ++rows;
+            }
+        }
+        EXPECT_EQ(rows, c.rowsDrawn) << c.name;
+        EXPECT_TRUE(surface.guardsIntact()) << c.name;
+        surface.unlock();
+        surface.setCoverageBuffer(nullptr);
     }
 }
 
