@@ -3,6 +3,7 @@
 // surface with a coverage buffer the one drawn first does (front to back).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -255,6 +256,31 @@ TEST_F(OverlapDraw, CoverageClipWithoutConsumingLeavesThePixelsFree)
             ASSERT_EQ(both.pixels[i], b.pixels[i]) << i;
         }
     }
+}
+
+// On a surface that does not clip, a polygon past its edges would have the depth clipper
+// write outside the z buffer: its list is left alone and refused as it would be without one.
+TEST_F(OverlapDraw, PolygonOffAnUnclippedZBufferSurfaceLeavesTheBufferAlone)
+{
+    GFXZBufferPtr z = GFXZBuffer::create(kWidth, kHeight);
+    GuardedSurface surface(kWidth, kHeight);
+    surface.clearFlag(GFX_SURF_CLIP);
+    surface.setZBuffer(z.get());
+    surface.lock();
+    for (const std::int32_t flags : {0, GFX_POLY_TEXTURE})
+    {
+        Shape s({{20, 10, 5, 0, 0}, {kWidth + 30, 14, 5, 50, 0}, {24, kHeight + 20, 5, 0, 50}},
+                flags | GFX_POLY_ZBUFFER, 3, &texture);
+        GFXDrawPoly(&surface, &s.poly);
+        EXPECT_TRUE(surface.pixelsUntouched()) << flags;
+        EXPECT_TRUE(surface.guardsIntact()) << flags;
+        EXPECT_TRUE(std::all_of(z->depths, z->depths + kWidth * kHeight,
+                                [](std::uint32_t e) { return e == GFX_ZBUFFER_FAR; }))
+            << flags;
+    }
+    EXPECT_TRUE(TempDir::logged("GFXDrawPoly: invalid raster list - see raster.log."));
+    surface.unlock();
+    surface.setZBuffer(nullptr);
 }
 
 // A buffer of the surface's rows 10 to 13: a polygon that ends on row 9 draws nothing, one
