@@ -98,18 +98,15 @@ GFXPoly* clipPolygon(GFXSurface* surface, const GFXPoly* poly)
     return gfxPolyStages.clipPolyY(gfxPolyStages.clipPolyX(poly, clip), clip);
 }
 
+// A buffer flag is set only while its buffer is attached (GFXSurface), so the flags decide.
 GFXCoverageBuffer* coverageOf(const GFXSurface* surface)
 {
-    return (surface->getFlags() & GFX_SURF_COVERAGE)
-               ? static_cast<GFXCoverageBuffer*>(surface->getCoverageBuffer())
-               : nullptr;
+    return (surface->getFlags() & GFX_SURF_COVERAGE) ? surface->getCoverageBuffer() : nullptr;
 }
 
 GFXZBuffer* zBufferOf(const GFXSurface* surface)
 {
-    return (surface->getFlags() & GFX_SURF_ZBUFFER)
-               ? static_cast<GFXZBuffer*>(surface->getZBuffer())
-               : nullptr;
+    return (surface->getFlags() & GFX_SURF_ZBUFFER) ? surface->getZBuffer() : nullptr;
 }
 
 // shadeMap of the list for a shaded, constant-shade or hazed polygon; false when the
@@ -196,10 +193,17 @@ bool rasterize(GFXRasterList* list, GFXPoly* clipped, const GFXPoly* poly, bool 
     return true;
 }
 
+// True when every raster lies on the surface.
+bool listOnSurface(const GFXSurface* surface, const GFXRasterList* list)
+{
+    const IntRect extent(0, 0, surface->getWidth() - 1, surface->getHeight() - 1);
+    return rasterListInRect(list, &extent);
+}
+
 // Coverage and depth clipping, then the scaler when either ran; false when a clipper is
 // missing or after the fatal assertion of a missing scaler.
-bool clipRasters(GFXRasterList* list, const GFXPoly* poly, GFXCoverageBuffer* coverage,
-                 GFXZBuffer* zBuffer, const Dispatch& d)
+bool clipRasters(GFXRasterList* list, const GFXSurface* surface, const GFXPoly* poly,
+                 GFXCoverageBuffer* coverage, GFXZBuffer* zBuffer, const Dispatch& d)
 {
     bool clipped = false;
     if (coverage)
@@ -212,11 +216,16 @@ bool clipRasters(GFXRasterList* list, const GFXPoly* poly, GFXCoverageBuffer* co
         clip(list, coverage);
         clipped = true;
     }
-    if (zBuffer)
+    // The depth clipper writes the entries of the list's pixels, and the z buffer has the
+    // surface's size: a list off the surface is left whole for the validation to refuse.
+    if (zBuffer && listOnSurface(surface, list))
     {
-        if (!gfxPolyStages.zBufferClip)
+        // The linear walkers write no depth steps into the rasters: the header has them.
+        const auto clip =
+            d.f >= GFX_LINEAR_SCALER ? gfxPolyStages.zBufferClipLinear : gfxPolyStages.zBufferClip;
+        if (!clip)
             return false;
-        gfxPolyStages.zBufferClip(list, zBuffer);
+        clip(list, zBuffer);
         clipped = true;
     }
     if (!clipped)
@@ -238,8 +247,7 @@ bool clipRasters(GFXRasterList* list, const GFXPoly* poly, GFXCoverageBuffer* co
 bool listAccepted(const GFXSurface* surface, const GFXRasterList* list, const GFXPoly* poly,
                   const GFXPoly* clipped, const Dispatch& d)
 {
-    const IntRect extent(0, 0, surface->getWidth() - 1, surface->getHeight() - 1);
-    if (rasterListInRect(list, &extent) && (d.f != GFX_HAZE_SCALER || rasterListHazeValid(list, 0)))
+    if (listOnSurface(surface, list) && (d.f != GFX_HAZE_SCALER || rasterListHazeValid(list, 0)))
         return true;
     AssertLog::log(ASSERT_WARNING, __FILE__, __LINE__,
                    "GFXDrawPoly: invalid raster list - see raster.log.");
@@ -284,7 +292,7 @@ void GFXDrawPoly(GFXSurface* surface, GFXPoly* poly)
     if (flags & GFX_POLY_COVERAGETEST)
     {
         // Without a coverage buffer there is nothing that could cover the polygon.
-        GFXCoverageBuffer* coverage = static_cast<GFXCoverageBuffer*>(surface->getCoverageBuffer());
+        GFXCoverageBuffer* coverage = surface->getCoverageBuffer();
         if (coverage &&
             (!gfxPolyStages.polyCoverageTest || !gfxPolyStages.polyCoverageTest(clipped, coverage)))
             return;
@@ -305,7 +313,7 @@ void GFXDrawPoly(GFXSurface* surface, GFXPoly* poly)
     const int shadeMax = pal ? pal->getShadeMax() : 0;
     if (!rasterize(list, clipped, poly, zBuffer != nullptr, shadeMax, d))
         return;
-    if (!clipRasters(list, poly, coverageOf(surface), zBuffer, d))
+    if (!clipRasters(list, surface, poly, coverageOf(surface), zBuffer, d))
         return;
     const GFXRenderer renderer = rendererTable[static_cast<std::size_t>(d.e)];
     if (!renderer)
