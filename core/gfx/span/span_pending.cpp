@@ -3,5 +3,4 @@
 #include "span.h"
 
 constinit const GFXPolyStages gfxDepthClipStages = {};
-constinit const GFXRendererSet gfxPerspRenderers = {};
 constinit const GFXScalerSet gfxScalers = {};
