@@ -139,19 +139,27 @@ template <typename M> Call callOf(const GFXRasterList* list, const PerspConstant
 
 // ---- The runs of one span ----
 
+// The span's steps, in the working state's static storage: read from memory at each run end,
+// they hold no x87 register across the pixel loops.
+struct SpanSteps
+{
+    float su, sv, sw;
+};
+
+constinit SpanSteps sfSpanSteps{};
+
 // u, v and w along the span, in extended precision from run end to run end.
 struct Line
 {
     long double u, v, w;
-    long double su, sv, sw;
 
     // To the pixel n further on; n * step of two floats is exact in extended precision.
     void advance(std::int32_t n)
     {
         const long double k = sfRecip[n].n;
-        u += k * su;
-        v += k * sv;
-        w += k * sw;
+        u += k * static_cast<long double>(sfSpanSteps.su);
+        v += k * static_cast<long double>(sfSpanSteps.sv);
+        w += k * static_cast<long double>(sfSpanSteps.sw);
     }
 };
 
@@ -176,14 +184,20 @@ struct Run
 std::uint32_t fixed(long double value)
 {
     // Ties to even; 0x80000000 for what does not fit, as the x87 converts.
-    return static_cast<std::uint32_t>(roundToInt32(value));
+    return static_cast<std::uint32_t>(roundToInt32Nearest(value));
 }
 
 Run runBetween(const Quotients& start, const Quotients& end, std::int32_t n)
 {
-    const long double recip = sfRecip[n].recip; // the float of 1 / n, not an exact division
-    return {fixed(start.u), fixed(start.v), fixed((end.u - start.u) * recip),
-            fixed((end.v - start.v) * recip)};
+    // The float of 1 / n, not an exact division. Each start is converted after its last use,
+    // so that few extended values are live at once and none leaves the x87 registers.
+    const float recip = sfRecip[n].recip;
+    Run r;
+    r.du = fixed((end.u - start.u) * static_cast<long double>(recip));
+    r.u = fixed(start.u);
+    r.dv = fixed((end.v - start.v) * static_cast<long double>(recip));
+    r.v = fixed(start.v);
+    return r;
 }
 
 // ---- The pixels ----
@@ -300,25 +314,33 @@ void drawSpan(std::uint8_t* p, std::int32_t x, std::int32_t count, Line line, Pi
               std::int32_t run)
 {
     std::int32_t n = firstRun(x, count, run);
-    Quotients start = divided(line);
-    line.advance(n);
     Quotients end = divided(line);
+    line.advance(n);
+    Run current;
+    {
+        const Quotients start = end;
+        end = divided(line);
+        current = runBetween(start, end, n);
+    }
     for (std::int32_t left = count - n;;)
     {
-        const Run r = runBetween(start, end, n);
         const std::int32_t next = std::min(left, run);
-        start = end;
+        Run following{};
         if (next > 0)
         {
+            // The next run's divide and conversions, in flight while this run draws.
             line.advance(next);
+            const Quotients start = end;
             end = divided(line);
+            following = runBetween(start, end, next);
         }
-        drawRun(p, n, r, px);
+        drawRun(p, n, current, px);
         if (next == 0)
             return;
         p += n;
         n = next;
         left -= n;
+        current = following;
     }
 }
 
@@ -338,14 +360,12 @@ void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* lis
         if (r->f & GFX_RASTER_EMPTY)
             continue;
         const bool linear = M::steps == Steps::list;
-        const Line line{
-            r->uFloat(),
-            r->vFloat(),
-            r->wFloat(),
+        sfSpanSteps = {
             linear ? list->suFloat() : r->suFloat(),
             linear ? list->svFloat() : r->svFloat(),
             linear ? list->swFloat() : r->swFloat(),
         };
+        const Line line{r->uFloat(), r->vFloat(), r->wFloat()};
         Pixels<M> px(c, *r, linear ? list->ss : r->ss);
         drawSpan(row + r->x, r->x, r->cnt + 1, line, px, c.run);
     }
