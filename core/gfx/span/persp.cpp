@@ -190,7 +190,7 @@ std::uint32_t fixed(long double value)
 Run runBetween(const Quotients& start, const Quotients& end, std::int32_t n)
 {
     // The float of 1 / n, not an exact division. Each start is converted after its last use,
-    // so that few extended values are live at once and none leaves the x87 registers.
+    // so that few extended values are live at once.
     const float recip = sfRecip[n].recip;
     Run r;
     r.du = fixed((end.u - start.u) * static_cast<long double>(recip));
