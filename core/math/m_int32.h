@@ -67,3 +67,17 @@ inline int32_t roundToInt32(float v)
 {
     return roundToInt32(static_cast<long double>(v));
 }
+
+// roundToInt32 for the span loops, which run in the x87 state that their first call set (round
+// to nearest, every exception masked): the processor's own conversion gives the same value
+// without roundToInt32's independence from the mode, at a fraction of its cost.
+inline int32_t roundToInt32Nearest(long double v)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    int32_t r;
+    asm("fistpl %0" : "=m"(r) : "t"(v) : "st");
+    return r;
+#else
+    return roundToInt32(v);
+#endif
+}

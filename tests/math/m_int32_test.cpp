@@ -83,3 +83,33 @@ TEST(RoundToInt32, IgnoresTheCurrentRoundingMode)
     EXPECT_EQ(roundToInt32(-2.75), -3);
     std::fesetround(saved);
 }
+
+TEST(RoundToInt32, NearestFormAgreesInRoundToNearest)
+{
+    // The span loops' form relies on the mode their first call set; in it, every value
+    // converts as roundToInt32 converts it.
+    const int saved = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    const long double cases[] = {
+        0.5L,
+        1.5L,
+        -0.5L,
+        -2.5L,
+        65535.5L,
+        -65536.5L,
+        0.49999L,
+        -7.7L,
+        2147483647.0L,
+        2147483647.4L,
+        2147483647.5L,
+        -2147483648.5L,
+        -2147483649.0L,
+        1e20L,
+        std::numeric_limits<long double>::infinity(),
+        -std::numeric_limits<long double>::infinity(),
+        std::numeric_limits<long double>::quiet_NaN(),
+    };
+    for (long double v : cases)
+        EXPECT_EQ(roundToInt32Nearest(v), roundToInt32(v)) << double(v);
+    std::fesetround(saved);
+}

@@ -108,8 +108,7 @@ struct GFXPolyStages
 // ---- What each span module names ----
 
 // Each module defines its own set (constinit, so it is in place before any table is made)
-// with only its members filled; span_pending.cpp holds the empty sets of modules not built
-// yet, and a module's line there goes when the module lands.
+// with only its members filled.
 extern const GFXPolyStages gfxClipStages;       // clipPolyX, clipPolyY, computeGradients
 extern const GFXPolyStages gfxRasterizerStages; // the three rasterizers, polyCoverageTest
 extern const GFXPolyStages gfxLinearWalkStages; // linearStepsToFixed

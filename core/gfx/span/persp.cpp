@@ -1,0 +1,525 @@
+// The perspective-correct span renderers as one family: a template over how a texel is shaded
+// (not, the polygon's row, a Gouraud row), how it meets the destination (written, skipped for
+// texel 0, or looked up with the destination in the translucency table) and where the steps
+// come from (each raster, or the list header on the linear path).
+//
+// A span is cut into runs; at every run end u / w and v / w are divided out in extended
+// precision, and the pixels of the run step linearly between the run's two ends in 8.16
+// fixed point. Each run starts from the exact quotients of its first pixel, so the rounding
+// of one run's steps never carries into the next. The divide of the next run end is issued
+// before the current run's pixels, so that it is in flight while they are drawn.
+#include "persp.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include "firstcall.h"
+#include "m_int32.h"
+#include "shadebounds.h"
+#include "span.h"
+
+namespace
+{
+
+using gfxshade::MapBounds;
+
+enum class Shade
+{
+    none,
+    constant, // shadeMap already holds the polygon's row: S[H + texel]
+    gouraud,  // row (s >> 16) & 255, s stepped after every pixel
+};
+
+enum class Rule
+{
+    opaque,      // the texel is written
+    transparent, // a texel of 0 leaves the destination alone
+    translucent, // table[texel * 256 + destination]; a texel of 0 leaves it alone
+};
+
+enum class Steps
+{
+    raster, // su, sv, sw, ss of each raster
+    list,   // the header's, one set for the polygon
+};
+
+// What a member takes from its constant block, written once per call.
+enum Patch : unsigned
+{
+    PATCH_TEXTURE = 1,
+    PATCH_TABLE = 2,
+};
+
+template <Shade H, Rule R, Steps P, int G, unsigned K> struct Member
+{
+    static constexpr Shade shade = H;
+    static constexpr Rule rule = R;
+    static constexpr Steps steps = P;
+    static constexpr int group = G; // pixels per store in the aligned middle of a run
+    static constexpr unsigned patches = K;
+
+    static_assert(G == 2 || G == 4, "stores of two or four pixels");
+    static_assert(R != Rule::translucent || H == Shade::none, "translucency does not shade");
+};
+
+// The sites of the per-call constants; the defaults are the fillers they hold before the
+// first call.
+struct PerspConstants
+{
+    std::uintptr_t textureBits = 0x55555555;
+    std::uintptr_t transTable = 0x05050505;
+};
+
+template <typename M> inline constinit GFXSpanCode<PerspConstants> sfPerspCode{};
+
+// ---- The program-wide state ----
+
+constinit GFXPerspRecip sfRecip[GFX_PERSP_MAX_RUN + 1]{};
+constinit std::int32_t sfRecipPending = GFX_PERSP_MAX_RUN;
+constinit std::int32_t sfRecipBuilds = 0;
+
+constinit std::int32_t sfAdaptive = 0;
+constexpr GFXPerspRunPair kBuiltInRuns[] = {{4, 512}, {5, 64}, {6, 32}, {100, 28}};
+constinit const GFXPerspRunPair* sfRunPairs = kBuiltInRuns;
+constinit std::int32_t sfRunCount = 4;
+
+// Entry n = {n, 1 / n, n} from 512 down to 1, the pending count going down with each; the
+// first call of every member asks, only the first of all builds.
+void buildRecipTable()
+{
+    if (sfRecipPending == 0)
+        return;
+    for (std::int32_t n = GFX_PERSP_MAX_RUN; n >= 1; --n)
+    {
+        // Divided in extended precision, then stored as a float.
+        sfRecip[n] = {static_cast<float>(n), static_cast<float>(1.0L / n), n};
+        --sfRecipPending;
+    }
+    ++sfRecipBuilds;
+}
+
+// ---- One call ----
+
+struct Call
+{
+    const std::uint8_t* texture;
+    const std::uint8_t* shadeMap;
+    const std::uint8_t* table;
+    std::int32_t hazeShift;
+    MapBounds bounds;
+    std::int32_t run; // pixels per run
+};
+
+template <typename M> PerspConstants constantsOfCall(const GFXRasterList* list)
+{
+    PerspConstants k;
+    if constexpr (M::patches & PATCH_TEXTURE)
+        k.textureBits = reinterpret_cast<std::uintptr_t>(list->textureBits);
+    if constexpr (M::patches & PATCH_TABLE)
+        k.transTable = reinterpret_cast<std::uintptr_t>(list->transTable);
+    return k;
+}
+
+template <typename M> Call callOf(const GFXRasterList* list, const PerspConstants& k)
+{
+    return Call{
+        .texture = (M::patches & PATCH_TEXTURE)
+                       ? reinterpret_cast<const std::uint8_t*>(k.textureBits)
+                       : list->textureBits,
+        .shadeMap = list->shadeMap,
+        .table = (M::patches & PATCH_TABLE) ? reinterpret_cast<const std::uint8_t*>(k.transTable)
+                                            : list->transTable,
+        .hazeShift = list->hazeShift,
+        .bounds = MapBounds(list),
+        .run = perspRunLength(list),
+    };
+}
+
+// ---- The runs of one span ----
+
+// The span's steps, in the working state's static storage: read from memory at each run end,
+// they hold no x87 register across the pixel loops.
+struct SpanSteps
+{
+    float su, sv, sw;
+};
+
+constinit SpanSteps sfSpanSteps{};
+
+// u, v and w along the span, in extended precision from run end to run end.
+struct Line
+{
+    long double u, v, w;
+
+    // To the pixel n further on; n * step of two floats is exact in extended precision.
+    void advance(std::int32_t n)
+    {
+        const long double k = sfRecip[n].n;
+        u += k * static_cast<long double>(sfSpanSteps.su);
+        v += k * static_cast<long double>(sfSpanSteps.sv);
+        w += k * static_cast<long double>(sfSpanSteps.sw);
+    }
+};
+
+// The texel coordinates at a pixel in 16.16, unrounded.
+struct Quotients
+{
+    long double u, v;
+};
+
+Quotients divided(const Line& line)
+{
+    const long double q = 1.0L / line.w; // a w of 0 gives an infinity, converted below
+    return {line.u * q, line.v * q};
+}
+
+// The 8.16 accumulators of one run of n pixels and their steps; only bits 0-23 count.
+struct Run
+{
+    std::uint32_t u, v, du, dv;
+};
+
+std::uint32_t fixed(long double value)
+{
+    // Ties to even; 0x80000000 for what does not fit, as the x87 converts.
+    return static_cast<std::uint32_t>(roundToInt32Nearest(value));
+}
+
+Run runBetween(const Quotients& start, const Quotients& end, std::int32_t n)
+{
+    // The float of 1 / n, not an exact division. Each start is converted after its last use,
+    // so that few extended values are live at once.
+    const float recip = sfRecip[n].recip;
+    Run r;
+    r.du = fixed((end.u - start.u) * static_cast<long double>(recip));
+    r.u = fixed(start.u);
+    r.dv = fixed((end.v - start.v) * static_cast<long double>(recip));
+    r.v = fixed(start.v);
+    return r;
+}
+
+// ---- The pixels ----
+
+template <typename M> struct Pixels
+{
+    const std::uint8_t* texture;
+    const std::uint8_t* base; // shade map plus the span's haze offset
+    const std::uint8_t* table;
+    std::uint32_t rowLimit;
+    std::uint32_t s, ss;
+
+    Pixels(const Call& c, const GFXRaster& r, std::int32_t shadeStep)
+        : texture(c.texture), base(c.shadeMap), table(c.table), rowLimit(c.bounds.rowLimit),
+          s(static_cast<std::uint32_t>(r.s)), ss(static_cast<std::uint32_t>(shadeStep))
+    {
+        if constexpr (M::shade != Shade::none)
+            if (c.hazeShift != 0)
+            {
+                const std::size_t offset = c.bounds.hazeOffset(r.z, c.hazeShift);
+                base += offset;
+                rowLimit = c.bounds.rowLimitAt(offset, c.hazeShift);
+            }
+    }
+
+    std::uint8_t texel(const Run& run) const
+    {
+        return texture[((run.v >> 8) & 0xFF00) | ((run.u >> 16) & 0xFF)];
+    }
+
+    // Whether the texel reaches the destination at all; decided before any shade lookup.
+    static bool drawn(std::uint8_t t) { return M::rule == Rule::opaque || t != 0; }
+
+    // The byte a drawn texel leaves over destination d, with the shade before its step.
+    std::uint8_t over(std::uint8_t t, std::uint8_t d) const
+    {
+        if constexpr (M::rule == Rule::translucent)
+            return table[t * 256u + d];
+        else if constexpr (M::shade == Shade::none)
+            return t;
+        else if constexpr (M::shade == Shade::constant)
+            return base[t];
+        else
+            return base[std::min((s >> 16) & 255, rowLimit) * 256 + t];
+    }
+
+    // After every pixel, a skipped texel 0 included.
+    void step(Run& run)
+    {
+        run.u += run.du;
+        run.v += run.dv;
+        if constexpr (M::shade == Shade::gouraud)
+            s += ss;
+    }
+};
+
+template <typename M> void drawOne(std::uint8_t* q, Run& run, Pixels<M>& px)
+{
+    const std::uint8_t t = px.texel(run);
+    if (px.drawn(t))
+        *q = px.over(t, *q);
+    px.step(run);
+}
+
+// G pixels at an address aligned to G. Members that skip texel 0 store the whole group only
+// when none of it is skipped, and its drawn pixels alone otherwise.
+template <typename M> void drawGroup(std::uint8_t* q, Run& run, Pixels<M>& px)
+{
+    constexpr int G = M::group;
+    std::uint8_t texels[G];
+    std::uint8_t out[G]{};
+    if constexpr (M::rule == Rule::translucent)
+        std::memcpy(out, q, G);
+    bool all = true;
+    for (int k = 0; k < G; ++k)
+    {
+        texels[k] = px.texel(run);
+        all = all && px.drawn(texels[k]);
+        out[k] = px.over(texels[k], out[k]);
+        px.step(run);
+    }
+    if (all)
+        std::memcpy(q, out, G);
+    else
+        for (int k = 0; k < G; ++k)
+            if (px.drawn(texels[k]))
+                q[k] = out[k];
+}
+
+// Single pixels up to an address aligned to G, groups of G, then the last 0 to G - 1 singly.
+template <typename M> void drawRun(std::uint8_t* p, std::int32_t n, Run run, Pixels<M>& px)
+{
+    constexpr int G = M::group;
+    std::int32_t i = 0;
+    while (i < n && reinterpret_cast<std::uintptr_t>(p + i) % G != 0)
+        drawOne(p + i++, run, px);
+    for (; n - i >= G; i += G)
+        drawGroup(p + i, run, px);
+    for (; i < n; ++i)
+        drawOne(p + i, run, px);
+}
+
+// The first run ends where the next starts on a multiple of 4 ((-x) & 3 pixels short of a
+// whole run); every later one is a whole run or what is left.
+std::int32_t firstRun(std::int32_t x, std::int32_t count, std::int32_t run)
+{
+    if (count <= run)
+        return count;
+    return run - static_cast<std::int32_t>((0u - static_cast<std::uint32_t>(x)) & 3);
+}
+
+template <typename M>
+void drawSpan(std::uint8_t* p, std::int32_t x, std::int32_t count, Line line, Pixels<M>& px,
+              std::int32_t run)
+{
+    std::int32_t n = firstRun(x, count, run);
+    Quotients end = divided(line);
+    line.advance(n);
+    Run current;
+    {
+        const Quotients start = end;
+        end = divided(line);
+        current = runBetween(start, end, n);
+    }
+    for (std::int32_t left = count - n;;)
+    {
+        const std::int32_t next = std::min(left, run);
+        Run following{};
+        if (next > 0)
+        {
+            // The next run's divide and conversions, in flight while this run draws.
+            line.advance(next);
+            const Quotients start = end;
+            end = divided(line);
+            following = runBetween(start, end, next);
+        }
+        drawRun(p, n, current, px);
+        if (next == 0)
+            return;
+        p += n;
+        n = next;
+        left -= n;
+        current = following;
+    }
+}
+
+template <typename M>
+void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+{
+    // Every member resets the floating-point unit on its own first call; the reciprocal
+    // table is built by the first of them.
+    const PerspConstants k = gfxSpanEntry<GFXSpanFPU::reset>(
+        sfPerspCode<M>, [list] { return constantsOfCall<M>(list); }, buildRecipTable);
+    const Call c = callOf<M>(list, k);
+    std::uint8_t* row = address + std::ptrdiff_t{list->topY} * stride;
+    for (const GFXRaster* r = list->first; r; r = r->next)
+    {
+        if (r->f & GFX_RASTER_NEWLINE)
+            row += stride;
+        if (r->f & GFX_RASTER_EMPTY)
+            continue;
+        const bool linear = M::steps == Steps::list;
+        sfSpanSteps = {
+            linear ? list->suFloat() : r->suFloat(),
+            linear ? list->svFloat() : r->svFloat(),
+            linear ? list->swFloat() : r->swFloat(),
+        };
+        const Line line{r->uFloat(), r->vFloat(), r->wFloat()};
+        Pixels<M> px(c, *r, linear ? list->ss : r->ss);
+        drawSpan(row + r->x, r->x, r->cnt + 1, line, px, c.run);
+    }
+}
+
+// ---- The members ----
+
+template <Steps P> using Persp = Member<Shade::none, Rule::opaque, P, 4, 0>;
+template <Steps P> using PerspShade = Member<Shade::gouraud, Rule::opaque, P, 2, PATCH_TEXTURE>;
+template <Steps P>
+using PerspTransparent = Member<Shade::none, Rule::transparent, P, 2, PATCH_TEXTURE>;
+template <Steps P>
+using PerspTransparentShade = Member<Shade::gouraud, Rule::transparent, P, 2, PATCH_TEXTURE>;
+template <Steps P>
+using PerspConstShade = Member<Shade::constant, Rule::opaque, P, 4, PATCH_TEXTURE>;
+template <Steps P>
+using PerspTransparentConstShade = Member<Shade::constant, Rule::transparent, P, 2, PATCH_TEXTURE>;
+template <Steps P>
+using PerspTranslucent = Member<Shade::none, Rule::translucent, P, 2, PATCH_TEXTURE | PATCH_TABLE>;
+
+} // namespace
+
+const GFXPerspRecip* const perspRecipTable = sfRecip;
+
+std::int32_t perspRecipPending()
+{
+    return sfRecipPending;
+}
+
+std::int32_t perspRecipBuilds()
+{
+    return sfRecipBuilds;
+}
+
+void setPerspAdaptive(std::int32_t on)
+{
+    sfAdaptive = on;
+}
+
+bool setPerspRunTable(const GFXPerspRunPair* pairs, std::int32_t count)
+{
+    // A run shorter than 4 would make the first run of a misaligned span empty or negative.
+    if (!pairs || count < 1)
+        return false;
+    for (std::int32_t i = 0; i < count; ++i)
+        if (pairs[i].runLength < GFX_PERSP_MIN_RUN || pairs[i].runLength > GFX_PERSP_MAX_RUN)
+            return false;
+    sfRunPairs = pairs;
+    sfRunCount = count;
+    return true;
+}
+
+std::int32_t perspRunLength(const GFXRasterList* list)
+{
+    if (sfAdaptive == 0)
+        return GFX_PERSP_RUN;
+    // A NaN or huge step converts to 0x80000000, below every threshold.
+    const std::int32_t metric =
+        roundToInt32(std::fabs(static_cast<long double>(list->swFloat())) * 16777216.0L);
+    for (std::int32_t i = 0; i < sfRunCount; ++i)
+        if (sfRunPairs[i].threshold > metric)
+            return sfRunPairs[i].runLength;
+    return GFX_PERSP_RUN;
+}
+
+void renderPersp(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+{
+    renderMember<Persp<Steps::raster>>(address, stride, list);
+}
+
+void renderLinearPersp(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+{
+    renderMember<Persp<Steps::list>>(address, stride, list);
+}
+
+void renderPerspShade(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+{
+    renderMember<PerspShade<Steps::raster>>(address, stride, list);
+}
+
+void renderLinearPerspShade(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+{
+    renderMember<PerspShade<Steps::list>>(address, stride, list);
+}
+
+void renderPerspTransparent(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+{
+    renderMember<PerspTransparent<Steps::raster>>(address, stride, list);
+}
+
+void renderLinearPerspTransparent(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+{
+    renderMember<PerspTransparent<Steps::list>>(address, stride, list);
+}
+
+void renderPerspTransparentShade(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+{
+    renderMember<PerspTransparentShade<Steps::raster>>(address, stride, list);
+}
+
+void renderLinearPerspTransparentShade(std::uint8_t* address, std::int32_t stride,
+                                       GFXRasterList* list)
+{
+    renderMember<PerspTransparentShade<Steps::list>>(address, stride, list);
+}
+
+void renderPerspConstShade(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+{
+    renderMember<PerspConstShade<Steps::raster>>(address, stride, list);
+}
+
+void renderLinearPerspConstShade(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+{
+    renderMember<PerspConstShade<Steps::list>>(address, stride, list);
+}
+
+void renderPerspTransparentConstShade(std::uint8_t* address, std::int32_t stride,
+                                      GFXRasterList* list)
+{
+    renderMember<PerspTransparentConstShade<Steps::raster>>(address, stride, list);
+}
+
+void renderLinearPerspTransparentConstShade(std::uint8_t* address, std::int32_t stride,
+                                            GFXRasterList* list)
+{
+    renderMember<PerspTransparentConstShade<Steps::list>>(address, stride, list);
+}
+
+void renderPerspTranslucent(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+{
+    renderMember<PerspTranslucent<Steps::raster>>(address, stride, list);
+}
+
+void renderLinearPerspTranslucent(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+{
+    renderMember<PerspTranslucent<Steps::list>>(address, stride, list);
+}
+
+constinit const GFXRendererSet gfxPerspRenderers = []
+{
+    GFXRendererSet set{};
+    set.renderPersp = renderPersp;
+    set.renderPerspShade = renderPerspShade;
+    set.renderPerspTransparent = renderPerspTransparent;
+    set.renderPerspTransparentShade = renderPerspTransparentShade;
+    set.renderPerspConstShade = renderPerspConstShade;
+    set.renderPerspTransparentConstShade = renderPerspTransparentConstShade;
+    set.renderPerspTranslucent = renderPerspTranslucent;
+    set.renderLinearPersp = renderLinearPersp;
+    set.renderLinearPerspShade = renderLinearPerspShade;
+    set.renderLinearPerspTransparent = renderLinearPerspTransparent;
+    set.renderLinearPerspTransparentShade = renderLinearPerspTransparentShade;
+    set.renderLinearPerspConstShade = renderLinearPerspConstShade;
+    set.renderLinearPerspTransparentConstShade = renderLinearPerspTransparentConstShade;
+    set.renderLinearPerspTranslucent = renderLinearPerspTranslucent;
+    return set;
+}();

@@ -1,0 +1,904 @@
+// The perspective-correct span renderers: every member against the plain 80-bit reference over
+// random perspective rasters, golden spans worked out with exact fractions, the run split by
+// alignment, rounding ties, a w of 0, the adaptive run length and its table, the linear twins,
+// the first-call work, and polygons drawn through GFXDrawPoly against the affine path.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "g_bitmap.h"
+#include "guardedsurface.h"
+#include "p_draw.h"
+#include "persp.h"
+#include "referencepersp.h"
+#include "span.h"
+
+namespace
+{
+
+struct MemberCase
+{
+    const char* name;
+    GFXRenderer render;
+    RefPersp reference;
+    int index; // in rendererTable
+};
+
+constexpr RefPersp ref(RefShade shade, RefRule rule, bool linear)
+{
+    return RefPersp{shade, rule, linear};
+}
+
+const MemberCase kMembers[] = {
+    {"renderPersp", renderPersp, ref(RefShade::none, RefRule::opaque, false), 6},
+    {"renderLinearPersp", renderLinearPersp, ref(RefShade::none, RefRule::opaque, true), 70},
+    {"renderPerspShade", renderPerspShade, ref(RefShade::gouraud, RefRule::opaque, false), 7},
+    {"renderLinearPerspShade", renderLinearPerspShade,
+     ref(RefShade::gouraud, RefRule::opaque, true), 71},
+    {"renderPerspTransparent", renderPerspTransparent,
+     ref(RefShade::none, RefRule::transparent, false), 14},
+    {"renderLinearPerspTransparent", renderLinearPerspTransparent,
+     ref(RefShade::none, RefRule::transparent, true), 78},
+    {"renderPerspTransparentShade", renderPerspTransparentShade,
+     ref(RefShade::gouraud, RefRule::transparent, false), 15},
+    {"renderLinearPerspTransparentShade", renderLinearPerspTransparentShade,
+     ref(RefShade::gouraud, RefRule::transparent, true), 79},
+    {"renderPerspConstShade", renderPerspConstShade,
+     ref(RefShade::constant, RefRule::opaque, false), 22},
+    {"renderLinearPerspConstShade", renderLinearPerspConstShade,
+     ref(RefShade::constant, RefRule::opaque, true), 86},
+    {"renderPerspTransparentConstShade", renderPerspTransparentConstShade,
+     ref(RefShade::constant, RefRule::transparent, false), 30},
+    {"renderLinearPerspTransparentConstShade", renderLinearPerspTransparentConstShade,
+     ref(RefShade::constant, RefRule::transparent, true), 94},
+    {"renderPerspTranslucent", renderPerspTranslucent,
+     ref(RefShade::none, RefRule::translucent, false), 38},
+    {"renderLinearPerspTranslucent", renderLinearPerspTranslucent,
+     ref(RefShade::none, RefRule::translucent, true), 102},
+};
+
+// A list over a pool of its own, with the lookups the members read.
+struct TestList
+{
+    std::vector<GFXRaster> pool;
+    GFXRasterList list{};
+    std::vector<std::uint8_t> texture = std::vector<std::uint8_t>(65536, 0);
+    std::vector<std::uint8_t> shadeMap = std::vector<std::uint8_t>(65536, 0);
+    std::vector<std::uint8_t> table = std::vector<std::uint8_t>(65536, 0);
+
+    TestList()
+    {
+        list.textureBits = texture.data();
+        list.shadeMap = shadeMap.data();
+        list.shadeRows = static_cast<std::int32_t>(shadeMap.size() / 256);
+        list.transTable = table.data();
+    }
+    void setSpans(std::int32_t topY, const std::vector<GFXRaster>& rasters)
+    {
+        pool = rasters;
+        for (std::size_t i = 0; i < pool.size(); ++i)
+            pool[i].next = i + 1 < pool.size() ? &pool[i + 1] : nullptr;
+        list.topY = topY;
+        list.first = pool.data();
+        list.pool = pool.data();
+        list.maxRasters = static_cast<std::int32_t>(pool.size());
+    }
+    void setHeaderSteps(float su, float sv, float sw)
+    {
+        list.setSUFloat(su);
+        list.setSVFloat(sv);
+        list.setSWFloat(sw);
+    }
+};
+
+GFXRaster perspSpan(std::int32_t x, std::int32_t cnt, float u, float v, float w, float su = 0,
+                    float sv = 0, float sw = 0, std::int32_t f = 0)
+{
+    GFXRaster r{};
+    r.f = f;
+    r.x = x;
+    r.cnt = cnt;
+    r.setUFloat(u);
+    r.setVFloat(v);
+    r.setWFloat(w);
+    r.setSUFloat(su);
+    r.setSVFloat(sv);
+    r.setSWFloat(sw);
+    return r;
+}
+
+// Two guarded surfaces with the same random pixels: one for the member, one for the reference.
+struct SurfacePair
+{
+    GuardedSurface drawn, expected;
+
+    SurfacePair(int width, int height, std::mt19937& rng)
+        : drawn(width, height), expected(width, height)
+    {
+        drawn.lock();
+        expected.lock();
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const auto b = static_cast<std::uint8_t>(rng());
+                *drawn.getAddress(x, y) = b;
+                *expected.getAddress(x, y) = b;
+            }
+    }
+    ~SurfacePair()
+    {
+        drawn.unlock();
+        expected.unlock();
+    }
+    std::string firstDifference()
+    {
+        for (int y = 0; y < drawn.getHeight(); ++y)
+            for (int x = 0; x < drawn.getWidth(); ++x)
+                if (drawn.at(x, y) != expected.at(x, y))
+                    return "(" + std::to_string(x) + ", " + std::to_string(y) +
+                           "): " + std::to_string(drawn.at(x, y)) + " instead of " +
+                           std::to_string(expected.at(x, y));
+        return {};
+    }
+};
+
+// Bytes from a xorshift seeded by rng: the lookups change every call at little cost.
+void fillRandom(std::vector<std::uint8_t>& bytes, std::mt19937& rng, bool someZeros)
+{
+    std::uint64_t x = (std::uint64_t{rng()} << 32) | rng() | 1;
+    for (std::uint8_t& b : bytes)
+    {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        b = static_cast<std::uint8_t>(x >> 24);
+        if (someZeros && (x >> 40) % 4 == 0)
+            b = 0;
+    }
+}
+
+float uniform(std::mt19937& rng, float lo, float hi)
+{
+    return std::uniform_real_distribution<float>(lo, hi)(rng);
+}
+
+// Steps that carry u / w and v / w from a start of a few hundred texels either way to an end
+// up to 400 texels off over length pixels, with w staying positive; now and then a step or
+// start that leaves the range (w through 0, w of 0, huge u) for the indefinite conversions.
+struct PerspValues
+{
+    float u, v, w, su, sv, sw;
+};
+
+PerspValues randomPersp(std::mt19937& rng, int length)
+{
+    const float w0 = uniform(rng, 0.02f, 2.0f);
+    const float w1 = uniform(rng, 0.02f, 2.0f);
+    const float U0 = uniform(rng, -600, 600), V0 = uniform(rng, -600, 600);
+    const float U1 = U0 + uniform(rng, -400, 400), V1 = V0 + uniform(rng, -400, 400);
+    PerspValues p{U0 * 65536 * w0,
+                  V0 * 65536 * w0,
+                  w0,
+                  (U1 * 65536 * w1 - U0 * 65536 * w0) / static_cast<float>(length),
+                  (V1 * 65536 * w1 - V0 * 65536 * w0) / static_cast<float>(length),
+                  (w1 - w0) / static_cast<float>(length)};
+    switch (rng() % 24)
+    {
+    case 0:
+        p.w = 0;
+        break;
+    case 1:
+        p.sw = -2 * w0 / static_cast<float>(length); // w crosses 0 inside the span
+        break;
+    case 2:
+        p.u = 3e30f;
+        break;
+    default:
+        break;
+    }
+    return p;
+}
+
+// A random chain: alignments 0-3, lengths 1-30, 100 and 300, NEWLINE and EMPTY mixed in.
+std::vector<GFXRaster> randomRasters(std::mt19937& rng, int width, int rows)
+{
+    std::vector<GFXRaster> rasters;
+    int row = 0;
+    const int count = 6 + static_cast<int>(rng() % 16);
+    for (int i = 0; i < count; ++i)
+    {
+        int f = 0;
+        if (i > 0 && rng() % 3 != 0 && row + 1 < rows)
+        {
+            f |= GFX_RASTER_NEWLINE;
+            ++row;
+        }
+        if (rng() % 7 == 0)
+            f |= GFX_RASTER_EMPTY;
+        const int pick = static_cast<int>(rng() % 10);
+        const int length = pick == 0 ? 300 : pick == 1 ? 100 : 1 + static_cast<int>(rng() % 30);
+        const PerspValues p = randomPersp(rng, length);
+        GFXRaster r = perspSpan(static_cast<int>(rng() % static_cast<unsigned>(width - length + 1)),
+                                length - 1, p.u, p.v, p.w, p.su, p.sv, p.sw, f);
+        r.s = static_cast<std::int32_t>(rng());
+        r.ss = static_cast<std::int32_t>(rng() % 0x20000) - 0x10000;
+        r.z = static_cast<std::int32_t>(rng() % (18 << 16)) - 0x8000; // past the 16 levels too
+        rasters.push_back(r);
+    }
+    return rasters;
+}
+
+// One random list: new lookups, header steps and rasters every time, so each call of a member
+// draws with its own constants.
+void randomList(TestList& t, std::mt19937& rng, std::int32_t hazeShift, int width, int height)
+{
+    fillRandom(t.texture, rng, true);
+    fillRandom(t.shadeMap, rng, false);
+    fillRandom(t.table, rng, false);
+    t.list.hazeShift = hazeShift;
+    t.list.ss = static_cast<std::int32_t>(rng() % 0x20000) - 0x10000;
+    const PerspValues h = randomPersp(rng, 40);
+    t.setHeaderSteps(h.su, h.sv, h.sw);
+    const int topY = static_cast<int>(rng() % 4);
+    t.setSpans(topY, randomRasters(rng, width, height - topY));
+}
+
+TEST(PerspRenderers, EveryMemberDrawsWhatTheReferenceDraws)
+{
+    constexpr int kWidth = 320, kHeight = 24;
+    // 0: no haze; 12: 16 shade rows per level and 16 levels, the whole 64 KiB map.
+    for (const std::int32_t hazeShift : {0, 12})
+        for (const MemberCase& m : kMembers)
+        {
+            std::mt19937 rng(4321 + hazeShift);
+            for (int round = 0; round < 10; ++round)
+            {
+                SCOPED_TRACE(std::string(m.name) + " hazeShift " + std::to_string(hazeShift) +
+                             " round " + std::to_string(round));
+                TestList t;
+                randomList(t, rng, hazeShift, kWidth, kHeight);
+                SurfacePair s(kWidth, kHeight, rng);
+                m.render(s.drawn.getAddress(), s.drawn.getStride(), &t.list);
+                referencePersp(m.reference, s.expected.getAddress(), s.expected.getStride(), t.list,
+                               GFX_PERSP_RUN);
+                EXPECT_EQ(s.firstDifference(), "");
+                EXPECT_TRUE(s.drawn.guardsIntact());
+            }
+        }
+}
+
+TEST(PerspRenderers, LinearTwinsDrawWhatThePolygonMembersDrawWhenTheStepsAgree)
+{
+    constexpr int kWidth = 320, kHeight = 24;
+    std::mt19937 rng(77);
+    for (std::size_t i = 0; i + 1 < std::size(kMembers); i += 2)
+    {
+        const MemberCase& polygon = kMembers[i];
+        const MemberCase& linear = kMembers[i + 1];
+        for (int round = 0; round < 4; ++round)
+        {
+            SCOPED_TRACE(std::string(linear.name) + " round " + std::to_string(round));
+            TestList t;
+            randomList(t, rng, 12, kWidth, kHeight);
+            for (GFXRaster& r : t.pool)
+            {
+                r.su = t.list.suInt();
+                r.sv = t.list.svInt();
+                r.sw = t.list.swInt();
+                r.ss = t.list.ss;
+            }
+            SurfacePair s(kWidth, kHeight, rng);
+            polygon.render(s.expected.getAddress(), s.expected.getStride(), &t.list);
+            linear.render(s.drawn.getAddress(), s.drawn.getStride(), &t.list);
+            EXPECT_EQ(s.firstDifference(), "");
+        }
+    }
+}
+
+TEST(PerspRenderers, RendererTableHoldsEveryMemberAtItsIndices)
+{
+    for (const MemberCase& m : kMembers)
+        EXPECT_EQ(rendererTable[static_cast<std::size_t>(m.index)], m.render) << m.name;
+    // Translucent perspective texels are looked up with or without transparency.
+    EXPECT_EQ(rendererTable[46], renderPerspTranslucent);
+    EXPECT_EQ(rendererTable[46 + GFX_LINEAR_RENDERER], renderLinearPerspTranslucent);
+}
+
+// ---- Single spans on a row that starts 4-aligned ----
+
+class AlignedRow : public ::testing::Test
+{
+public:
+    AlignedRow() : surface(600, 2)
+    {
+        surface.lock();
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(surface.getAddress()) % 4, 0u);
+    }
+    ~AlignedRow() override
+    {
+        EXPECT_TRUE(surface.guardsIntact());
+        surface.unlock();
+    }
+
+    void draw(GFXRenderer render, TestList& t)
+    {
+        render(surface.getAddress(), surface.getStride(), &t.list);
+    }
+    std::vector<int> row(int x, int n) const
+    {
+        std::vector<int> out;
+        for (int i = 0; i < n; ++i)
+            out.push_back(surface.at(x + i, 0));
+        return out;
+    }
+    // What the reference draws for the list on a surface of the same shape.
+    std::vector<int> referenceRow(const TestList& t, int x, int n, std::int32_t L,
+                                  std::vector<std::int32_t> (*runsOf)(std::int32_t,
+                                                                      std::int32_t) = nullptr)
+    {
+        GuardedSurface other(surface.getWidth(), surface.getHeight());
+        other.lock();
+        referencePersp(ref(RefShade::none, RefRule::opaque, false), other.getAddress(),
+                       other.getStride(), t.list, L, runsOf);
+        std::vector<int> out;
+        for (int i = 0; i < n; ++i)
+            out.push_back(other.at(x + i, 0));
+        other.unlock();
+        return out;
+    }
+
+    GuardedSurface surface;
+};
+
+// Texels that say their column (columnTexture) or their row.
+void columnTexture(TestList& t)
+{
+    for (std::size_t i = 0; i < t.texture.size(); ++i)
+        t.texture[i] = static_cast<std::uint8_t>(i & 255);
+}
+void rowTexture(TestList& t)
+{
+    for (std::size_t i = 0; i < t.texture.size(); ++i)
+        t.texture[i] = static_cast<std::uint8_t>(i >> 8);
+}
+
+TEST_F(AlignedRow, OnePixelSpanIsTheRoundedQuotient)
+{
+    struct Case
+    {
+        const char* name;
+        float u, v, w;
+        int column, row;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"w 1", 5.25f * 65536, 7.75f * 65536, 1.0f, 5, 7},
+        {"w 0.25", 0.25f * 200.5f * 65536, 0.25f * 3.0f * 65536, 0.25f, 200, 3},
+        {"u past 255 wraps", 260.0f * 65536, 0, 1.0f, 4, 0},
+        {"u below 0 wraps", -1.0f * 65536, -2.0f * 65536, 1.0f, 255, 254},
+        // 65535.5 rounds up to the even 65536; truncation would stay in column 0.
+        {"tie below a column rounds up to the even", 65535.5f, 0, 1.0f, 1, 0},
+        // -65536.5 rounds to the even -65536 (column 255); away from zero gives column 254.
+        {"negative tie rounds to the even", -65536.5f, -0.5f, 1.0f, 255, 0},
+        // 1 / 0 is an infinity; its products and NaNs convert to 0x80000000, texel (0, 0).
+        {"w 0", 3.0f * 65536, 9.0f * 65536, 0.0f, 0, 0},
+        {"w 0 and u 0", 0, 9.0f * 65536, 0.0f, 0, 0},
+        {"w -0", 3.0f * 65536, 9.0f * 65536, -0.0f, 0, 0},
+        {"w NaN", 3.0f * 65536, 9.0f * 65536, nan, 0, 0},
+        {"w infinite", inf, 9.0f * 65536, inf, 0, 0},
+        {"quotient out of range", 3e30f, 9.0f * 65536, 1.0f, 0, 9},
+    };
+    for (const Case& c : cases)
+    {
+        for (const bool columns : {true, false})
+        {
+            TestList t;
+            columns ? columnTexture(t) : rowTexture(t);
+            t.setSpans(0, {perspSpan(9, 0, c.u, c.v, c.w)});
+            draw(renderPersp, t);
+            EXPECT_EQ(surface.at(9, 0), columns ? c.column : c.row)
+                << c.name << (columns ? " column" : " row");
+            EXPECT_EQ(surface.at(8, 0), 0);
+            EXPECT_EQ(surface.at(10, 0), 0);
+        }
+    }
+}
+
+TEST_F(AlignedRow, ZeroWOverALongSpanConvertsEveryStepToTexelZero)
+{
+    // Start and steps of every run are 0x80000000: the span reads texel (0, 0) throughout.
+    for (const GFXRenderer render : {renderPersp, renderLinearPersp, renderPerspConstShade})
+    {
+        TestList t;
+        for (std::size_t i = 0; i < t.texture.size(); ++i)
+            t.texture[i] = static_cast<std::uint8_t>(i % 251 + 1);
+        for (std::size_t i = 0; i < 256; ++i)
+            t.shadeMap[i] = static_cast<std::uint8_t>(i);
+        t.texture[0] = 200;
+        t.setHeaderSteps(0, 0, 0);
+        t.setSpans(0, {perspSpan(3, 59, 4.0f * 65536, 5.0f * 65536, 0.0f)});
+        draw(render, t);
+        EXPECT_EQ(row(3, 60), std::vector<int>(60, 200));
+    }
+}
+
+// Exact rational arithmetic worked these out, with every rounded value at least 0.028 from a
+// tie, so no 80-bit rounding can move them.
+TEST_F(AlignedRow, GoldenSpans)
+{
+    struct Case
+    {
+        std::int32_t x, cnt;
+        float u, v, w, su, sv, sw;
+        std::vector<int> columns, rows;
+    };
+    const Case cases[] = {
+        {3, 0, 4142530.5f, -950000.25f, 0.7f, 0, 0, 0, {90}, {235}},
+        // 21 + 4
+        {1,
+         24,
+         655360.0f,
+         3000000.0f,
+         1.0f,
+         40000.0f,
+         -123456.0f,
+         -0.03f,
+         {10, 12, 14, 17, 19, 22, 24, 27, 29, 32, 34, 37, 39,
+          41, 44, 46, 49, 51, 54, 56, 59, 61, 71, 81, 91},
+         {45, 44, 43, 41, 40, 38, 37, 36, 34, 33, 31, 30, 29,
+          27, 26, 25, 23, 22, 20, 19, 18, 16, 11, 5,  0}},
+        // 24 + 24 + 12, wrapping both ways
+        {0,
+         59,
+         -300000.0f,
+         1000000.0f,
+         0.05f,
+         250000.0f,
+         -70000.0f,
+         0.004f,
+         {164, 193, 221, 250, 22,  51,  80,  108, 137, 166, 194, 223, 252, 24,  53,
+          81,  110, 139, 167, 196, 225, 253, 26,  55,  83,  89,  95,  101, 107, 113,
+          119, 125, 131, 136, 142, 148, 154, 160, 166, 172, 178, 184, 190, 196, 202,
+          207, 213, 219, 225, 228, 231, 234, 237, 240, 243, 246, 249, 252, 255, 2},
+         {49,  33,  17,  2,   242, 226, 211, 195, 179, 164, 148, 132, 117, 101, 85,
+          70,  54,  38,  22,  7,   247, 231, 216, 200, 184, 181, 178, 175, 171, 168,
+          165, 162, 159, 155, 152, 149, 146, 142, 139, 136, 133, 129, 126, 123, 120,
+          116, 113, 110, 107, 105, 103, 102, 100, 99,  97,  95,  94,  92,  90,  89}},
+        // 22 + 8
+        {2,
+         29,
+         123456.75f,
+         -654321.5f,
+         0.2f,
+         33333.25f,
+         22222.5f,
+         0.031f,
+         {9,  9,  9,  10, 10, 10, 10, 11, 11, 11, 11, 12, 12, 12, 12,
+          13, 13, 13, 13, 14, 14, 14, 14, 14, 14, 14, 14, 15, 15, 15},
+         {206, 208, 210, 212, 214, 216, 218, 221, 223, 225, 227, 229, 231, 233, 236,
+          238, 240, 242, 244, 246, 248, 250, 253, 253, 253, 254, 254, 255, 255, 255}},
+    };
+    for (const Case& c : cases)
+        for (const bool columns : {true, false})
+        {
+            TestList t;
+            columns ? columnTexture(t) : rowTexture(t);
+            t.setSpans(0, {perspSpan(c.x, c.cnt, c.u, c.v, c.w, c.su, c.sv, c.sw)});
+            draw(renderPersp, t);
+            EXPECT_EQ(row(c.x, c.cnt + 1), columns ? c.columns : c.rows)
+                << "x " << c.x << (columns ? " columns" : " rows");
+        }
+}
+
+TEST_F(AlignedRow, RunsOfA25PixelSpanFollowItsAlignment)
+{
+    struct Case
+    {
+        std::int32_t x;
+        std::int32_t first; // pixels of the first run; the second has the rest
+    };
+    const Case cases[] = {{100, 24}, {101, 21}, {102, 22}, {103, 23}};
+    for (const Case& c : cases)
+    {
+        // A steep w: u / w changes far from linearly, so every split draws differently.
+        const float w = 1.0f, sw = -0.035f, u = 10.0f * 65536, su = 30000.0f;
+        TestList t;
+        columnTexture(t);
+        t.setSpans(0, {perspSpan(c.x, 24, u, 0, w, su, 0, sw)});
+        draw(renderPersp, t);
+        const std::vector<int> drawn = row(c.x, 25);
+
+        static std::int32_t first;
+        first = c.first;
+        const auto split = [](std::int32_t, std::int32_t) -> std::vector<std::int32_t> {
+            return {first, 25 - first};
+        };
+        EXPECT_EQ(drawn, referenceRow(t, c.x, 25, 24, split)) << "x " << c.x;
+        for (const std::int32_t other : {21, 22, 23, 24})
+        {
+            if (other == c.first)
+                continue;
+            first = other;
+            EXPECT_NE(drawn, referenceRow(t, c.x, 25, 24, split))
+                << "x " << c.x << " drawn as a split at " << other;
+        }
+        // The pixel after the boundary takes the exactly divided coordinate.
+        const long double at = (u + c.first * static_cast<long double>(su)) /
+                               (w + c.first * static_cast<long double>(sw));
+        EXPECT_EQ(drawn[static_cast<std::size_t>(c.first)],
+                  static_cast<int>((refpersp::nearest(at) >> 16) & 255))
+            << "x " << c.x;
+    }
+}
+
+TEST_F(AlignedRow, SpanOfOneRunAtAnyAlignmentIsNotSplit)
+{
+    for (std::int32_t x = 200; x < 204; ++x)
+    {
+        TestList t;
+        columnTexture(t);
+        t.setSpans(0, {perspSpan(x, 23, 10.0f * 65536, 0, 1.0f, 30000.0f, 0, -0.035f)});
+        draw(renderPersp, t);
+        const auto whole = [](std::int32_t, std::int32_t) -> std::vector<std::int32_t>
+        { return {24}; };
+        EXPECT_EQ(row(x, 24), referenceRow(t, x, 24, 24, whole)) << "x " << x;
+    }
+}
+
+TEST_F(AlignedRow, GouraudShadeStepsEveryPixelAcrossRunsAndSkippedTexels)
+{
+    // Shade row r of colour c holds r; texels alternate 0 and 1 along u.
+    for (const GFXRenderer render :
+         {renderPerspShade, renderPerspTransparentShade, renderLinearPerspTransparentShade})
+    {
+        std::memset(surface.getAddress(), 0, 64);
+        TestList t;
+        for (std::size_t i = 0; i < t.texture.size(); ++i)
+            t.texture[i] = static_cast<std::uint8_t>(i & 1);
+        for (std::size_t i = 0; i < t.shadeMap.size(); ++i)
+            t.shadeMap[i] = static_cast<std::uint8_t>(i >> 8);
+        GFXRaster r = perspSpan(1, 59, 0.25f * 65536, 0, 1.0f, 65536.0f, 0, 0);
+        r.s = 0xFD8000; // row 253.5, wrapping past 255
+        r.ss = 0x3000;  // 3/16 row per pixel
+        t.list.ss = 0x3000;
+        t.setHeaderSteps(65536.0f, 0, 0);
+        t.setSpans(0, {r});
+        draw(render, t);
+        const bool skips = render != renderPerspShade;
+        for (int k = 0; k < 60; ++k)
+        {
+            const int expectedRow = ((0xFD8000 + k * 0x3000) >> 16) & 255;
+            if (skips && k % 2 == 0)
+                EXPECT_EQ(surface.at(1 + k, 0), 0) << "pixel " << k;
+            else
+                EXPECT_EQ(surface.at(1 + k, 0), expectedRow) << "pixel " << k;
+        }
+    }
+}
+
+TEST_F(AlignedRow, AdaptiveRunsFollowTheRunTable)
+{
+    TestList t;
+    // Off: runs of 24 whatever the header's w step.
+    t.list.setSWFloat(0.0f);
+    EXPECT_EQ(perspRunLength(&t.list), 24);
+
+    setPerspAdaptive(1);
+    struct Case
+    {
+        float sw;
+        std::int32_t run;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {0.0f, 512},
+        {3.4f / 16777216, 512},
+        {-3.6f / 16777216, 64}, // |sw|, rounded: 4
+        {4.4f / 16777216, 64},
+        {5.0f / 16777216, 32},
+        {6.0f / 16777216, 28},
+        {99.0f / 16777216, 28},
+        {-100.0f / 16777216, 24},
+        {1.0f, 24},
+        // 0x80000000 is below every threshold.
+        {1e30f, 512},
+        {nan, 512},
+    };
+    for (const Case& c : cases)
+    {
+        t.list.setSWFloat(c.sw);
+        EXPECT_EQ(perspRunLength(&t.list), c.run) << c.sw * 16777216;
+    }
+
+    // A 300-pixel span with metric 4 draws in runs of 64 (at x 2: 62 first).
+    columnTexture(t);
+    t.setHeaderSteps(70000.0f, 0, 4.0f / 16777216);
+    t.setSpans(0, {perspSpan(2, 299, 10.0f * 65536 * 0.05f, 0, 0.05f, 3000.0f, 0, 0.003f)});
+    draw(renderPersp, t);
+    EXPECT_EQ(row(2, 300), referenceRow(t, 2, 300, 64));
+    EXPECT_NE(row(2, 300), referenceRow(t, 2, 300, 24));
+
+    setPerspAdaptive(0);
+    EXPECT_EQ(perspRunLength(&t.list), 24);
+}
+
+TEST(PerspRunTable, RunLengthsOutsideFourTo512AreRejected)
+{
+    setPerspAdaptive(1);
+    GFXRasterList list{};
+    list.setSWFloat(10.0f / 16777216); // metric 10
+    const GFXPerspRunPair eights[] = {{1000, 8}};
+    ASSERT_TRUE(setPerspRunTable(eights, 1));
+    EXPECT_EQ(perspRunLength(&list), 8);
+
+    struct Case
+    {
+        const char* name;
+        std::vector<GFXPerspRunPair> pairs;
+        std::int32_t count;
+    };
+    const Case rejected[] = {
+        {"run 0", {{1000, 0}}, 1},
+        {"run 3", {{1000, 3}}, 1},
+        {"run -24", {{1000, -24}}, 1},
+        {"run 513", {{1000, 513}}, 1},
+        {"a bad run after good ones", {{5, 16}, {1000, 32}, {2000, 600}}, 3},
+        {"count 0", {{1000, 16}}, 0},
+        {"count -1", {{1000, 16}}, -1},
+    };
+    for (const Case& c : rejected)
+    {
+        EXPECT_FALSE(setPerspRunTable(c.pairs.data(), c.count)) << c.name;
+        EXPECT_EQ(perspRunLength(&list), 8) << c.name << ": the table in use stays";
+    }
+    EXPECT_FALSE(setPerspRunTable(nullptr, 1));
+
+    // The bounds themselves are runs; no pair above the metric gives the default.
+    const GFXPerspRunPair bounds[] = {{5, 4}, {11, 512}};
+    ASSERT_TRUE(setPerspRunTable(bounds, 2));
+    EXPECT_EQ(perspRunLength(&list), 512);
+    list.setSWFloat(2.0f / 16777216);
+    EXPECT_EQ(perspRunLength(&list), 4);
+    list.setSWFloat(11.0f / 16777216);
+    EXPECT_EQ(perspRunLength(&list), 24);
+    setPerspAdaptive(0);
+}
+
+TEST_F(AlignedRow, ShortestAllowedRunDrawsEveryAlignment)
+{
+    // Runs of 4: a span at x 3 starts with a run of 3; at x 1 with a run of 1.
+    const GFXPerspRunPair fours[] = {{std::numeric_limits<std::int32_t>::max(), 4}};
+    ASSERT_TRUE(setPerspRunTable(fours, 1));
+    setPerspAdaptive(1);
+    for (std::int32_t x = 300; x < 304; ++x)
+    {
+        TestList t;
+        columnTexture(t);
+        t.setSpans(0, {perspSpan(x, 40, 10.0f * 65536, 0, 1.0f, 30000.0f, 0, -0.02f)});
+        draw(renderPersp, t);
+        EXPECT_EQ(row(x, 41), referenceRow(t, x, 41, 4)) << "x " << x;
+    }
+    setPerspAdaptive(0);
+}
+
+TEST_F(AlignedRow, HazeBlockIsTheSpansAndHeldInsideTheMap)
+{
+    // 4 levels of 4 rows (hazeShift 10); byte = 100 + level * 16 + row; texel 1 everywhere.
+    struct Case
+    {
+        const char* name;
+        GFXRenderer render;
+        std::int32_t z, s;
+        int expected;
+    };
+    const Case cases[] = {
+        {"const shade, level 2", renderPerspConstShade, 2 << 16, 0, 2 * 16},
+        {"const shade, negative haze", renderLinearPerspConstShade, -5, 0, 0},
+        {"const shade, past the map", renderPerspTransparentConstShade, 9 << 16, 0, 3 * 16},
+        {"Gouraud, level 1 row 2", renderPerspShade, 1 << 16, 2 << 16, 1 * 16 + 2},
+        {"Gouraud, row past the level", renderLinearPerspShade, 1 << 16, 7 << 16, 1 * 16 + 3},
+        {"Gouraud, both past the map", renderPerspTransparentShade, 40 << 16, 200 << 16,
+         3 * 16 + 3},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<std::uint8_t> map(4 * 4 * 256);
+        for (std::size_t i = 0; i < map.size(); ++i)
+            map[i] = static_cast<std::uint8_t>(100 + (i >> 10) * 16 + ((i >> 8) & 3));
+        TestList t;
+        std::fill(t.texture.begin(), t.texture.end(), 1);
+        t.list.shadeMap = map.data();
+        t.list.shadeRows = 16;
+        t.list.hazeShift = 10;
+        t.list.ss = 0;
+        t.setHeaderSteps(65536.0f, 0, 0);
+        GFXRaster r = perspSpan(8, 29, 0, 0, 1.0f, 65536.0f, 0, 0);
+        r.z = c.z;
+        r.s = c.s;
+        t.setSpans(0, {r});
+        draw(c.render, t);
+        EXPECT_EQ(row(8, 30), std::vector<int>(30, 100 + c.expected)) << c.name;
+    }
+}
+
+// ---- First calls ----
+
+#if defined(__x86_64__) || defined(__i386__)
+
+constexpr std::uint16_t X87_RESET = 0x037F;
+constexpr std::uint16_t X87_OTHER = 0x0E7B; // toward zero, 53-bit significand, zero-divide on
+
+std::uint16_t x87Control()
+{
+    std::uint16_t cw;
+    asm volatile("fnstcw %0" : "=m"(cw));
+    return cw;
+}
+
+void setX87(std::uint16_t cw)
+{
+    asm volatile("fnclex");
+    asm volatile("fldcw %0" : : "m"(cw));
+}
+
+// A one-pixel list over a texture of its own.
+void drawOnce(GFXRenderer render)
+{
+    static TestList t;
+    static std::uint8_t pixel[8];
+    t.setSpans(0, {perspSpan(0, 0, 0, 0, 1.0f)});
+    t.setHeaderSteps(0, 0, 0);
+    render(pixel, 8, &t.list);
+}
+
+class PerspFirstCall : public ::testing::Test
+{
+protected:
+    // Program-wide first-call state: each check runs in a process of its own.
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(PerspFirstCall, ReciprocalTableIsBuiltOnceByTheFirstMemberCalled)
+{
+    EXPECT_EXIT(
+        {
+            int failed = 0;
+            failed |= perspRecipPending() != GFX_PERSP_MAX_RUN || perspRecipBuilds() != 0;
+            drawOnce(renderLinearPerspTranslucent);
+            failed |= (perspRecipPending() != 0 || perspRecipBuilds() != 1) << 1;
+            for (std::int32_t n = 1; n <= GFX_PERSP_MAX_RUN; ++n)
+            {
+                const GFXPerspRecip& e = perspRecipTable[n];
+                failed |= (e.n != static_cast<float>(n) || e.count != n ||
+                           e.recip != static_cast<float>(1.0L / n))
+                          << 2;
+            }
+            const GFXPerspRecip& zero = perspRecipTable[0];
+            failed |= (zero.n != 0 || zero.recip != 0 || zero.count != 0) << 3;
+            for (const MemberCase& m : kMembers)
+                drawOnce(m.render);
+            failed |= (perspRecipBuilds() != 1 || perspRecipPending() != 0) << 4;
+            std::exit(failed);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(PerspFirstCall, EachMemberResetsTheFloatingPointUnitOnItsOwnFirstCall)
+{
+    EXPECT_EXIT(
+        {
+            int failed = 0;
+            for (std::size_t i = 0; i < std::size(kMembers); ++i)
+            {
+                setX87(X87_OTHER);
+                drawOnce(kMembers[i].render);
+                const bool reset = x87Control() == X87_RESET;
+                setX87(X87_OTHER);
+                drawOnce(kMembers[i].render); // its flag is set: no reset
+                const bool kept = x87Control() == X87_OTHER;
+                if (!reset || !kept)
+                    failed = static_cast<int>(i) + 1;
+            }
+            std::exit(failed);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+#endif
+
+// ---- Through GFXDrawPoly ----
+
+// A quad goes through polyRasterize and renderPersp, a triangle through the linear path and
+// renderLinearPersp; with one w at every vertex the perspective is affine, and the pixels are
+// those of renderTexture and renderLinearTexture. Texture coordinates on binary fractions keep
+// both paths' values exact.
+TEST(PerspDrawPoly, EqualWAtEveryVertexDrawsWhatTheAffinePathDraws)
+{
+    constexpr int kWidth = 64, kHeight = 40;
+    ASSERT_TRUE(GFXSurface::createRasterList(3000));
+    std::vector<std::uint8_t> texels(65536);
+    for (std::size_t i = 0; i < texels.size(); ++i)
+        texels[i] = static_cast<std::uint8_t>(i % 7 == 0 ? 0 : (i * 2654435761u) >> 24);
+    GFXBitmap texture;
+    texture.width = 256;
+    texture.height = 256;
+    texture.stride = 256;
+    texture.bitDepth = 8;
+    texture.bits = texels.data();
+
+    struct Case
+    {
+        const char* name;
+        std::vector<IntPoint2> points;
+        std::int32_t flags;
+        float w;
+    };
+    const std::vector<IntPoint2> quad = {{4, 4}, {36, 4}, {36, 36}, {4, 36}};
+    const std::vector<IntPoint2> triangle = {{2, 3}, {60, 3}, {2, 35}};
+    const Case cases[] = {
+        {"quad, w 1", quad, GFX_POLY_TEXTURE, 1.0f},
+        {"quad, w 0.5", quad, GFX_POLY_TEXTURE, 0.5f},
+        {"transparent quad, w 2", quad, GFX_POLY_TEXTURE | GFX_POLY_TRANSPARENT, 2.0f},
+        {"triangle, w 1", triangle, GFX_POLY_TEXTURE, 1.0f},
+        {"transparent triangle, w 0.25", triangle, GFX_POLY_TEXTURE | GFX_POLY_TRANSPARENT, 0.25f},
+    };
+    std::mt19937 rng(5);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SurfacePair s(kWidth, kHeight, rng);
+        s.drawn.setAllFlags(GFX_SURF_CLIP);
+        s.expected.setAllFlags(GFX_SURF_CLIP);
+        const int n = static_cast<int>(c.points.size());
+        const auto draw = [&](GFXSurface* surface, std::int32_t flags, float w)
+        {
+            std::vector<GFXVertex> vertices;
+            std::vector<FloatPoint2> uvs;
+            for (const IntPoint2& p : c.points)
+            {
+                vertices.emplace_back(p.x, p.y, 0, w);
+                // The perspective path takes texture coordinates multiplied by w.
+                uvs.emplace_back((static_cast<float>(p.x) * 0.75f + 20.0f) * w,
+                                 (static_cast<float>(p.y) * -1.25f + 100.0f) * w);
+            }
+            std::vector<GFXVertex*> vp;
+            std::vector<FloatPoint2*> tp;
+            for (int i = 0; i < n; ++i)
+            {
+                vp.push_back(&vertices[static_cast<std::size_t>(i)]);
+                tp.push_back(&uvs[static_cast<std::size_t>(i)]);
+            }
+            GFXPoly poly{};
+            poly.vertices = vp.data();
+            poly.texCoords = tp.data();
+            poly.vertexCount = n;
+            poly.flags = flags;
+            poly.texture = &texture;
+            GFXDrawPoly(surface, &poly);
+        };
+        std::vector<std::uint8_t> before;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                before.push_back(s.drawn.at(x, y));
+        draw(&s.drawn, c.flags | GFX_POLY_PERSPECTIVE, c.w);
+        draw(&s.expected, c.flags, 1.0f);
+        EXPECT_EQ(s.firstDifference(), "");
+        EXPECT_TRUE(s.drawn.guardsIntact());
+        int changed = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                changed += s.drawn.at(x, y) != before[static_cast<std::size_t>(y) * kWidth + x];
+        EXPECT_GT(changed, 600);
+    }
+    GFXSurface::deleteRasterList();
+    texture.bits = nullptr;
+}
+
+} // namespace
