@@ -67,7 +67,16 @@ BOOL CQuorvelDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
 
 BOOL CQuorvelDlg::OnInitDialog()
 {
-    // Control 1027 keeps the place of the preview window, which takes its rectangle.
+    // Control 1027 keeps the place of the preview window, which takes its rectangle and id.
+    if (CWnd* placeholder = GetDlgItem(IDC_PREVIEW))
+    {
+        RECT r;
+        placeholder->GetWindowRect(&r);
+        ScreenToClient(&r);
+        // A surface that cannot be made is the graphics library's warning; the dialog works
+        // on without a preview.
+        (void)m_canvas.create(this, r, IDC_PREVIEW);
+    }
     CDialog::OnInitDialog();
     CenterWindow();
 
@@ -230,6 +239,7 @@ void CQuorvelDlg::OnSelchangeMatListBox()
     }
     // Texture names of the list resolve in the list file's folder.
     VXSetSearchPath(theMaterialListEdit.getTexturePath());
+    m_canvas.render();
 }
 
 void CQuorvelDlg::OnDblclkListMaterial()

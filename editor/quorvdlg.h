@@ -5,6 +5,7 @@
 #pragma once
 
 #include "framework.h"
+#include "mcanvs.h"
 #include "mlpalette.h"
 
 class CQuorvelDlg : public CDialog
@@ -51,6 +52,7 @@ private:
     // Ends the dialog unless the document holds unsaved changes the user wants to keep.
     void closeUnlessWorkIsKept();
 
+    Canvas m_canvas;
     CEdit m_editDetailLevel;
     CSpinButtonCtrl m_spinDetailLevel;
     CListBox m_listMaterials;
