@@ -433,21 +433,21 @@ TEST_P(LargeBitmapTest, IsRefusedOnceWithoutReachingTheTextureManager)
 {
     const LargeCase& c = GetParam();
     writeBitmap(dir.file("big.bmp"), c.width, c.height);
-    textureList("big.bmp", 0);
-    ASSERT_EQ(VXTextureManager::getSheetCount(), 0);
+    theMaterialListEdit.createNew(1);
+    theMaterialListEdit.setPalette(VX_LIGHT_FLAT, 12);
     withCanvas(10, 10,
                [&](Canvas& canvas)
                {
-                   canvas.render();
-                   const Picture before = pixels(canvas);
+                   theMaterialListEdit.setTexture(VX_LIGHT_UNLIT, 0);
+                   theMaterialListEdit.setTextureName("big.bmp");
+                   ASSERT_EQ(VXTextureManager::getSheetCount(), 0);
                    host.answerMessageBox(IDOK);
-                   const std::string fatal = fatalText([&] { canvas.render(); });
-                   EXPECT_EQ(fatal, "");
+                   EXPECT_EQ(fatalText([&] { canvas.render(); }), "");
                    canvas.render();
                    ASSERT_EQ(host.messageBoxes().size(), 1u);
                    EXPECT_EQ(host.messageBoxes()[0].text, c.text);
                    EXPECT_EQ(VXTextureManager::getSheetCount(), 0);
-                   EXPECT_EQ(pixels(canvas), before);
+                   EXPECT_EQ(pixels(canvas), filled(10, 10, 12));
                });
 }
 
