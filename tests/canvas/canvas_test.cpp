@@ -3,6 +3,7 @@
 // dialog's preview following the selection.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "fatals.h"
 #include "fwwindow.h"
 #include "g_bitmap_files.h"
+#include "g_bitmap.h"
 #include "g_cds.h"
 #include "g_functab.h"
 #include "g_pal.h"
@@ -467,13 +469,13 @@ TEST_F(CanvasTest, ShowTextureDrawsAFileWithoutTouchingTheDocument)
     withCanvas(64, 64,
                [&](Canvas& canvas)
                {
-                   canvas.showTexture("a-name-of-25-characters.x", dir.file("file.bmp").c_str(),
-                                      VX_LIGHT_FLAT, VX_TEX_FLIPX);
+                   canvas.showTexture("file.bmp", dir.file("file.bmp").c_str(), VX_LIGHT_FLAT,
+                                      VX_TEX_FLIPX);
                    const Picture shown = pixels(canvas);
                    EXPECT_EQ(shown[0][0], pixel(3, 0));
                    EXPECT_EQ(shown[63][63], pixel(0, 2));
                    EXPECT_EQ(theMaterialListEdit.isValid(), 0);
-                   // Registered under 19 characters, and gone with the local material.
+                   // The local material is gone, and its texture with it.
                    EXPECT_TRUE(VXTextureManager::getSheetList()->isEmpty());
 
                    host.answerMessageBox(IDOK);
@@ -483,6 +485,23 @@ TEST_F(CanvasTest, ShowTextureDrawsAFileWithoutTouchingTheDocument)
                              "Unable to load Bitmap - " + dir.file("missing.bmp"));
                    EXPECT_EQ(pixels(canvas), shown);
                    canvas.showTexture("", dir.file("file.bmp").c_str(), 0, 0);
+                   EXPECT_EQ(host.messageBoxes().size(), 1u);
+               });
+}
+
+// A page that holds the cut name already keeps its pixels: what is drawn shows the name used.
+TEST_F(CanvasTest, ShowTextureRegistersALongNameUnderItsFirstNineteenCharacters)
+{
+    writeBitmap(dir.file("file.bmp"), 4, 4);
+    std::unique_ptr<GFXBitmap> held = GFXBitmap::create(4, 4, 8);
+    std::fill(held->bits, held->bits + held->imageSize, std::uint8_t{200});
+    ASSERT_NE(VXTextureManager::registerTexture("a-name-of-25-charac", held.get()), nullptr);
+    withCanvas(8, 8,
+               [&](Canvas& canvas)
+               {
+                   canvas.showTexture("a-name-of-25-characters.x", dir.file("file.bmp").c_str(),
+                                      VX_LIGHT_UNLIT, 0);
+                   EXPECT_EQ(pixels(canvas), filled(8, 8, 200));
                });
 }
 
