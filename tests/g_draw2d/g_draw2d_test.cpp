@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "fatals.h"
+#include "g_cds.h"
 #include "g_bitmap.h"
 #include "g_draw2d.h"
 #include "g_pal.h"
+#include "gdi.h"
 #include "guardedsurface.h"
+#include "p_draw.h"
 #include "p_raster.h"
 #include "tempdir.h"
 
@@ -663,6 +666,63 @@ TEST_F(Draw2d, ClippedStretchMatchesTheUnclippedOne)
                 EXPECT_EQ(last->bottomRight.y, std::min(at.y + size.y - 1, 15));
             }
     big.unlock();
+}
+
+// ---- What draws through the entries ---------------------------------------------------------
+
+TEST_F(Draw2d, DrawSurfaceCopiesARectangleOfAnotherSurface)
+{
+    GFXCDSSurface::setFunctionTable(&gfxFunctionTable);
+    HWND window = gdiCreateWindow(32, 16);
+    GFXCDSSurface* dest = nullptr;
+    GFXCDSSurface* source = nullptr;
+    ASSERT_TRUE(GFXCDSSurface::create(&dest, 1, 32, 16, window));
+    ASSERT_TRUE(GFXCDSSurface::create(&source, 0, 8, 6, window));
+    source->lock();
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x)
+            *source->getAddress(x, y) = static_cast<std::uint8_t>(where(x, y));
+    source->unlock();
+    dest->lock();
+    gfxFunctionTable.clear(dest, 0);
+    const IntRect r(2, 1, 6, 4);
+    const IntPoint2 at(29, 3); // two columns fall off the right
+    dest->drawSurface(source, &r, &at);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x)
+        {
+            const bool inside = x >= 29 && y >= 3 && y <= 6;
+            ASSERT_EQ(*dest->getAddress(x, y), inside ? where(x - 29 + 2, y - 3 + 1) : 0)
+                << x << "," << y;
+        }
+    EXPECT_EQ(str(*dest->getLastRect()), "(29, 3)-(31, 6)");
+    EXPECT_FALSE(source->isLocked());
+    dest->unlock();
+    delete source;
+    delete dest;
+    gdiDestroyWindow(window);
+}
+
+TEST_F(Draw2d, PolygonOutlineDrawsItsEdgesThroughTheLineEntry)
+{
+    GFXVertex v[3] = {{2, 2, 0, 1.0f}, {12, 2, 0, 1.0f}, {2, 12, 0, 1.0f}};
+    GFXVertex* vertices[3] = {&v[0], &v[1], &v[2]};
+    GFXPoly poly{};
+    poly.vertices = vertices;
+    poly.vertexCount = 3;
+    poly.flags = GFX_POLY_OUTLINE | GFX_POLY_TEXTURE;
+    poly.color = 8;
+    GFXDrawPoly(&surface, &poly);
+    for (int i = 2; i <= 12; ++i)
+    {
+        EXPECT_EQ(surface.at(i, 2), 8) << i;      // top edge
+        EXPECT_EQ(surface.at(2, i), 8) << i;      // left edge
+        EXPECT_EQ(surface.at(14 - i, i), 8) << i; // the diagonal
+    }
+    EXPECT_EQ(surface.at(5, 5), 0);
+    EXPECT_TRUE(surface.guardsIntact());
+    // The last edge drawn, from the third vertex back to the first.
+    EXPECT_EQ(str(*surface.getLastRect()), "(2, 2)-(2, 12)");
 }
 
 } // namespace
