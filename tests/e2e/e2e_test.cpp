@@ -432,105 +432,6 @@ TEST_F(EditorEndToEnd, NewListOfNullMaterialsIsSavedAndShown)
     }
 }
 
-// The preview of the main window, read from a screenshot: how many of its pixels are not the
-// colour (r, g, b).
-int previewPixelsOtherThan(const Picture& shot, const RECT& preview, const PALETTEENTRY& colour)
-{
-    int other = 0;
-    for (int py = preview.top; py < preview.bottom; ++py)
-        for (int px = preview.left; px < preview.right; ++px)
-        {
-            const size_t at = (static_cast<size_t>(py) * shot.width + px) * 3;
-            other += shot.rgb[at] == colour.peRed && shot.rgb[at + 1] == colour.peGreen &&
-                             shot.rgb[at + 2] == colour.peBlue
-                         ? 0
-                         : 1;
-        }
-    return other;
-}
-
-// samples/sample.zml opened, samples/sample.qpl loaded as the palette: the preview shows the
-// selected line's colour as the palette gives it, and follows the selection in the list.
-TEST_F(EditorEndToEnd, PreviewShowsTheSelectedMaterialInThePalettesColour)
-{
-    const std::filesystem::path samples =
-        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "samples";
-    GFXPalette palette;
-    ASSERT_TRUE(palette.read((samples / "sample.qpl").string().c_str(), GFX_PAL_READ_DEFAULT));
-    const PALETTEENTRY white{255, 255, 255, 0};
-    const PALETTEENTRY palette187 = palette.palPalEntry[187];
-    // Line 2 is RGB (255, 128, 0): the palette's nearest colour.
-    const PALETTEENTRY orange = palette.palPalEntry[palette.getNearestColor(0x0080FF)];
-    ASSERT_FALSE(orange.peRed == palette187.peRed && orange.peGreen == palette187.peGreen &&
-                 orange.peBlue == palette187.peBlue)
-        << "the sample's two colours must differ for the test to see a change";
-
-    startEditor();
-    const std::string main = window("^Quorvel$");
-    ASSERT_FALSE(main.empty()) << editorOutput();
-    x("xdotool windowfocus " + main);
-    menuHeight = measureMenuHeight(main);
-    ASSERT_GT(menuHeight, 0);
-    auto open = [&](const std::string& keys, const std::filesystem::path& file)
-    {
-        key(keys);
-        const std::string chooser = window("^Open$");
-        ASSERT_FALSE(chooser.empty()) << editorOutput();
-        std::this_thread::sleep_for(300ms);
-        x("xdotool windowfocus " + chooser);
-        type(file.string());
-        key("Return");
-        ASSERT_TRUE(gone("^Open$"));
-        x("xdotool windowfocus " + main);
-    };
-    open("alt+f o", samples / "sample.zml");
-    ASSERT_FALSE(window("^Quorvel - sample.zml$").empty()) << editorOutput();
-    open("alt+p o", samples / "sample.qpl");
-    std::this_thread::sleep_for(500ms);
-
-    RECT preview = fwTemplateRect(110, 15, 60, 35, units);
-    preview.top += menuHeight;
-    preview.bottom += menuHeight;
-    const int area = (preview.right - preview.left) * (preview.bottom - preview.top);
-    ASSERT_GT(area, 0);
-    const std::string ppm = dir.file("preview.ppm");
-    auto shoot = [&](const char* png)
-    {
-        Picture shot;
-        EXPECT_EQ(x("import -window " + main + " -depth 8 " + ppm), 0);
-        EXPECT_TRUE(readPpm(ppm, &shot));
-        x("import -window " + main + " " + std::string(QUORVEL_BINARY_DIR) + "/" + png);
-        return shot;
-    };
-    auto clickLine = [&](int line)
-    { clickAt(main, px(10) + 20, menuHeight + py(20) + 2 + line * units.y + units.y / 2); };
-
-    // Line 0, a Null material, is selected after the open.
-    Picture shot = shoot("e2e-preview-null.png");
-    ASSERT_GE(shot.height, preview.bottom);
-    EXPECT_EQ(previewPixelsOtherThan(shot, preview, white), 0);
-
-    clickLine(1);
-    shot = shoot("e2e-preview-palette.png");
-    EXPECT_EQ(previewPixelsOtherThan(shot, preview, palette187), 0) << editorOutput();
-
-    clickLine(2);
-    shot = shoot("e2e-preview-rgb.png");
-    EXPECT_EQ(previewPixelsOtherThan(shot, preview, orange), 0) << editorOutput();
-    EXPECT_EQ(previewPixelsOtherThan(shot, preview, palette187), area);
-
-    // Line 3 is brick.bmp: a picture that failed to load would leave the orange in place.
-    clickLine(3);
-    shot = shoot("e2e-preview-texture.png");
-    EXPECT_GT(previewPixelsOtherThan(shot, preview, orange), area / 2) << editorOutput();
-
-    // Only selections were made: nothing to save, Escape ends the editor.
-    key("Escape");
-    const int status = editor.join(30s);
-    ASSERT_NE(status, -1) << "quorvel did not end\n" << editorOutput();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << editorOutput();
-}
-
 int EditorEndToEnd::measureMenuHeight(const std::string& main)
 {
     Picture shot;
@@ -774,6 +675,105 @@ TEST_F(EditorEndToEnd, OpenOfAMissingNameShowsAVisibleBox)
     key("Escape");
     ASSERT_NE(editor.join(30s), -1) << editorOutput();
     EXPECT_NE(editorOutput().find("processing IDCANCEL"), std::string::npos);
+}
+
+// The preview of the main window, read from a screenshot: how many of its pixels are not the
+// colour (r, g, b).
+int previewPixelsOtherThan(const Picture& shot, const RECT& preview, const PALETTEENTRY& colour)
+{
+    int other = 0;
+    for (int py = preview.top; py < preview.bottom; ++py)
+        for (int px = preview.left; px < preview.right; ++px)
+        {
+            const size_t at = (static_cast<size_t>(py) * shot.width + px) * 3;
+            other += shot.rgb[at] == colour.peRed && shot.rgb[at + 1] == colour.peGreen &&
+                             shot.rgb[at + 2] == colour.peBlue
+                         ? 0
+                         : 1;
+        }
+    return other;
+}
+
+// samples/sample.zml opened, samples/sample.qpl loaded as the palette: the preview shows the
+// selected line's colour as the palette gives it, and follows the selection in the list.
+TEST_F(EditorEndToEnd, PreviewShowsTheSelectedMaterialInThePalettesColour)
+{
+    const std::filesystem::path samples =
+        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "samples";
+    GFXPalette palette;
+    ASSERT_TRUE(palette.read((samples / "sample.qpl").string().c_str(), GFX_PAL_READ_DEFAULT));
+    const PALETTEENTRY white{255, 255, 255, 0};
+    const PALETTEENTRY palette187 = palette.palPalEntry[187];
+    // Line 2 is RGB (255, 128, 0): the palette's nearest colour.
+    const PALETTEENTRY orange = palette.palPalEntry[palette.getNearestColor(0x0080FF)];
+    ASSERT_FALSE(orange.peRed == palette187.peRed && orange.peGreen == palette187.peGreen &&
+                 orange.peBlue == palette187.peBlue)
+        << "the sample's two colours must differ for the test to see a change";
+
+    startEditor();
+    const std::string main = window("^Quorvel$");
+    ASSERT_FALSE(main.empty()) << editorOutput();
+    x("xdotool windowfocus " + main);
+    menuHeight = measureMenuHeight(main);
+    ASSERT_GT(menuHeight, 0);
+    auto open = [&](const std::string& keys, const std::filesystem::path& file)
+    {
+        key(keys);
+        const std::string chooser = window("^Open$");
+        ASSERT_FALSE(chooser.empty()) << editorOutput();
+        std::this_thread::sleep_for(300ms);
+        x("xdotool windowfocus " + chooser);
+        type(file.string());
+        key("Return");
+        ASSERT_TRUE(gone("^Open$"));
+        x("xdotool windowfocus " + main);
+    };
+    open("alt+f o", samples / "sample.zml");
+    ASSERT_FALSE(window("^Quorvel - sample.zml$").empty()) << editorOutput();
+    open("alt+p o", samples / "sample.qpl");
+    std::this_thread::sleep_for(500ms);
+
+    RECT preview = fwTemplateRect(110, 15, 60, 35, units);
+    preview.top += menuHeight;
+    preview.bottom += menuHeight;
+    const int area = (preview.right - preview.left) * (preview.bottom - preview.top);
+    ASSERT_GT(area, 0);
+    const std::string ppm = dir.file("preview.ppm");
+    auto shoot = [&](const char* png)
+    {
+        Picture shot;
+        EXPECT_EQ(x("import -window " + main + " -depth 8 " + ppm), 0);
+        EXPECT_TRUE(readPpm(ppm, &shot));
+        x("import -window " + main + " " + std::string(QUORVEL_BINARY_DIR) + "/" + png);
+        return shot;
+    };
+    auto clickLine = [&](int line)
+    { clickAt(main, px(10) + 20, menuHeight + py(20) + 2 + line * units.y + units.y / 2); };
+
+    // Line 0, a Null material, is selected after the open.
+    Picture shot = shoot("e2e-preview-null.png");
+    ASSERT_GE(shot.height, preview.bottom);
+    EXPECT_EQ(previewPixelsOtherThan(shot, preview, white), 0);
+
+    clickLine(1);
+    shot = shoot("e2e-preview-palette.png");
+    EXPECT_EQ(previewPixelsOtherThan(shot, preview, palette187), 0) << editorOutput();
+
+    clickLine(2);
+    shot = shoot("e2e-preview-rgb.png");
+    EXPECT_EQ(previewPixelsOtherThan(shot, preview, orange), 0) << editorOutput();
+    EXPECT_EQ(previewPixelsOtherThan(shot, preview, palette187), area);
+
+    // Line 3 is brick.bmp: a picture that failed to load would leave the orange in place.
+    clickLine(3);
+    shot = shoot("e2e-preview-texture.png");
+    EXPECT_GT(previewPixelsOtherThan(shot, preview, orange), area / 2) << editorOutput();
+
+    // Only selections were made: nothing to save, Escape ends the editor.
+    key("Escape");
+    const int status = editor.join(30s);
+    ASSERT_NE(status, -1) << "quorvel did not end\n" << editorOutput();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << editorOutput();
 }
 
 } // namespace
