@@ -89,6 +89,17 @@ BOOL Canvas::create(CWnd* parent, const RECT& rect, UINT id)
     return TRUE;
 }
 
+BOOL Canvas::createOver(CWnd* dialog, int id)
+{
+    CWnd* placeholder = dialog ? dialog->GetDlgItem(id) : nullptr;
+    if (!placeholder)
+        return FALSE;
+    RECT r;
+    placeholder->GetWindowRect(&r);
+    dialog->ScreenToClient(&r);
+    return create(dialog, r, static_cast<UINT>(id));
+}
+
 void Canvas::OnPaint()
 {
     RECT pending;
@@ -177,7 +188,7 @@ int Canvas::loadTexture()
         return 0;
     }
     // The texture manager cannot place it; the user hears why instead of a failed lock.
-    if (const char* reason = tooLargeForPage(*bitmap))
+    if (const char* reason = textureTooLargeForPage(*bitmap))
     {
         reportTextureFailure(selection, reason);
         return 0;
@@ -204,7 +215,7 @@ std::unique_ptr<GFXBitmap> Canvas::loadNamedBitmap(const char* name)
     return GFXBitmap::load(path.c_str(), GFX_BMP_READ_PIXELS);
 }
 
-const char* Canvas::tooLargeForPage(const GFXBitmap& bitmap)
+const char* textureTooLargeForPage(const GFXBitmap& bitmap)
 {
     if (bitmap.getWidth() > Sheet::kSize || bitmap.getStride() > Sheet::kSize)
         return "Bitmap too wide";
@@ -242,7 +253,7 @@ void Canvas::showTexture(const char* name, const char* path, int lighting, int f
         AfxMessageBox((std::string(LOAD_FAILURE) + path).c_str(), MB_OK);
         return;
     }
-    if (const char* reason = tooLargeForPage(*bitmap))
+    if (const char* reason = textureTooLargeForPage(*bitmap))
     {
         AfxMessageBox(reason, MB_OK);
         return;

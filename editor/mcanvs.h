@@ -38,6 +38,10 @@ public:
     int loadTexture();
     void OnPaint() override;
 
+    // Creates the canvas over control id of dialog, with that control's rectangle and id.
+    // FALSE when there is no such control or the canvas cannot be made.
+    [[nodiscard]] BOOL createOver(CWnd* dialog, int id);
+
     // The surface the canvas draws on; null before create.
     GFXCDSSurface* getSurface() const { return m_pSurface.get(); }
 
@@ -47,8 +51,6 @@ private:
     // The bitmap named by a texture name, found where the document's files are; null when
     // no file of that name loads.
     static std::unique_ptr<GFXBitmap> loadNamedBitmap(const char* name);
-    // Null when the bitmap fits a texture page, else the reason it does not.
-    static const char* tooLargeForPage(const GFXBitmap& bitmap);
     // Tells the user once per selection why its texture cannot be shown.
     void reportTextureFailure(const std::string& selection, const char* text);
 
@@ -60,6 +62,10 @@ private:
     // shows anything else. Repaints of the same selection do not tell again.
     std::string m_failedSelection;
 };
+
+// Null when the bitmap fits a texture page, else the texture manager's reason ("Bitmap too
+// wide", "Bitmap too tall") for refusing it.
+const char* textureTooLargeForPage(const GFXBitmap& bitmap);
 
 // The quad every textured preview draws, shared by all canvases: the four texture coordinates
 // (0, 0), (1, 0), (1, 1), (0, 1), and the four vertices, which hold the size of the last quad

@@ -3,6 +3,7 @@
 
 #include "mlstate.h"
 #include "mltrace.h"
+#include "mteditte.h"
 #include "resource.h"
 #include "vx_mat.h"
 #include "vx_search.h"
@@ -68,15 +69,9 @@ BOOL CQuorvelDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
 BOOL CQuorvelDlg::OnInitDialog()
 {
     // Control 1027 keeps the place of the preview window, which takes its rectangle and id.
-    if (CWnd* placeholder = GetDlgItem(IDC_PREVIEW))
-    {
-        RECT r;
-        placeholder->GetWindowRect(&r);
-        ScreenToClient(&r);
-        // A surface that cannot be made is the graphics library's warning; the dialog works
-        // on without a preview.
-        (void)m_canvas.create(this, r, IDC_PREVIEW);
-    }
+    // A surface that cannot be made is the graphics library's warning; the dialog works on
+    // without a preview.
+    (void)m_canvas.createOver(this, IDC_PREVIEW);
     CDialog::OnInitDialog();
     CenterWindow();
 
@@ -214,10 +209,16 @@ void CQuorvelDlg::OnButtonMtNull()
     Invalidate(TRUE);
 }
 
-// The three material dialogs are not part of the editor yet: their buttons trace and open nothing.
 void CQuorvelDlg::OnButtonMtEdtext()
 {
     mlTrace("CQuorvelDlg::OnButtonMtEdtext()\n");
+    if (!theMaterialListEdit.isValid())
+        return;
+    mtEditTexture dialog(this);
+    // Nothing else repaints the window the dialog covered: the line and the preview of the
+    // changed material are drawn anew.
+    if (dialog.DoModal() == IDOK)
+        Invalidate(TRUE);
 }
 
 void CQuorvelDlg::OnButtonMtEdrgb()
