@@ -199,10 +199,14 @@ TEST(Draw2dPicture, SceneMatchesTheGoldenFile)
     ASSERT_TRUE(picture->write(written.c_str(), GFX_BMP_WRITE_MSBITMAP));
     const std::vector<char> golden = fileBytes(kGolden);
     ASSERT_FALSE(golden.empty()) << "no golden file " << kGolden;
-    EXPECT_TRUE(fileBytes(written) == golden)
-        << "the scene differs from " << kGolden
-        << "; look at both, and rewrite the golden file with QUORVEL_UPDATE_GOLDEN=1 if the "
-           "new picture is right";
+    if (fileBytes(written) == golden)
+        return;
+    // Keep what was drawn beside the build, to be looked at against the golden file.
+    const std::string drawn = std::string(QUORVEL_BINARY_DIR) + "/g_draw2d_scene.bmp";
+    EXPECT_TRUE(picture->write(drawn.c_str(), GFX_BMP_WRITE_MSBITMAP));
+    ADD_FAILURE() << "the scene, kept in " << drawn << ", differs from " << kGolden
+                  << "; if the new picture is right, rewrite the golden file with "
+                     "QUORVEL_UPDATE_GOLDEN=1";
 }
 
 } // namespace
