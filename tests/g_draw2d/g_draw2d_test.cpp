@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -723,6 +724,104 @@ TEST_F(Draw2d, PolygonOutlineDrawsItsEdgesThroughTheLineEntry)
     EXPECT_TRUE(surface.guardsIntact());
     // The last edge drawn, from the third vertex back to the first.
     EXPECT_EQ(str(*surface.getLastRect()), "(2, 2)-(2, 12)");
+}
+
+// ---- The coverage forms without a coverage buffer -------------------------------------------
+
+// Without GFX_SURF_COVERAGE the "_ec" entries draw what the installed ones draw, clipped the
+// same way (points and ellipses included) and with the same last-draw rectangles. Stretches
+// are compared where the step is exact in binary: elsewhere the direct walk rounds its
+// fraction down and the raster walk starts its rows one unit in, as each is specified.
+TEST_F(Draw2d, CoverageFormsWithoutCoverageDrawAsTheInstalledOnes)
+{
+    TestBitmap b(5, 3, 0, where);
+    TestBitmap holes(4, 4, GFX_BMP_TRANSPARENT, [](int x, int y) { return (x + y) & 1 ? 0 : 9; });
+    TestBitmap glass(4, 4, GFX_BMP_TRANSLUCENT, where);
+    GuardedSurface ec(16, 16);
+    ec.fpTable = &gfxFunctionTable_ec;
+    ec.lock();
+    struct Step
+    {
+        const char* what;
+        std::function<void(GFXSurface&)> draw;
+    };
+    const IntPoint2 p1(3, 4), p2(-6, 20), p3(15, 0), p4(7, 7);
+    const IntRect r1(-3, 2, 9, 13), r2(4, 4, 4, 9), e1(-5, -2, 12, 9), e2(3, 3, 13, 14);
+    const IntRect sub(-1, 0, 3, 2);
+    const IntPoint2 s16(16, 16), s8(8, 8), at1(-2, 11), at2(12, -1);
+    const Step steps[] = {
+        {"point", [&](GFXSurface& s) { s.drawPoint2d(&p1, 1); }},
+        {"point outside", [&](GFXSurface& s) { s.drawPoint2d(&p2, 1); }},
+        {"line", [&](GFXSurface& s) { s.drawLine2d(&p2, &p3, 2); }},
+        {"rect", [&](GFXSurface& s) { s.drawRect2d(&r1, 3); }},
+        {"fill", [&](GFXSurface& s) { s.drawRect2d_f(&r1, 4); }},
+        {"sliver", [&](GFXSurface& s) { s.drawRect2d_f(&r2, 5); }},
+        {"ellipse", [&](GFXSurface& s) { s.drawCircle2d(&e1, 6); }},
+        {"filled ellipse", [&](GFXSurface& s) { s.drawCircle2d_f(&e2, 7); }},
+        {"bitmap", [&](GFXSurface& s) { s.drawBitmap2d(&b.bitmap, &at1, GFX_FLIP_X); }},
+        {"sub-rectangle",
+         [&](GFXSurface& s) { s.drawBitmap2d_rf(&b.bitmap, &sub, &at2, GFX_FLIP_XY); }},
+        {"transparent", [&](GFXSurface& s) { s.drawBitmap2d(&holes.bitmap, &p4, GFX_FLIP_Y); }},
+        {"stretched",
+         [&](GFXSurface& s) { s.drawBitmap2d_sf(&holes.bitmap, &at1, &s16, GFX_MIRROR_X); }},
+        {"stretched 2",
+         [&](GFXSurface& s) { s.drawBitmap2d_sf(&holes.bitmap, &at2, &s8, GFX_MIRROR_Y); }},
+        {"translucent",
+         [&](GFXSurface& s)
+         {
+             palette.currentTransLevel = 1;
+             s.drawBitmap2d(&glass.bitmap, &p1, GFX_FLIP_NONE);
+             s.drawRect2d_f(&r1, 200);
+             s.drawCircle2d_f(&e1, 100);
+             s.drawLine2d(&p3, &p2, 50);
+             palette.currentTransLevel = 0;
+         }},
+    };
+    surface.attachPalette(&palette);
+    ec.attachPalette(&palette);
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        *surface.getLastRect() = kUntouched;
+        *ec.getLastRect() = kUntouched;
+        step.draw(surface);
+        step.draw(ec);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                ASSERT_EQ(ec.at(x, y), surface.at(x, y)) << x << "," << y;
+        EXPECT_EQ(str(*ec.getLastRect()), str(*surface.getLastRect()));
+        EXPECT_TRUE(ec.guardsIntact());
+    }
+    ec.unlock();
+}
+
+TEST_F(Draw2d, ClippedCoverageStretchMatchesTheUnclippedOne)
+{
+    TestBitmap b(7, 5, 0, where);
+    surface.fpTable = &gfxFunctionTable_ec;
+    GuardedSurface big(64, 64);
+    big.fpTable = &gfxFunctionTable_ec;
+    big.lock();
+    const IntPoint2 sizes[] = {{13, 11}, {5, 3}, {16, 16}, {29, 23}};
+    const IntPoint2 ats[] = {{-5, -3}, {6, 9}, {-9, 4}, {3, -7}, {-8, -8}};
+    for (const IntPoint2& size : sizes)
+        for (const IntPoint2& at : ats)
+            for (int mirror = 0; mirror < 4; ++mirror)
+            {
+                SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y) + " at " +
+                             std::to_string(at.x) + "," + std::to_string(at.y) + " mirror " +
+                             std::to_string(mirror));
+                reset();
+                gfxFunctionTable.clear(&big, GuardedSurface::kBackground);
+                const IntPoint2 bigAt(at.x + 16, at.y + 16);
+                big.drawBitmap2d_sf(&b.bitmap, &bigAt, &size, mirror);
+                surface.drawBitmap2d_sf(&b.bitmap, &at, &size, mirror);
+                for (int y = 0; y < 16; ++y)
+                    for (int x = 0; x < 16; ++x)
+                        ASSERT_EQ(surface.at(x, y), big.at(x + 16, y + 16)) << x << "," << y;
+                ASSERT_TRUE(surface.guardsIntact());
+            }
+    big.unlock();
 }
 
 } // namespace
