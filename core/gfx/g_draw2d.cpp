@@ -255,7 +255,14 @@ void drawEllipse(GFXSurface* surface, const IntRect* bounds, int color, bool fil
     }
     *surface->getLastRect() = touched;
     if (coverage)
+    {
+        // The clip to the clip rectangle left each span's ends in x and cnt, and marks only
+        // the ends it moved (an end it did not move has no lx or rx): the coverage clip must
+        // take the spans as they stand.
+        for (GFXRaster* r = list->first; r; r = r->next)
+            r->f &= ~(GFX_RASTER_LEFTCLIP | GFX_RASTER_RIGHTCLIP);
         clipToCoverage(surface, list, scalePlain);
+    }
     renderList(surface, list);
 }
 
