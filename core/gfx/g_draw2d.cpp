@@ -8,13 +8,17 @@
 
 #include "assertlog.h"
 #include "copy2d.h"
+#include "coverclip.h"
 #include "g_bitmap.h"
 #include "g_clip.h"
+#include "g_cover.h"
 #include "g_pal.h"
 #include "g_surfac.h"
 #include "p_raster.h"
 #include "rbuild.h"
 #include "render.h"
+#include "scale.h"
+#include "span.h"
 
 namespace
 {
@@ -94,6 +98,22 @@ void renderList(GFXSurface* surface, GFXRasterList* list)
         renderSolid(address, surface->getStride(), list);
 }
 
+// The "_ec" entries on a GFX_SURF_COVERAGE surface keep only the pixels still free in its
+// coverage buffer; the scaler then moves the start values of rasters whose left end moved.
+GFXCoverageBuffer* coverageOf(const GFXSurface* surface)
+{
+    return (surface->getFlags() & GFX_SURF_COVERAGE) ? surface->getCoverageBuffer() : nullptr;
+}
+
+void clipToCoverage(GFXSurface* surface, GFXRasterList* list, GFXScaler scaler)
+{
+    if (GFXCoverageBuffer* coverage = coverageOf(surface))
+    {
+        coverageClip(list, coverage);
+        scaler(list);
+    }
+}
+
 // ---- Translucency ----
 
 // How a primitive in plain colour is drawn: through the palette's table while its current
@@ -163,7 +183,7 @@ BitmapPixels bitmapPixelsOf(GFXSurface* surface, const GFXBitmap* bitmap, const 
 // ---- Lines ----
 
 void drawLine(GFXSurface* surface, const IntPoint2* from, const IntPoint2* to, int color,
-              const char* entry, const char* fatalText)
+              bool coverage, const char* entry, const char* fatalText)
 {
     const DrawArea area = drawAreaOf(surface);
     if (area.empty)
@@ -191,12 +211,14 @@ void drawLine(GFXSurface* surface, const IntPoint2* from, const IntPoint2* to, i
         return;
     buildLineRasters(list->pool, &a, &b);
     setHeader(list, std::min(a.y, b.y), rows, color, rule.table);
+    if (coverage)
+        clipToCoverage(surface, list, scalePlain);
     renderList(surface, list);
 }
 
 // ---- Ellipses ----
 
-void drawEllipse(GFXSurface* surface, const IntRect* bounds, int color, bool filled,
+void drawEllipse(GFXSurface* surface, const IntRect* bounds, int color, bool filled, bool coverage,
                  const char* entry, const char* fatalText)
 {
     if (rectEmpty(*bounds))
@@ -232,10 +254,81 @@ void drawEllipse(GFXSurface* surface, const IntRect* bounds, int color, bool fil
         touched.bottomRight.x = std::min(bounds->bottomRight.x, area.rect.bottomRight.x);
     }
     *surface->getLastRect() = touched;
+    if (coverage)
+    {
+        // The clip to the clip rectangle left each span's ends in x and cnt, and marks only
+        // the ends it moved (an end it did not move has no lx or rx): the coverage clip must
+        // take the spans as they stand.
+        for (GFXRaster* r = list->first; r; r = r->next)
+            r->f &= ~(GFX_RASTER_LEFTCLIP | GFX_RASTER_RIGHTCLIP);
+        clipToCoverage(surface, list, scalePlain);
+    }
     renderList(surface, list);
 }
 
+// ---- Rectangle outlines ----
+
+using LineEntry = void (*)(GFXSurface*, const IntPoint2*, const IntPoint2*, int);
+
+// Top, right, left, bottom: lastRect ends as the last edge drawn.
+void drawOutline(GFXSurface* surface, const IntRect* rect, int color, LineEntry line)
+{
+    const IntPoint2 tl = rect->topLeft;
+    const IntPoint2 br = rect->bottomRight;
+    if (tl.y == br.y || tl.x == br.x)
+    {
+        line(surface, &tl, &br, color);
+        return;
+    }
+    const IntPoint2 tr(br.x, tl.y);
+    const IntPoint2 bl(tl.x, br.y);
+    line(surface, &tl, &tr, color);
+    line(surface, &tr, &br, color);
+    line(surface, &tl, &bl, color);
+    line(surface, &bl, &br, color);
+}
+
 // ---- Bitmaps ----
+
+// ---- Stretched walks along a raster list ----
+
+// The copiers walk the source with a 32-bit fraction: size / dest pixels per step, the whole
+// part q, the fraction f (rounded down). A forward walk adds f plus extra and carries; a
+// backward one (mirrored columns) counts down from just below one and borrows.
+struct Step32
+{
+    std::int64_t q;
+    std::uint64_t f;
+};
+
+Step32 step32(std::int32_t size, std::int32_t dest)
+{
+    return {size / dest, (std::uint64_t(size % dest) << 32) / std::uint64_t(dest)};
+}
+
+// The rows' walk starts one 16-bit unit into its first row.
+constexpr std::uint64_t kRowStartFraction = 0x10000;
+
+// 16.16 position after skipped steps of a forward walk from 0 with the given start fraction.
+std::int32_t forwardStart(std::int32_t size, std::int32_t dest, std::int32_t skipped,
+                          std::uint64_t extra, std::uint64_t startFraction)
+{
+    const Step32 s = step32(size, dest);
+    const std::uint64_t total = startFraction + std::uint64_t(skipped) * (s.f + extra);
+    const std::int64_t whole = skipped * s.q + std::int64_t(total >> 32);
+    return static_cast<std::int32_t>((std::uint64_t(whole) << 16) | ((total >> 16) & 0xFFFF));
+}
+
+// The same for a backward walk from the last source pixel.
+std::int32_t backwardStart(std::int32_t size, std::int32_t dest, std::int32_t skipped)
+{
+    const Step32 s = step32(size, dest);
+    const std::int64_t left = std::int64_t(0xFFFF0000u) - std::int64_t(skipped) * std::int64_t(s.f);
+    const std::int64_t borrows = left >= 0 ? 0 : (-left + 0xFFFFFFFFll) >> 32;
+    const std::int64_t whole = (size - 1) - skipped * s.q - borrows;
+    const std::uint64_t fraction = std::uint64_t(left + (borrows << 32));
+    return static_cast<std::int32_t>((std::uint64_t(whole) << 16) | ((fraction >> 16) & 0xFFFF));
+}
 
 const std::uint8_t* pixelAt(const GFXBitmap* bitmap, std::int32_t x, std::int32_t y)
 {
@@ -265,25 +358,24 @@ void GFXDrawPoint2d(GFXSurface* surface, const IntPoint2* at, int color)
 
 void GFXDrawLine2d(GFXSurface* surface, const IntPoint2* from, const IntPoint2* to, int color)
 {
-    drawLine(surface, from, to, color, "GFXDrawLine2d",
+    drawLine(surface, from, to, color, false, "GFXDrawLine2d",
              "GFXDrawLine2d: Cannot draw translucent lines to a writeonly surface.");
+}
+
+void GFXDrawLine2d_ec(GFXSurface* surface, const IntPoint2* from, const IntPoint2* to, int color)
+{
+    drawLine(surface, from, to, color, true, "GFXDrawLine2d_ec",
+             "GFXDrawLine2d_ec: Cannot draw translucent lines to a writeonly surface.");
 }
 
 void GFXDrawRect2d(GFXSurface* surface, const IntRect* rect, int color)
 {
-    const IntPoint2 tl = rect->topLeft;
-    const IntPoint2 br = rect->bottomRight;
-    if (tl.y == br.y || tl.x == br.x)
-    {
-        GFXDrawLine2d(surface, &tl, &br, color);
-        return;
-    }
-    const IntPoint2 tr(br.x, tl.y);
-    const IntPoint2 bl(tl.x, br.y);
-    GFXDrawLine2d(surface, &tl, &tr, color);
-    GFXDrawLine2d(surface, &tr, &br, color);
-    GFXDrawLine2d(surface, &tl, &bl, color);
-    GFXDrawLine2d(surface, &bl, &br, color);
+    drawOutline(surface, rect, color, GFXDrawLine2d);
+}
+
+void GFXDrawRect2d_ec(GFXSurface* surface, const IntRect* rect, int color)
+{
+    drawOutline(surface, rect, color, GFXDrawLine2d_ec);
 }
 
 // ---- Filled rectangles ----
@@ -330,12 +422,12 @@ void GFXDrawRect2d_f(GFXSurface* surface, const IntRect* rect, int color)
 
 void GFXDrawCircle2d(GFXSurface* surface, const IntRect* bounds, int color)
 {
-    drawEllipse(surface, bounds, color, false, "GFXDrawCircle2d", nullptr);
+    drawEllipse(surface, bounds, color, false, false, "GFXDrawCircle2d", nullptr);
 }
 
 void GFXDrawCircle2d_f(GFXSurface* surface, const IntRect* bounds, int color)
 {
-    drawEllipse(surface, bounds, color, true, "GFXDrawCircle2d_f",
+    drawEllipse(surface, bounds, color, true, false, "GFXDrawCircle2d_f",
                 "GFXDrawCircle2d_f: Cannot draw translucent circles to a writeonly surface.");
 }
 
@@ -463,6 +555,231 @@ void GFXDrawBitmap2d_sf(GFXSurface* surface, const GFXBitmap* bitmap, const IntP
     case BitmapRule::Translucent:
         copyBitmapScaledTranslucent(source, rowStep, W, H, destination, dstSkip, cols, rows,
                                     size->x, size->y, skipCols, offY, mirrorX, pixels.table);
+        break;
+    case BitmapRule::None:
+        break;
+    }
+}
+
+// ---- The coverage forms ----
+
+void GFXDrawPoint2d_ec(GFXSurface* surface, const IntPoint2* at, int color)
+{
+    // Clipped to the clip rectangle like every other entry, then to the coverage buffer.
+    const DrawArea area = drawAreaOf(surface);
+    if (area.empty)
+        return;
+    if (!pointInRect(at, &area.rect))
+    {
+        if (!area.clips)
+            refuseUnclipped("GFXDrawPoint2d_ec");
+        return;
+    }
+    if (GFXCoverageBuffer* coverage = coverageOf(surface))
+    {
+        GFXRasterList* list = listFor(1, "GFXDrawPoint2d_ec");
+        if (!list)
+            return;
+        GFXRaster& raster = list->pool[0];
+        raster.f = 0;
+        raster.x = at->x;
+        raster.cnt = 0;
+        raster.next = nullptr;
+        setHeader(list, at->y, 1, color, nullptr);
+        coverageClip(list, coverage);
+        if (list->first->f & GFX_RASTER_EMPTY)
+            return;
+    }
+    if (std::uint8_t* pixel = surface->getAddress(at))
+        *pixel = static_cast<std::uint8_t>(color);
+}
+
+void GFXDrawRect2d_f_ec(GFXSurface* surface, const IntRect* rect, int color)
+{
+    if (rect->topLeft.y == rect->bottomRight.y || rect->topLeft.x == rect->bottomRight.x)
+    {
+        GFXDrawLine2d_ec(surface, &rect->topLeft, &rect->bottomRight, color);
+        return;
+    }
+    if (rectEmpty(*rect))
+        return;
+    const DrawArea area = drawAreaOf(surface);
+    if (area.empty)
+        return;
+    IntRect r = *rect;
+    if (area.clips && !intersectRect(&r, &area.rect))
+        return;
+    *surface->getLastRect() = r;
+    const ColourRule rule = colourRuleOf(
+        surface, "GFXDrawRect2d_f_ec: Cannot draw translucent rects to a writeonly surface.");
+    if (rule.refused)
+        return;
+    const std::int64_t rows = std::int64_t(r.bottomRight.y) - r.topLeft.y + 1;
+    GFXRasterList* list = listFor(
+        static_cast<std::int32_t>(std::min<std::int64_t>(rows, INT32_MAX)), "GFXDrawRect2d_f_ec");
+    if (!list)
+        return;
+    buildRectRasters(list->pool, static_cast<std::int32_t>(rows), r.topLeft.x,
+                     r.bottomRight.x - r.topLeft.x);
+    setHeader(list, r.topLeft.y, static_cast<std::int32_t>(rows), color, rule.table);
+    clipToCoverage(surface, list, scalePlain);
+    if (!rasterListInRect(list, &area.rect))
+    {
+        AssertLog::log(ASSERT_WARNING, __FILE__, __LINE__,
+                       "GFXDrawRect2d_f_ec: Invalid post-clip rasterList.");
+        return;
+    }
+    renderList(surface, list);
+}
+
+void GFXDrawCircle2d_ec(GFXSurface* surface, const IntRect* bounds, int color)
+{
+    drawEllipse(surface, bounds, color, false, true, "GFXDrawCircle2d_ec", nullptr);
+}
+
+void GFXDrawCircle2d_f_ec(GFXSurface* surface, const IntRect* bounds, int color)
+{
+    drawEllipse(surface, bounds, color, true, true, "GFXDrawCircle2d_f_ec",
+                "GFXDrawCircle2d_f_ec: Cannot draw translucent circles to a writeonly surface.");
+}
+
+void GFXDrawBitmap2d_ec(GFXSurface* surface, const GFXBitmap* bitmap, const IntPoint2* at, int flip)
+{
+    const IntRect whole(0, 0, bitmap->width - 1, bitmap->height - 1);
+    GFXDrawBitmap2d_rf_ec(surface, bitmap, &whole, at, flip);
+}
+
+void GFXDrawBitmap2d_rf_ec(GFXSurface* surface, const GFXBitmap* bitmap, const IntRect* subRect,
+                           const IntPoint2* at, int flip)
+{
+    const BitmapPixels pixels = bitmapPixelsOf(surface, bitmap, "GFXDrawBitmap2d_rf_ec");
+    if (pixels.rule == BitmapRule::None)
+        return;
+    const DrawArea area = drawAreaOf(surface);
+    if (area.empty)
+        return;
+    // As in the direct form, the source is clipped to the bitmap too, so no raster reads
+    // outside it.
+    IntRect src = *subRect;
+    IntRect& dst = *surface->getLastRect();
+    dst.set(at->x, at->y, at->x + (src.bottomRight.x - src.topLeft.x),
+            at->y + (src.bottomRight.y - src.topLeft.y));
+    const IntRect bitmapBounds(0, 0, bitmap->width - 1, bitmap->height - 1);
+    const IntRect limit = area.clips ? area.rect : dst;
+    if (!clipBitmapRects(&src, &bitmapBounds, &dst, &limit))
+        return;
+    if (!area.clips && !rectInRect(&dst, &area.rect))
+    {
+        refuseUnclipped("GFXDrawBitmap2d_rf_ec");
+        return;
+    }
+    const std::int32_t rows = dst.bottomRight.y - dst.topLeft.y + 1;
+    GFXRasterList* list = listFor(rows, "GFXDrawBitmap2d_rf_ec");
+    if (!list)
+        return;
+    const int f = flip & GFX_FLIP_XY;
+    const std::int32_t column =
+        (f & GFX_FLIP_X) ? (bitmap->width - 1) - src.topLeft.x : src.topLeft.x;
+    const std::int32_t row =
+        (f & GFX_FLIP_Y) ? (bitmap->height - 1) - src.topLeft.y : src.topLeft.y;
+    setHeader(list, dst.topLeft.y, rows, 0, nullptr);
+    list->setSUInt((f & GFX_FLIP_X) ? -1 : 1);
+    list->setSVInt(0);
+    buildBitmapRasters(list, rows, dst.topLeft.x, dst.bottomRight.x - dst.topLeft.x, column, row,
+                       (f & GFX_FLIP_Y) ? -1 : 1);
+    clipToCoverage(surface, list, scaleLinearTexture);
+    std::uint8_t* rowTop = surface->getAddress(0, list->topY);
+    if (!rowTop)
+        return;
+    const std::int32_t stride = surface->getStride();
+    const std::int32_t rowStep = (f & GFX_FLIP_Y) ? -bitmap->stride : bitmap->stride;
+    switch (pixels.rule)
+    {
+    case BitmapRule::Opaque:
+        copyRasterBitmap(list, rowTop, stride, bitmap->bits, rowStep);
+        break;
+    case BitmapRule::Transparent:
+        copyRasterBitmapTransparent(list, rowTop, stride, bitmap->bits, rowStep);
+        break;
+    case BitmapRule::Translucent:
+        copyRasterBitmapTranslucent(list, rowTop, stride, pixelAt(bitmap, 0, list->first->v),
+                                    rowStep, pixels.table);
+        break;
+    case BitmapRule::None:
+        break;
+    }
+}
+
+void GFXDrawBitmap2d_sf_ec(GFXSurface* surface, const GFXBitmap* bitmap, const IntPoint2* at,
+                           const IntPoint2* size, int mirror)
+{
+    if (size->x <= 0 || size->y <= 0)
+        return;
+    const BitmapPixels pixels = bitmapPixelsOf(surface, bitmap, "GFXDrawBitmap2d_sf_ec");
+    if (pixels.rule == BitmapRule::None)
+        return;
+    const DrawArea area = drawAreaOf(surface);
+    if (area.empty)
+        return;
+    const std::int32_t W = bitmap->width;
+    const std::int32_t H = bitmap->height;
+    IntRect& dst = *surface->getLastRect();
+    dst.set(at->x, at->y, at->x + size->x - 1, at->y + size->y - 1);
+    IntRect src(0, 0, W - 1, H - 1);
+    std::int32_t offX = 0;
+    std::int32_t offY = 0;
+    const int m = mirror & (GFX_MIRROR_X | GFX_MIRROR_Y);
+    if (area.clips)
+    {
+        // Every raster is written left to right and the rows top-down whatever the mirror,
+        // the source walking backward instead: both axes are clipped as forward ones, and the
+        // start found from the clipped left and top below.
+        if (!clipScaledBitmapRect(&src, &dst, &area.rect, &offX, &offY, 0))
+            return;
+    }
+    else if (!rectInRect(&dst, &area.rect))
+    {
+        refuseUnclipped("GFXDrawBitmap2d_sf_ec");
+        return;
+    }
+    const std::int32_t rows = dst.bottomRight.y - dst.topLeft.y + 1;
+    GFXRasterList* list = listFor(rows, "GFXDrawBitmap2d_sf_ec");
+    if (!list)
+        return;
+    // The 16.16 start positions: where the copier's walks of the unclipped copy stand after the
+    // clipped columns and rows, so a clipped stretch is a slice of the unclipped one.
+    const std::int32_t u =
+        (m & GFX_MIRROR_X) ? backwardStart(W, size->x, offX) : forwardStart(W, size->x, offX, 1, 0);
+    std::int32_t v = forwardStart(H, size->y, offY, 0, kRowStartFraction);
+    if (m & GFX_MIRROR_Y)
+        v = static_cast<std::int32_t>((std::uint32_t(H - 1 - (v >> 16)) << 16) | (v & 0xFFFF));
+    const std::int32_t su = static_cast<std::int32_t>((std::int64_t(W) << 16) / size->x);
+    const std::int32_t sv = static_cast<std::int32_t>((std::int64_t(H) << 16) / size->y);
+    setHeader(list, dst.topLeft.y, rows, 0, nullptr);
+    list->setSUInt((m & GFX_MIRROR_X) ? -su : su);
+    list->setSVInt(0);
+    buildBitmapRasters(list, rows, dst.topLeft.x, dst.bottomRight.x - dst.topLeft.x, u, v,
+                       (m & GFX_MIRROR_Y) ? -sv : sv);
+    clipToCoverage(surface, list, scaleLinearTexture);
+    std::uint8_t* rowTop = surface->getAddress(0, list->topY);
+    if (!rowTop)
+        return;
+    const std::int32_t stride = surface->getStride();
+    const std::int32_t rowStep = (m & GFX_MIRROR_Y) ? -bitmap->stride : bitmap->stride;
+    const std::uint8_t* srcRow = pixelAt(bitmap, 0, list->first->v >> 16);
+    const std::int32_t dir = (m & GFX_MIRROR_X) ? -1 : 1;
+    switch (pixels.rule)
+    {
+    case BitmapRule::Opaque:
+        copyRasterBitmapScaled(list, rowTop, stride, srcRow, rowStep, W, size->x, H, size->y, dir);
+        break;
+    case BitmapRule::Transparent:
+        copyRasterBitmapScaledTransparent(list, rowTop, stride, srcRow, rowStep, W, size->x, H,
+                                          size->y, dir);
+        break;
+    case BitmapRule::Translucent:
+        copyRasterBitmapScaledTranslucent(list, rowTop, stride, srcRow, rowStep, W, size->x, H,
+                                          size->y, dir, pixels.table);
         break;
     case BitmapRule::None:
         break;

@@ -16,6 +16,15 @@ constexpr GFXFunctionTable makeTable(bool coverage)
     t.stub = coverage ? nullptr : GFXDrawStub;
     if (coverage)
     {
+        t.drawPoint2d = GFXDrawPoint2d_ec;
+        t.drawLine2d = GFXDrawLine2d_ec;
+        t.drawCircle2d = GFXDrawCircle2d_ec;
+        t.drawCircle2d_f = GFXDrawCircle2d_f_ec;
+        t.drawRect2d = GFXDrawRect2d_ec;
+        t.drawRect2d_f = GFXDrawRect2d_f_ec;
+        t.drawBitmap2d = GFXDrawBitmap2d_ec;
+        t.drawBitmap2d_rf = GFXDrawBitmap2d_rf_ec;
+        t.drawBitmap2d_sf = GFXDrawBitmap2d_sf_ec;
         t.drawPolyOutline = GFXDrawPolyOutline_ec;
         t.drawPolyColor = GFXDrawPolyColor_ec;
         t.drawPolyColorShade = GFXDrawPolyColorShade_ec;

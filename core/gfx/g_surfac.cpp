@@ -4,6 +4,7 @@
 
 #include "assertlog.h"
 #include "g_bitmap.h"
+#include "g_zbuf.h"
 
 namespace
 {
@@ -120,9 +121,33 @@ void GFXSurface::getBitmap(GFXBitmap* out)
     out->bits = fpAddress;
 }
 
+int GFXSurface::bufferFlagsAllowed() const
+{
+    return (fpCoverage ? GFX_SURF_COVERAGE : 0) | (fpZBuffer ? GFX_SURF_ZBUFFER : 0);
+}
+
 void GFXSurface::setFlags(int flags)
 {
-    fFlags |= flags & (GFX_SURF_COVERAGE | GFX_SURF_WRITEONLY | GFX_SURF_ZBUFFER);
+    fFlags |= flags & (GFX_SURF_WRITEONLY | bufferFlagsAllowed());
+}
+
+void GFXSurface::setCoverageBuffer(GFXCoverageBuffer* buffer)
+{
+    fpCoverage = buffer;
+    fFlags = (fFlags & ~GFX_SURF_COVERAGE) | (bufferFlagsAllowed() & GFX_SURF_COVERAGE);
+}
+
+void GFXSurface::setZBuffer(GFXZBuffer* buffer)
+{
+    // The depth clipper indexes the entries by the surface's rows and columns.
+    if (buffer && (buffer->rowStride != fWidth || buffer->rowCount != fHeight))
+    {
+        AssertLog::log(ASSERT_FATAL, __FILE__, __LINE__,
+                       "GFXSurface::setZBuffer: the z buffer must have the size of the surface.");
+        return;
+    }
+    fpZBuffer = buffer;
+    fFlags = (fFlags & ~GFX_SURF_ZBUFFER) | (bufferFlagsAllowed() & GFX_SURF_ZBUFFER);
 }
 
 void GFXSurface::getExtent(IntRect* out) const

@@ -11,7 +11,9 @@
 #include "m_point.h"
 
 class GFXPalette;
+struct GFXCoverageBuffer;
 struct GFXRasterList;
+struct GFXZBuffer;
 
 // Surface flags.
 constexpr int GFX_SURF_CLIP = 0x1;      // draws are clipped to the clip rectangle
@@ -64,15 +66,22 @@ public:
 
     // ---- Fields ----
     int getFlags() const { return fFlags; }
-    // Sets only GFX_SURF_COVERAGE, GFX_SURF_WRITEONLY and GFX_SURF_ZBUFFER of flags.
+    // Sets only GFX_SURF_COVERAGE, GFX_SURF_WRITEONLY and GFX_SURF_ZBUFFER of flags, and the
+    // two buffer flags only while their buffer is attached.
     void setFlags(int flags);
     void clearFlag(int mask) { fFlags &= ~mask; }
     int getWidth() const { return fWidth; }
     int getHeight() const { return fHeight; }
     // The palette of the last full setPalette; null before it. Not owned.
     GFXPalette* getPalette() const { return fpPalette; }
-    void* getZBuffer() const { return fpZBuffer; }
-    void* getCoverageBuffer() const { return fpCoverage; }
+    // The buffers are borrowed: whoever attaches one keeps it alive until it is detached.
+    GFXZBuffer* getZBuffer() const { return fpZBuffer; }
+    GFXCoverageBuffer* getCoverageBuffer() const { return fpCoverage; }
+    // Attaches the buffer and sets GFX_SURF_COVERAGE; null detaches it and clears the flag.
+    void setCoverageBuffer(GFXCoverageBuffer* buffer);
+    // Attaches the buffer and sets GFX_SURF_ZBUFFER; null detaches it and clears the flag. A
+    // buffer whose size is not the surface's is a fatal assertion and changes nothing.
+    void setZBuffer(GFXZBuffer* buffer);
     IntRect* getLastRect() { return &fLastRect; }
     IntRect* getClipRect() { return &fClipRect; }
     // (0, 0)-(width - 1, height - 1).
@@ -110,15 +119,18 @@ protected:
     std::int32_t fFlags;
     IntRect fClipRect;
     IntRect fLastRect;
-    void* fpCoverage;        // coverage buffer of GFX_SURF_COVERAGE
-    void* fpZBuffer;         // z buffer of GFX_SURF_ZBUFFER
-    GFXPalette* fpPalette;   // kept, not owned
-    std::uint8_t* fpAddress; // pixel (0, 0) while locked
-    std::int32_t fStride;    // bytes per row while locked
+    GFXCoverageBuffer* fpCoverage; // coverage buffer of GFX_SURF_COVERAGE; borrowed
+    GFXZBuffer* fpZBuffer;         // z buffer of GFX_SURF_ZBUFFER; borrowed
+    GFXPalette* fpPalette;         // kept, not owned
+    std::uint8_t* fpAddress;       // pixel (0, 0) while locked
+    std::int32_t fStride;          // bytes per row while locked
     std::int32_t fWidth;
     std::int32_t fHeight;
     GFXSurface* fpNextPage; // the surface itself without a ring
     std::int32_t fnPages;
     std::int32_t fIsPrimary;
     std::int32_t fnLocks;
+
+    // The buffer flags that the attached buffers allow: a flag is never set without its buffer.
+    int bufferFlagsAllowed() const;
 };

@@ -98,18 +98,15 @@ GFXPoly* clipPolygon(GFXSurface* surface, const GFXPoly* poly)
     return gfxPolyStages.clipPolyY(gfxPolyStages.clipPolyX(poly, clip), clip);
 }
 
+// A buffer flag is set only while its buffer is attached (GFXSurface), so the flags decide.
 GFXCoverageBuffer* coverageOf(const GFXSurface* surface)
 {
-    return (surface->getFlags() & GFX_SURF_COVERAGE)
-               ? static_cast<GFXCoverageBuffer*>(surface->getCoverageBuffer())
-               : nullptr;
+    return (surface->getFlags() & GFX_SURF_COVERAGE) ? surface->getCoverageBuffer() : nullptr;
 }
 
 GFXZBuffer* zBufferOf(const GFXSurface* surface)
 {
-    return (surface->getFlags() & GFX_SURF_ZBUFFER)
-               ? static_cast<GFXZBuffer*>(surface->getZBuffer())
-               : nullptr;
+    return (surface->getFlags() & GFX_SURF_ZBUFFER) ? surface->getZBuffer() : nullptr;
 }
 
 // shadeMap of the list for a shaded, constant-shade or hazed polygon; false when the
@@ -214,9 +211,12 @@ bool clipRasters(GFXRasterList* list, const GFXPoly* poly, GFXCoverageBuffer* co
     }
     if (zBuffer)
     {
-        if (!gfxPolyStages.zBufferClip)
+        // The linear walkers write no depth steps into the rasters: the header has them.
+        const auto clip =
+            d.f >= GFX_LINEAR_SCALER ? gfxPolyStages.zBufferClipLinear : gfxPolyStages.zBufferClip;
+        if (!clip)
             return false;
-        gfxPolyStages.zBufferClip(list, zBuffer);
+        clip(list, zBuffer);
         clipped = true;
     }
     if (!clipped)
@@ -284,7 +284,7 @@ void GFXDrawPoly(GFXSurface* surface, GFXPoly* poly)
     if (flags & GFX_POLY_COVERAGETEST)
     {
         // Without a coverage buffer there is nothing that could cover the polygon.
-        GFXCoverageBuffer* coverage = static_cast<GFXCoverageBuffer*>(surface->getCoverageBuffer());
+        GFXCoverageBuffer* coverage = surface->getCoverageBuffer();
         if (coverage &&
             (!gfxPolyStages.polyCoverageTest || !gfxPolyStages.polyCoverageTest(clipped, coverage)))
             return;

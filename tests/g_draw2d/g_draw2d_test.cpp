@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "fatals.h"
 #include "g_cds.h"
 #include "g_bitmap.h"
+#include "g_cover.h"
 #include "g_draw2d.h"
 #include "g_pal.h"
 #include "gdi.h"
@@ -723,6 +725,234 @@ TEST_F(Draw2d, PolygonOutlineDrawsItsEdgesThroughTheLineEntry)
     EXPECT_TRUE(surface.guardsIntact());
     // The last edge drawn, from the third vertex back to the first.
     EXPECT_EQ(str(*surface.getLastRect()), "(2, 2)-(2, 12)");
+}
+
+// ---- The coverage forms without a coverage buffer -------------------------------------------
+
+// Without GFX_SURF_COVERAGE the "_ec" entries draw what the installed ones draw, clipped the
+// same way (points and ellipses included) and with the same last-draw rectangles. Stretches
+// are compared where the step is exact in binary: elsewhere the direct walk rounds its
+// fraction down and the raster walk starts its rows one unit in, as each is specified.
+TEST_F(Draw2d, CoverageFormsWithoutCoverageDrawAsTheInstalledOnes)
+{
+    TestBitmap b(5, 3, 0, where);
+    TestBitmap holes(4, 4, GFX_BMP_TRANSPARENT, [](int x, int y) { return (x + y) & 1 ? 0 : 9; });
+    TestBitmap glass(4, 4, GFX_BMP_TRANSLUCENT, where);
+    GuardedSurface ec(16, 16);
+    ec.fpTable = &gfxFunctionTable_ec;
+    ec.lock();
+    struct Step
+    {
+        const char* what;
+        std::function<void(GFXSurface&)> draw;
+    };
+    const IntPoint2 p1(3, 4), p2(-6, 20), p3(15, 0), p4(7, 7);
+    const IntRect r1(-3, 2, 9, 13), r2(4, 4, 4, 9), e1(-5, -2, 12, 9), e2(3, 3, 13, 14);
+    const IntRect sub(-1, 0, 3, 2);
+    const IntPoint2 s16(16, 16), s8(8, 8), at1(-2, 11), at2(12, -1);
+    const Step steps[] = {
+        {"point", [&](GFXSurface& s) { s.drawPoint2d(&p1, 1); }},
+        {"point outside", [&](GFXSurface& s) { s.drawPoint2d(&p2, 1); }},
+        {"line", [&](GFXSurface& s) { s.drawLine2d(&p2, &p3, 2); }},
+        {"rect", [&](GFXSurface& s) { s.drawRect2d(&r1, 3); }},
+        {"fill", [&](GFXSurface& s) { s.drawRect2d_f(&r1, 4); }},
+        {"sliver", [&](GFXSurface& s) { s.drawRect2d_f(&r2, 5); }},
+        {"ellipse", [&](GFXSurface& s) { s.drawCircle2d(&e1, 6); }},
+        {"filled ellipse", [&](GFXSurface& s) { s.drawCircle2d_f(&e2, 7); }},
+        {"bitmap", [&](GFXSurface& s) { s.drawBitmap2d(&b.bitmap, &at1, GFX_FLIP_X); }},
+        {"sub-rectangle",
+         [&](GFXSurface& s) { s.drawBitmap2d_rf(&b.bitmap, &sub, &at2, GFX_FLIP_XY); }},
+        {"transparent", [&](GFXSurface& s) { s.drawBitmap2d(&holes.bitmap, &p4, GFX_FLIP_Y); }},
+        {"stretched",
+         [&](GFXSurface& s) { s.drawBitmap2d_sf(&holes.bitmap, &at1, &s16, GFX_MIRROR_X); }},
+        {"stretched 2",
+         [&](GFXSurface& s) { s.drawBitmap2d_sf(&holes.bitmap, &at2, &s8, GFX_MIRROR_Y); }},
+        {"translucent",
+         [&](GFXSurface& s)
+         {
+             palette.currentTransLevel = 1;
+             s.drawBitmap2d(&glass.bitmap, &p1, GFX_FLIP_NONE);
+             s.drawRect2d_f(&r1, 200);
+             s.drawCircle2d_f(&e1, 100);
+             s.drawLine2d(&p3, &p2, 50);
+             palette.currentTransLevel = 0;
+         }},
+    };
+    surface.attachPalette(&palette);
+    ec.attachPalette(&palette);
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        *surface.getLastRect() = kUntouched;
+        *ec.getLastRect() = kUntouched;
+        step.draw(surface);
+        step.draw(ec);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                ASSERT_EQ(ec.at(x, y), surface.at(x, y)) << x << "," << y;
+        EXPECT_EQ(str(*ec.getLastRect()), str(*surface.getLastRect()));
+        EXPECT_TRUE(ec.guardsIntact());
+    }
+    ec.unlock();
+}
+
+TEST_F(Draw2d, ClippedCoverageStretchMatchesTheUnclippedOne)
+{
+    TestBitmap b(7, 5, 0, where);
+    surface.fpTable = &gfxFunctionTable_ec;
+    GuardedSurface big(64, 64);
+    big.fpTable = &gfxFunctionTable_ec;
+    big.lock();
+    const IntPoint2 sizes[] = {{13, 11}, {5, 3}, {16, 16}, {29, 23}};
+    const IntPoint2 ats[] = {{-5, -3}, {6, 9}, {-9, 4}, {3, -7}, {-8, -8}};
+    for (const IntPoint2& size : sizes)
+        for (const IntPoint2& at : ats)
+            for (int mirror = 0; mirror < 4; ++mirror)
+            {
+                SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y) + " at " +
+                             std::to_string(at.x) + "," + std::to_string(at.y) + " mirror " +
+                             std::to_string(mirror));
+                reset();
+                gfxFunctionTable.clear(&big, GuardedSurface::kBackground);
+                const IntPoint2 bigAt(at.x + 16, at.y + 16);
+                big.drawBitmap2d_sf(&b.bitmap, &bigAt, &size, mirror);
+                surface.drawBitmap2d_sf(&b.bitmap, &at, &size, mirror);
+                for (int y = 0; y < 16; ++y)
+                    for (int x = 0; x < 16; ++x)
+                        ASSERT_EQ(surface.at(x, y), big.at(x + 16, y + 16)) << x << "," << y;
+                ASSERT_TRUE(surface.guardsIntact());
+            }
+    big.unlock();
+}
+
+// ---- The coverage forms with a coverage buffer -----------------------------------------------
+
+// Rows 3 to 12 are covered in columns 5 to 9, rows 6 to 8 also in 13 to 15, row 14 wholly.
+bool covered(int x, int y)
+{
+    return (y >= 3 && y <= 12 && x >= 5 && x <= 9) || (y >= 6 && y <= 8 && x >= 13) || y == 14;
+}
+
+GFXCoverageBufferPtr coverageWithHoles()
+{
+    GFXCoverageBufferPtr buffer = GFXCoverageBuffer::create(16, 16, 32);
+    for (int y = 0; y < 16; ++y)
+    {
+        if (y == 14)
+        {
+            buffer->rows[y] = nullptr; // its node is simply no longer used
+            continue;
+        }
+        if (y < 3 || y > 12)
+            continue;
+        GFXCoverageInterval* left = buffer->rows[y];
+        left->end = 4;
+        GFXCoverageInterval* right = buffer->freeNodes;
+        buffer->freeNodes = right->next;
+        right->start = 10;
+        right->end = y >= 6 && y <= 8 ? 12 : 15;
+        right->next = nullptr;
+        left->next = right;
+    }
+    return buffer;
+}
+
+// Each "_ec" entry on a surface with the buffer draws what it draws without it, less the
+// covered pixels: spans split around the holes, bitmaps and stretches re-stepped where a left
+// end moved.
+TEST_F(Draw2d, CoverageFormsKeepOutOfCoveredPixels)
+{
+    GFXCoverageBufferPtr coverage = coverageWithHoles();
+    surface.fpTable = &gfxFunctionTable_ec;
+    surface.setCoverageBuffer(coverage.get());
+    ASSERT_TRUE(surface.getFlags() & GFX_SURF_COVERAGE);
+    GuardedSurface plain(16, 16);
+    plain.fpTable = &gfxFunctionTable_ec;
+    plain.lock();
+    surface.attachPalette(&palette);
+    plain.attachPalette(&palette);
+
+    TestBitmap b(7, 5, 0, where);
+    TestBitmap holes(5, 4, GFX_BMP_TRANSPARENT, [](int x, int y) { return (x + y) % 3 ? 0 : 200; });
+    struct Step
+    {
+        const char* what;
+        std::function<void(GFXSurface&)> draw;
+    };
+    const IntPoint2 p1(7, 7), p2(2, 7), p3(-4, 1), p4(20, 13), p5(15, 0), p6(3, 15);
+    const IntRect all(0, 0, 15, 15), r1(2, 1, 14, 13), e1(-3, 0, 17, 15);
+    const IntPoint2 at1(-2, 2), at2(4, 6), s1(19, 13), s2(16, 16);
+    const IntRect sub(1, 1, 6, 4);
+    std::vector<Step> steps = {
+        {"points",
+         [&](GFXSurface& s)
+         {
+             s.drawPoint2d(&p1, 1);
+             s.drawPoint2d(&p2, 1);
+         }},
+        {"lines",
+         [&](GFXSurface& s)
+         {
+             s.drawLine2d(&p3, &p4, 2);
+             s.drawLine2d(&p5, &p6, 3);
+         }},
+        {"fill", [&](GFXSurface& s) { s.drawRect2d_f(&all, 4); }},
+        {"outline", [&](GFXSurface& s) { s.drawRect2d(&r1, 5); }},
+        {"ellipse", [&](GFXSurface& s) { s.drawCircle2d_f(&e1, 6); }},
+        {"ellipse outline", [&](GFXSurface& s) { s.drawCircle2d(&e1, 7); }},
+        {"translucent fill",
+         [&](GFXSurface& s)
+         {
+             palette.currentTransLevel = 1;
+             s.drawRect2d_f(&r1, 8);
+             palette.currentTransLevel = 0;
+         }},
+    };
+    for (int flip = 0; flip < 4; ++flip)
+    {
+        steps.push_back(
+            {"bitmap", [&, flip](GFXSurface& s) { s.drawBitmap2d(&b.bitmap, &at1, flip); }});
+        steps.push_back({"sub-rectangle", [&, flip](GFXSurface& s)
+                         { s.drawBitmap2d_rf(&b.bitmap, &sub, &at2, flip); }});
+        steps.push_back({"stretch", [&, flip](GFXSurface& s)
+                         { s.drawBitmap2d_sf(&b.bitmap, &at1, &s1, flip); }});
+        steps.push_back({"transparent stretch", [&, flip](GFXSurface& s)
+                         { s.drawBitmap2d_sf(&holes.bitmap, &at1, &s2, flip); }});
+    }
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        step.draw(surface);
+        step.draw(plain);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                ASSERT_EQ(surface.at(x, y), covered(x, y) ? 0 : plain.at(x, y)) << x << "," << y;
+        ASSERT_TRUE(surface.guardsIntact());
+    }
+    plain.unlock();
+    surface.setCoverageBuffer(nullptr);
+}
+
+TEST_F(Draw2d, CoverageFormsOfTranslucentBitmapsOnAWriteOnlySurfaceAreFatal)
+{
+    TestBitmap b(4, 4, GFX_BMP_TRANSLUCENT, where);
+    surface.fpTable = &gfxFunctionTable_ec;
+    setTranslucent(1);
+    surface.setFlags(GFX_SURF_WRITEONLY);
+    const IntPoint2 at(1, 1);
+    const IntPoint2 size(8, 8);
+    const IntRect r(0, 0, 5, 5);
+    const IntPoint2 a(0, 0);
+    EXPECT_EQ(fatalText([&] { surface.drawBitmap2d(&b.bitmap, &at, 0); }),
+              "GFXDrawBitmap2d_rf_ec: Cannot draw translucent bitmaps to a writeonly surface.");
+    EXPECT_EQ(fatalText([&] { surface.drawBitmap2d_sf(&b.bitmap, &at, &size, 0); }),
+              "GFXDrawBitmap2d_sf_ec: Cannot draw translucent bitmaps to a writeonly surface.");
+    EXPECT_EQ(fatalText([&] { surface.drawRect2d_f(&r, 1); }),
+              "GFXDrawRect2d_f_ec: Cannot draw translucent rects to a writeonly surface.");
+    EXPECT_EQ(fatalText([&] { surface.drawCircle2d_f(&r, 1); }),
+              "GFXDrawCircle2d_f_ec: Cannot draw translucent circles to a writeonly surface.");
+    EXPECT_EQ(fatalText([&] { surface.drawLine2d(&a, &at, 1); }),
+              "GFXDrawLine2d_ec: Cannot draw translucent lines to a writeonly surface.");
 }
 
 } // namespace

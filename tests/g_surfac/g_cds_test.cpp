@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "g_bitmap.h"
+#include "g_cover.h"
 #include "g_pal.h"
 #include "fatals.h"
 #include "guardedsurface.h"
@@ -483,7 +484,8 @@ TEST_F(CDSSurface, DrawSurfaceCopiesAnUnlockedSourceThroughSlot8)
     GFXCDSSurface* dest = make(64, 32);
     GFXCDSSurface* source = make(21, 7, false);
     copySource = source;
-    dest->setFlags(GFX_SURF_COVERAGE);
+    GFXCoverageBufferPtr coverage = GFXCoverageBuffer::create(64, 32, 0);
+    dest->setCoverageBuffer(coverage.get());
     const IntRect r(1, 1, 5, 5);
     const IntPoint2 at(3, 4);
     dest->lock();
@@ -506,6 +508,7 @@ TEST_F(CDSSurface, DrawSurfaceCopiesAnUnlockedSourceThroughSlot8)
               "GFXCDSSurface::drawSurface: Source surface is locked.");
     source->unlock();
     dest->unlock();
+    dest->setCoverageBuffer(nullptr);
     delete source;
     delete dest;
     GFXCDSSurface::setFunctionTable(&gfxFunctionTable);

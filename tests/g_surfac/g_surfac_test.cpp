@@ -8,8 +8,11 @@
 #include <functional>
 
 #include "g_bitmap.h"
+#include "g_cover.h"
+#include "g_zbuf.h"
 #include "fatals.h"
 #include "guardedsurface.h"
+#include "tempdir.h"
 
 namespace
 {
@@ -69,12 +72,72 @@ TEST(Surface, AddressAndStrideOfAnUnlockedSurfaceAreFatal)
     EXPECT_EQ(s.getStride(), 0);
 }
 
-TEST(Surface, SetFlagsSetsOnlyTheOptionalFlags)
+TEST(Surface, SetFlagsSetsOnlyTheOptionalFlagsAndBufferFlagsOnlyWithTheirBuffers)
 {
+    constexpr int ALL = GFX_SURF_CLIP | GFX_SURF_COVERAGE | GFX_SURF_WRITEONLY | GFX_SURF_ZBUFFER;
+    GFXCoverageBufferPtr coverage = GFXCoverageBuffer::create(4, 2, 0);
+    GFXZBufferPtr zBuffer = GFXZBuffer::create(4, 2);
+    struct Case
+    {
+        const char* name;
+        GFXCoverageBuffer* coverage;
+        GFXZBuffer* zBuffer;
+        int flags;
+    };
+    const Case cases[] = {
+        {"no buffers", nullptr, nullptr, GFX_SURF_WRITEONLY},
+        {"coverage buffer", coverage.get(), nullptr, GFX_SURF_COVERAGE | GFX_SURF_WRITEONLY},
+        {"z buffer", nullptr, zBuffer.get(), GFX_SURF_WRITEONLY | GFX_SURF_ZBUFFER},
+        {"both", coverage.get(), zBuffer.get(),
+         GFX_SURF_COVERAGE | GFX_SURF_WRITEONLY | GFX_SURF_ZBUFFER},
+    };
+    for (const Case& c : cases)
+    {
+        MemorySurface s(4, 2, 4);
+        s.clearFlag(GFX_SURF_CLIP);
+        s.attachCoverage(c.coverage);
+        s.attachZBuffer(c.zBuffer);
+        s.setFlags(ALL | 0x100);
+        EXPECT_EQ(s.getFlags(), c.flags) << c.name;
+    }
+}
+
+TEST(Surface, BufferSettersAttachAndDetachWithTheirFlag)
+{
+    GFXCoverageBufferPtr coverage = GFXCoverageBuffer::create(4, 2, 0);
+    GFXZBufferPtr zBuffer = GFXZBuffer::create(4, 2);
     MemorySurface s(4, 2, 4);
-    s.clearFlag(GFX_SURF_CLIP);
-    s.setFlags(GFX_SURF_CLIP | GFX_SURF_COVERAGE | GFX_SURF_WRITEONLY | GFX_SURF_ZBUFFER | 0x100);
-    EXPECT_EQ(s.getFlags(), GFX_SURF_COVERAGE | GFX_SURF_WRITEONLY | GFX_SURF_ZBUFFER);
+    s.setCoverageBuffer(coverage.get());
+    EXPECT_EQ(s.getCoverageBuffer(), coverage.get());
+    EXPECT_EQ(s.getFlags(), GFX_SURF_CLIP | GFX_SURF_COVERAGE);
+    s.setZBuffer(zBuffer.get());
+    EXPECT_EQ(s.getZBuffer(), zBuffer.get());
+    EXPECT_EQ(s.getFlags(), GFX_SURF_CLIP | GFX_SURF_COVERAGE | GFX_SURF_ZBUFFER);
+    s.setCoverageBuffer(nullptr);
+    EXPECT_EQ(s.getCoverageBuffer(), nullptr);
+    EXPECT_EQ(s.getFlags(), GFX_SURF_CLIP | GFX_SURF_ZBUFFER);
+    s.setZBuffer(nullptr);
+    EXPECT_EQ(s.getZBuffer(), nullptr);
+    EXPECT_EQ(s.getFlags(), GFX_SURF_CLIP);
+}
+
+TEST(Surface, ZBufferOfAnotherSizeIsFatalAndNotAttached)
+{
+    TempDir folder(TempDir::Enter::Yes, TempDir::AssertLogHere::Yes);
+    GFXZBufferPtr fits = GFXZBuffer::create(4, 2);
+    const GFXZBufferPtr wrong[] = {GFXZBuffer::create(5, 2), GFXZBuffer::create(4, 3),
+                                   GFXZBuffer::create(3, 2)};
+    MemorySurface s(4, 2, 4);
+    s.setZBuffer(fits.get());
+    for (const GFXZBufferPtr& z : wrong)
+    {
+        EXPECT_EQ(fatalText([&] { s.setZBuffer(z.get()); }),
+                  "GFXSurface::setZBuffer: the z buffer must have the size of the surface.");
+        RetryFatals retry;
+        s.setZBuffer(z.get());
+        EXPECT_EQ(s.getZBuffer(), fits.get());
+        EXPECT_EQ(s.getFlags(), GFX_SURF_CLIP | GFX_SURF_ZBUFFER);
+    }
 }
 
 TEST(Surface, GetBitmapViewsThePixelsAndTouchesNothingElse)

@@ -16,7 +16,9 @@
 #include "tempdir.h"
 #include "win32.h"
 #include "g_bitmap.h"
+#include "g_cover.h"
 #include "g_pal.h"
+#include "g_zbuf.h"
 #include "guardedsurface.h"
 #include "p_draw.h"
 
@@ -151,10 +153,14 @@ void spyZClip(GFXRasterList*, GFXZBuffer*)
 {
     note("zclip");
 }
+void spyZClipLinear(GFXRasterList*, GFXZBuffer*)
+{
+    note("zclip linear");
+}
 
 const GFXPolyStages sfSpyStages = {spyClipX,    spyClipY,   spyCoverageTest, spyGradients,
                                    spyTri,      spyLinear,  spyPoly,         spyFixed,
-                                   spyCoverage, spyConsume, spyZClip};
+                                   spyCoverage, spyConsume, spyZClip,        spyZClipLinear};
 
 // ---- Spy scalers and renderers, one per table index ----
 
@@ -300,8 +306,8 @@ public:
     std::vector<std::uint8_t> transRows;
     std::vector<std::uint8_t> texels;
     GFXBitmap texture;
-    int coverageStandIn = 0; // the clippers are spies: any buffer address will do
-    int zBufferStandIn = 0;
+    GFXCoverageBuffer coverageStandIn{}; // the clippers are spies: any buffer will do
+    GFXZBuffer zBufferStandIn{};
 
 private:
     MessageBoxHook fPreviousHook;
@@ -349,6 +355,8 @@ TEST_F(PolyDraw, DispatchesByVertexCountPolyFlagsAndSurfaceFlags)
          "clipX clipY gradients linear(w8) renderer 64"},
         {"z-buffered plain quad, z buffer", 4, GFX_POLY_ZBUFFER, ZBUF,
          "clipX clipY poly(w8) zclip scaler 0 renderer 0"},
+        {"z-buffered textured triangle, z buffer", 3, T | GFX_POLY_ZBUFFER, ZBUF,
+         "clipX clipY gradients tri(w10) fixed zclip linear scaler 18 renderer 66"},
         {"z-buffered perspective quad, z buffer", 4, T | GFX_POLY_PERSPECTIVE | GFX_POLY_ZBUFFER,
          ZBUF, "clipX clipY poly(w14) zclip scaler 6 renderer 6"},
         {"consuming textured triangle", 3, T | GFX_POLY_COVERAGECONSUME, COVER,
@@ -403,16 +411,6 @@ TEST_F(PolyDraw, CoverageTestWithoutACoverageBufferFindsThePolygonFree)
     Polygon p(4, GFX_POLY_TEXTURE | GFX_POLY_COVERAGETEST, &texture);
     GFXDrawPoly(&surface, &p.poly);
     EXPECT_EQ(sfTrace, "clipX clipY poly(w2) renderer 2");
-}
-
-TEST_F(PolyDraw, SurfaceFlagWithoutItsBufferIsNoClipping)
-{
-    surface.setAllFlags(GFX_SURF_CLIP | GFX_SURF_COVERAGE | GFX_SURF_ZBUFFER);
-    surface.attachCoverage(nullptr);
-    surface.attachZBuffer(nullptr);
-    Polygon p(4, GFX_POLY_TEXTURE | GFX_POLY_ZBUFFER, &texture);
-    GFXDrawPoly(&surface, &p.poly);
-    EXPECT_EQ(sfTrace, "clipX clipY poly(w10) renderer 2");
 }
 
 TEST_F(PolyDraw, AnEmptyStageEntryDrawsNothing)

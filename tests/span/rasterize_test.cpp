@@ -746,8 +746,8 @@ TEST(PolyCoverageTest, FindsAFreeIntervalOnSomeScanline)
             nodes[i] = {in.start, in.end, rows[in.row]};
             rows[in.row] = &nodes[i];
         }
-        GFXCoverageBuffer buffer{
-            c.firstRow, c.rowCount, {0, 0}, nullptr, c.rowsRead ? rows.data() : nullptr};
+        GFXCoverageBuffer buffer{c.firstRow, c.rowCount, 0,
+                                 0,          nullptr,    c.rowsRead ? rows.data() : nullptr};
         TestPoly p(at(c.polygon), 0);
         EXPECT_EQ(polyCoverageTest(&p.poly, &buffer), c.free) << c.name;
     }
@@ -758,7 +758,7 @@ TEST(PolyCoverageTest, PolygonTallerThanTheTablesIsRefused)
     TempDir folder(TempDir::Enter::Yes, TempDir::AssertLogHere::Yes);
     std::vector<GFXCoverageInterval> node{{0, 100, nullptr}};
     std::vector<GFXCoverageInterval*> rows(1300, node.data());
-    GFXCoverageBuffer buffer{0, 1300, {0, 0}, nullptr, rows.data()};
+    GFXCoverageBuffer buffer{0, 1300, 0, 0, nullptr, rows.data()};
     TestPoly tall(at({{10, 0}, {20, 1200}, {0, 1200}}), 0);
     EXPECT_FALSE(polyCoverageTest(&tall.poly, &buffer));
     EXPECT_TRUE(TempDir::logged("polyCoverageTest: a polygon is taller than 1199 rows."));
@@ -831,7 +831,7 @@ TEST_F(DrawPoly, CoverageTestDrawsOnlyWhenSomeRowIsFree)
 {
     std::vector<GFXCoverageInterval> nodes(16);
     std::vector<GFXCoverageInterval*> rows(16, nullptr);
-    GFXCoverageBuffer buffer{0, 16, {0, 0}, nullptr, rows.data()};
+    GFXCoverageBuffer buffer{0, 16, 0, 0, nullptr, rows.data()};
     surface.attachCoverage(&buffer);
     TestPoly p(at({{10, 0}, {20, 10}, {0, 10}}), GFX_POLY_COVERAGETEST);
     GFXDrawPoly(&surface, &p.poly);

@@ -46,8 +46,9 @@ public:
     // The whole flag word, GFX_SURF_CLIP included.
     void setAllFlags(int flags) { fFlags = flags; }
     void attachPalette(GFXPalette* palette) { fpPalette = palette; }
-    void attachCoverage(void* coverage) { fpCoverage = coverage; }
-    void attachZBuffer(void* zBuffer) { fpZBuffer = zBuffer; }
+    // The buffers alone, flags untouched (setCoverageBuffer and setZBuffer set both).
+    void attachCoverage(GFXCoverageBuffer* coverage) { fpCoverage = coverage; }
+    void attachZBuffer(GFXZBuffer* zBuffer) { fpZBuffer = zBuffer; }
 
     void setPalette(GFXPalette* palette, int, int) override { fpPalette = palette; }
     void lockSurface() override

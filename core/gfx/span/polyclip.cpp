@@ -272,4 +272,5 @@ constinit const GFXPolyStages gfxClipStages = {
     .coverageClip = nullptr,
     .coverageClipConsume = nullptr,
     .zBufferClip = nullptr,
+    .zBufferClipLinear = nullptr,
 };

@@ -562,4 +562,5 @@ constinit const GFXPolyStages gfxRasterizerStages = {
     .coverageClip = nullptr,
     .coverageClipConsume = nullptr,
     .zBufferClip = nullptr,
+    .zBufferClipLinear = nullptr,
 };

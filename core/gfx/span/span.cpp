@@ -125,6 +125,7 @@ GFXPolyStages mergeStages(const GFXPolyStages& a, const GFXPolyStages& b)
         pick(a.coverageClip, b.coverageClip),
         pick(a.coverageClipConsume, b.coverageClipConsume),
         pick(a.zBufferClip, b.zBufferClip),
+        pick(a.zBufferClipLinear, b.zBufferClipLinear),
     };
 }
 

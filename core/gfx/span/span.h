@@ -101,6 +101,8 @@ struct GFXPolyStages
     void (*coverageClip)(GFXRasterList* list, GFXCoverageBuffer* coverage);
     void (*coverageClipConsume)(GFXRasterList* list, GFXCoverageBuffer* coverage);
     void (*zBufferClip)(GFXRasterList* list, GFXZBuffer* zBuffer);
+    // The same with the header's depth step, for the linear path's rasters, which carry none.
+    void (*zBufferClipLinear)(GFXRasterList* list, GFXZBuffer* zBuffer);
 };
 
 // ---- What each span module names ----
@@ -111,7 +113,7 @@ struct GFXPolyStages
 extern const GFXPolyStages gfxClipStages;       // clipPolyX, clipPolyY, computeGradients
 extern const GFXPolyStages gfxRasterizerStages; // the three rasterizers, polyCoverageTest
 extern const GFXPolyStages gfxLinearWalkStages; // linearStepsToFixed
-extern const GFXPolyStages gfxDepthClipStages;  // coverageClip(Consume), zBufferClip
+extern const GFXPolyStages gfxDepthClipStages;  // coverageClip(Consume), zBufferClip(Linear)
 extern const GFXRendererSet gfxAffineRenderers; // solid, shaded, translucent, affine textured
 extern const GFXRendererSet gfxPerspRenderers;  // perspective-correct textured
 extern const GFXScalerSet gfxScalers;

@@ -2,6 +2,4 @@
 // reaches them. When a module defines its own, its line here goes.
 #include "span.h"
 
-constinit const GFXPolyStages gfxDepthClipStages = {};
 constinit const GFXRendererSet gfxPerspRenderers = {};
-constinit const GFXScalerSet gfxScalers = {};
