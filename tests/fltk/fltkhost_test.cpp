@@ -657,7 +657,7 @@ TEST_F(FltkHostTest, EveryEditorTemplateTextFitsInTheHostsFont)
     fwClearResources();
     registerQuorvelResources();
     const std::vector<const DialogTemplate*> templates = fwDialogTemplates();
-    ASSERT_EQ(templates.size(), 3u);
+    ASSERT_EQ(templates.size(), 4u);
     for (const DialogTemplate* t : templates)
     {
         const FltkDialogFont font = fltkDialogFont(t->fontSize);
