@@ -105,6 +105,18 @@ void copyRect(const Rule& rule, std::uint8_t* dst, const std::uint8_t* src, std:
               std::int32_t rows, std::int32_t srcSkip, std::int32_t dstSkip, std::int32_t flip)
 {
     const std::int32_t step = (flip & GFX_COPY_FLIP_X) ? -1 : 1;
+    if constexpr (Rule::forwardCopiesAreMemcpy)
+        if (step == 1)
+        {
+            // A loop of its own, so nothing of the general one is kept across the calls.
+            for (std::int32_t y = 0; y < rows; ++y)
+            {
+                std::memcpy(dst, src, std::size_t(cols));
+                src += std::ptrdiff_t(cols) + srcSkip;
+                dst += std::ptrdiff_t(cols) + dstSkip;
+            }
+            return;
+        }
     for (std::int32_t y = 0; y < rows; ++y)
     {
         copyRun(rule, dst, src, cols, step);
