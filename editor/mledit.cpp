@@ -394,6 +394,22 @@ void MaterialListEdit::setTexture(int lighting, int flags)
     m_bModified = 1;
 }
 
+void MaterialListEdit::setTexture(int lighting, int flags, const char* name,
+                                  const GFXBitmap& bitmap)
+{
+    if (!m_bValid || name == nullptr)
+        return;
+    VXMaterial m;
+    makeFresh(&m);
+    m.fType = VX_MAT_TEXTURE;
+    m.fLighting = lighting;
+    m.fFlags = flags & TEXTURE_FLAG_MASK;
+    copyName(m.fName, name);
+    VXTextureManager::registerTexture(m.fName, &bitmap);
+    assignSelected(m);
+    m_bModified = 1;
+}
+
 void MaterialListEdit::setTextureName(const char* name)
 {
     if (!m_bValid || name == nullptr)

@@ -8,6 +8,7 @@
 
 #include "wintypes.h"
 
+class GFXBitmap;
 class VXMaterial;
 class VXMaterialList;
 
@@ -68,6 +69,9 @@ public:
     void setTexture(int lighting, int flags);
     // Loads the named bitmap and enters it as the selected material's texture.
     void setTextureName(const char* name);
+    // Makes the selected material a Texture of lighting, flags and name (cut to 19 characters)
+    // in one step, entering bitmap (which the caller loaded and keeps) under that name.
+    void setTexture(int lighting, int flags, const char* name, const GFXBitmap& bitmap);
 
     // Getters read a copy of the selected material; they never lock or change the list.
     int getType() const;

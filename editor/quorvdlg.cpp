@@ -3,6 +3,7 @@
 
 #include "mlstate.h"
 #include "mltrace.h"
+#include "mteditte.h"
 #include "mtpalclr.h"
 #include "mtrgbdia.h"
 #include "resource.h"
@@ -69,7 +70,10 @@ BOOL CQuorvelDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
 
 BOOL CQuorvelDlg::OnInitDialog()
 {
-    // Control 1027 keeps the place of the preview window, which takes its rectangle.
+    // Control 1027 keeps the place of the preview window, which takes its rectangle and id.
+    // A surface that cannot be made is the graphics library's warning; the dialog works on
+    // without a preview.
+    (void)m_canvas.createOver(this, IDC_PREVIEW);
     CDialog::OnInitDialog();
     CenterWindow();
 
@@ -207,10 +211,16 @@ void CQuorvelDlg::OnButtonMtNull()
     Invalidate(TRUE);
 }
 
-// The texture dialog is not part of the editor yet: its button traces and opens nothing.
 void CQuorvelDlg::OnButtonMtEdtext()
 {
     mlTrace("CQuorvelDlg::OnButtonMtEdtext()\n");
+    if (!theMaterialListEdit.isValid())
+        return;
+    mtEditTexture dialog(this);
+    // Nothing else repaints the window the dialog covered: the line and the preview of the
+    // changed material are drawn anew.
+    if (dialog.DoModal() == IDOK)
+        Invalidate(TRUE);
 }
 
 void CQuorvelDlg::OnButtonMtEdrgb()
@@ -243,6 +253,7 @@ void CQuorvelDlg::redrawPreview()
 {
     // Texture names of the list resolve in the list file's folder.
     VXSetSearchPath(theMaterialListEdit.getTexturePath());
+    m_canvas.render();
 }
 
 void CQuorvelDlg::OnSelchangeMatListBox()
@@ -257,6 +268,7 @@ void CQuorvelDlg::OnSelchangeMatListBox()
     }
     // Texture names of the list resolve in the list file's folder.
     VXSetSearchPath(theMaterialListEdit.getTexturePath());
+    m_canvas.render();
 }
 
 void CQuorvelDlg::OnDblclkListMaterial()

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "framework.h"
+#include "mcanvs.h"
 #include "mlpalette.h"
 
 class CQuorvelDlg : public CDialog
@@ -53,6 +54,7 @@ private:
     // Draws the preview of the selected material anew, after a material dialog changed it.
     void redrawPreview();
 
+    Canvas m_canvas;
     CEdit m_editDetailLevel;
     CSpinButtonCtrl m_spinDetailLevel;
     CListBox m_listMaterials;

@@ -61,6 +61,43 @@ DialogTemplate mainDialog()
     };
 }
 
+DialogTemplate editTextureDialog()
+{
+    using enum FwControl;
+    constexpr DWORD CHECK = BS_AUTOCHECKBOX | WS_TABSTOP;
+    return DialogTemplate{
+        IDD_EDIT_TEXTURE,
+        "Edit Texture",
+        "MS Sans Serif",
+        8,
+        DIALOG_STYLE,
+        0,
+        0,
+        265,
+        132,
+        0,
+        {
+            item(button, IDC_STATIC_BMP_NAME, "Filename.bmp", BS_GROUPBOX, 10, 5, 80, 60),
+            item(staticText, IDC_TEXTURE_PREVIEW, "", SS_LEFT, 15, 15, 70, 45),
+            item(button, IDC_BUTTON_LOAD_NEW, "Load New...", PUSH, 10, 75, 49, 14),
+            item(button, NO_ID, "Lighting", BS_GROUPBOX, 100, 5, 155, 25),
+            item(button, IDC_TEX_SMOOTH, "Smooth", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 110,
+                 15, 40, 10),
+            item(button, IDC_TEX_FLAT, "Flat", BS_AUTORADIOBUTTON, 155, 15, 40, 10),
+            item(button, IDC_TEX_UNLIT, "Unlit", BS_AUTORADIOBUTTON, 205, 15, 40, 10),
+            item(button, NO_ID, "Texture Attributes", BS_GROUPBOX, 100, 40, 150, 60),
+            item(button, IDC_TEX_TRANSPARENT, "Transparent", CHECK | WS_GROUP, 110, 55, 55, 10),
+            item(button, IDC_TEX_TRANSLUCENT, "Translucent", CHECK, 110, 70, 55, 10),
+            item(button, IDC_TEX_PERSPECTIVE, "Perspective", CHECK, 110, 85, 55, 10),
+            item(button, IDC_TEX_FLIPX, "FlipX", CHECK, 195, 55, 40, 10),
+            item(button, IDC_TEX_FLIPY, "FlipY", CHECK, 195, 70, 40, 10),
+            item(button, IDC_TEX_ROTATE, "Rotate", CHECK, 195, 85, 43, 10),
+            item(button, IDOK, "OK", BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, 40, 110, 65, 14),
+            item(button, IDCANCEL, "Cancel", PUSH, 130, 110, 65, 14),
+        },
+    };
+}
+
 DialogTemplate createDialog()
 {
     using enum FwControl;
@@ -217,6 +254,7 @@ MenuTemplate mainMenu()
 
 void registerQuorvelResources()
 {
+    fwAddDialogTemplate(editTextureDialog());
     fwAddDialogTemplate(aboutDialog());
     fwAddDialogTemplate(mainDialog());
     fwAddDialogTemplate(createDialog());

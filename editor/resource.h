@@ -7,6 +7,7 @@
 // Dialog templates.
 constexpr UINT IDD_ABOUTBOX = 100;
 constexpr UINT IDD_QUORVEL_DIALOG = 102;
+constexpr UINT IDD_EDIT_TEXTURE = 130;
 constexpr UINT IDD_CREATE_DIALOG = 131;
 constexpr UINT IDD_PALETTE_COLOR = 132;
 constexpr UINT IDD_RGB_DIALOG = 133;
@@ -35,6 +36,21 @@ constexpr int IDC_PREVIEW = 1027;
 constexpr int IDC_DTL_SPIN = 1044;
 constexpr int IDC_DETAIL_LEVEL = 1046;
 constexpr int IDC_PREVIEW_FRAME = 1048;
+
+// Controls of the Edit Texture dialog: the frame that names the texture, the preview's
+// placeholder, Load New, the lighting buttons and the attribute boxes.
+constexpr int IDC_TEX_SMOOTH = 1001;
+constexpr int IDC_TEX_FLAT = 1002;
+constexpr int IDC_TEX_UNLIT = 1003;
+constexpr int IDC_BUTTON_LOAD_NEW = 1005;
+constexpr int IDC_TEX_TRANSPARENT = 1011;
+constexpr int IDC_TEX_TRANSLUCENT = 1012;
+constexpr int IDC_TEX_PERSPECTIVE = 1013;
+constexpr int IDC_TEX_FLIPX = 1014;
+constexpr int IDC_TEX_FLIPY = 1015;
+constexpr int IDC_TEX_ROTATE = 1016;
+constexpr int IDC_STATIC_BMP_NAME = 1019;
+constexpr int IDC_TEXTURE_PREVIEW = 1028;
 
 // Controls of the Create New Material dialog.
 constexpr int IDC_EDIT_DETAIL_LEVELS = 1017;

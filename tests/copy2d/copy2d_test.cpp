@@ -246,6 +246,27 @@ TEST(Copy2d, FlipInXCopiesEachRowReversed)
     }
 }
 
+// Rows long enough for the grouped path, at every offset, with zeros scattered through
+// groups and tails.
+TEST(Copy2d, LongTransparentRowsKeepTheDestinationUnderZeros)
+{
+    for (int len = 15; len <= 40; ++len)
+        for (int offset = 0; offset < 4; ++offset)
+        {
+            std::vector<std::uint8_t> src(64), dst(64), want(64);
+            for (int i = 0; i < 64; ++i)
+            {
+                src[i] = (i * 5 + len) % 7 == 0 ? 0 : std::uint8_t(100 + i);
+                dst[i] = want[i] = std::uint8_t(i);
+            }
+            for (int i = 0; i < len; ++i)
+                if (src[i] != 0)
+                    want[offset + i] = src[i];
+            copyBitmapRectTransparent(dst.data() + offset, src.data(), len, 1, 0, 0, 0);
+            ASSERT_EQ(dst, want) << "len " << len << " offset " << offset;
+        }
+}
+
 TEST(Copy2d, AllZeroBitmapTransparentLeavesTranslucentTranslates)
 {
     const std::vector<std::uint8_t> zeros(kSrcStride * 4, 0);

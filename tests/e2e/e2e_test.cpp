@@ -28,6 +28,7 @@
 #include "filrstrm.h"
 #include "fwdefs.h"
 #include "fwres.h"
+#include "g_pal.h"
 #include "resource.h"
 #include "tempdir.h"
 #include "vx_init.h"
@@ -791,6 +792,206 @@ TEST_F(EditorEndToEnd, OpenOfAMissingNameShowsAVisibleBox)
     key("Escape");
     ASSERT_NE(editor.join(30s), -1) << editorOutput();
     EXPECT_NE(editorOutput().find("processing IDCANCEL"), std::string::npos);
+}
+
+// The preview of a window, read from its screenshot: how many of its pixels are not the colour.
+int previewPixelsOtherThan(const Picture& shot, const RECT& preview, const PALETTEENTRY& colour)
+{
+    int other = 0;
+    for (int py = preview.top; py < preview.bottom; ++py)
+        for (int px = preview.left; px < preview.right; ++px)
+        {
+            const size_t at = (static_cast<size_t>(py) * shot.width + px) * 3;
+            other += shot.rgb[at] == colour.peRed && shot.rgb[at + 1] == colour.peGreen &&
+                             shot.rgb[at + 2] == colour.peBlue
+                         ? 0
+                         : 1;
+        }
+    return other;
+}
+
+// How many pixels of the preview differ between two screenshots of the same window.
+int previewPixelsChanged(const Picture& before, const Picture& after, const RECT& preview)
+{
+    int changed = 0;
+    for (int py = preview.top; py < preview.bottom; ++py)
+        for (int px = preview.left; px < preview.right; ++px)
+        {
+            const size_t at = (static_cast<size_t>(py) * before.width + px) * 3;
+            changed += std::equal(&before.rgb[at], &before.rgb[at] + 3, &after.rgb[at]) ? 0 : 1;
+        }
+    return changed;
+}
+
+class PreviewEndToEnd : public EditorEndToEnd
+{
+protected:
+    const std::filesystem::path samples =
+        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "samples";
+
+    // The editor's main window with samples/sample.zml open; empty when it did not get there.
+    std::string startWithSample()
+    {
+        startEditor();
+        const std::string main = window("^Quorvel$");
+        if (main.empty())
+            return {};
+        x("xdotool windowfocus " + main);
+        menuHeight = measureMenuHeight(main);
+        if (!choose(main, "alt+f o", samples / "sample.zml"))
+            return {};
+        return window("^Quorvel - sample.zml$").empty() ? std::string() : main;
+    }
+    // Opens the chooser with keys (or a click already made, for empty keys) and picks file.
+    bool choose(const std::string& owner, const std::string& keys,
+                const std::filesystem::path& file)
+    {
+        if (!keys.empty())
+            key(keys);
+        const std::string chooser = window("^Open$");
+        if (chooser.empty())
+            return false;
+        std::this_thread::sleep_for(300ms);
+        x("xdotool windowfocus " + chooser);
+        type(file.string());
+        key("Return");
+        if (!gone("^Open$"))
+            return false;
+        x("xdotool windowfocus " + owner);
+        std::this_thread::sleep_for(300ms);
+        return true;
+    }
+    Picture shoot(const std::string& id, const char* png)
+    {
+        Picture shot;
+        const std::string ppm = dir.file("shot.ppm");
+        EXPECT_EQ(x("import -window " + id + " -depth 8 " + ppm), 0);
+        EXPECT_TRUE(readPpm(ppm, &shot));
+        x("import -window " + id + " " + std::string(QUORVEL_BINARY_DIR) + "/" + png);
+        return shot;
+    }
+    void clickLine(const std::string& main, int line)
+    {
+        clickAt(main, px(10) + 20, menuHeight + py(20) + 2 + line * units.y + units.y / 2);
+    }
+    // A control of a dialog without a menu bar, from its template rectangle.
+    void clickDialogControl(const std::string& id, int x0, int y0, int cx, int cy)
+    {
+        const RECT r = fwTemplateRect(x0, y0, cx, cy, units);
+        clickAt(id, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+    RECT mainPreview() const
+    {
+        RECT r = fwTemplateRect(110, 15, 60, 35, units);
+        r.top += menuHeight;
+        r.bottom += menuHeight;
+        return r;
+    }
+    int area(const RECT& r) const { return (r.right - r.left) * (r.bottom - r.top); }
+};
+
+// samples/sample.zml opened, samples/sample.qpl loaded as the palette: the preview shows the
+// selected line's colour as the palette gives it, and follows the selection in the list.
+TEST_F(PreviewEndToEnd, ShowsTheSelectedMaterialInThePalettesColour)
+{
+    GFXPalette palette;
+    ASSERT_TRUE(palette.read((samples / "sample.qpl").string().c_str(), GFX_PAL_READ_DEFAULT));
+    const PALETTEENTRY white{255, 255, 255, 0};
+    const PALETTEENTRY palette187 = palette.palPalEntry[187];
+    // Line 2 is RGB (255, 128, 0): the palette's nearest colour.
+    const PALETTEENTRY orange = palette.palPalEntry[palette.getNearestColor(0x0080FF)];
+    ASSERT_FALSE(orange.peRed == palette187.peRed && orange.peGreen == palette187.peGreen &&
+                 orange.peBlue == palette187.peBlue)
+        << "the sample's two colours must differ for the test to see a change";
+
+    const std::string main = startWithSample();
+    ASSERT_FALSE(main.empty()) << editorOutput();
+    ASSERT_TRUE(choose(main, "alt+p o", samples / "sample.qpl")) << editorOutput();
+    const RECT preview = mainPreview();
+    ASSERT_GT(area(preview), 0);
+
+    // Line 0, a Null material, is selected after the open.
+    Picture shot = shoot(main, "e2e-preview-null.png");
+    ASSERT_GE(shot.height, preview.bottom);
+    EXPECT_EQ(previewPixelsOtherThan(shot, preview, white), 0);
+
+    clickLine(main, 1);
+    shot = shoot(main, "e2e-preview-palette.png");
+    EXPECT_EQ(previewPixelsOtherThan(shot, preview, palette187), 0) << editorOutput();
+
+    clickLine(main, 2);
+    shot = shoot(main, "e2e-preview-rgb.png");
+    EXPECT_EQ(previewPixelsOtherThan(shot, preview, orange), 0) << editorOutput();
+    EXPECT_EQ(previewPixelsOtherThan(shot, preview, palette187), area(preview));
+
+    // Line 3 is brick.bmp: a picture that failed to load would leave the orange in place.
+    clickLine(main, 3);
+    shot = shoot(main, "e2e-preview-texture.png");
+    EXPECT_GT(previewPixelsOtherThan(shot, preview, orange), area(preview) / 2) << editorOutput();
+
+    // Only selections were made: nothing to save, Escape ends the editor.
+    key("Escape");
+    const int status = editor.join(30s);
+    ASSERT_NE(status, -1) << "quorvel did not end\n" << editorOutput();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << editorOutput();
+}
+
+// Edit as Texture on the Null line: Load New picks brick.bmp, FlipX mirrors the dialog's preview,
+// OK makes the line a texture, which the main preview shows and the saved file holds.
+TEST_F(PreviewEndToEnd, TextureDialogPreviewsTheFileAndStoresItInTheMaterial)
+{
+    const std::string main = startWithSample();
+    ASSERT_FALSE(main.empty()) << editorOutput();
+    // Without a palette the texture's colours would be the display's free entries, all black.
+    ASSERT_TRUE(choose(main, "alt+p o", samples / "sample.qpl")) << editorOutput();
+    const RECT preview = mainPreview();
+    const PALETTEENTRY white{255, 255, 255, 0};
+    Picture shot = shoot(main, "e2e-texture-before.png");
+    ASSERT_EQ(previewPixelsOtherThan(shot, preview, white), 0);
+
+    clickControl(main, 185, 95, 70, 14); // Edit as Texture...
+    const std::string edit = window("^Edit Texture$");
+    ASSERT_FALSE(edit.empty()) << editorOutput();
+    std::this_thread::sleep_for(300ms);
+    const RECT dialogPreview = fwTemplateRect(15, 15, 70, 45, units);
+    clickDialogControl(edit, 10, 75, 49, 14); // Load New...
+    ASSERT_TRUE(choose(edit, "", samples / "brick.bmp")) << editorOutput();
+    const Picture loaded = shoot(edit, "e2e-texture-dialog.png");
+    EXPECT_GT(previewPixelsOtherThan(loaded, dialogPreview, white), area(dialogPreview) / 2);
+    clickDialogControl(edit, 195, 55, 40, 10); // FlipX
+    const Picture flipped = shoot(edit, "e2e-texture-dialog-flipx.png");
+    EXPECT_GT(previewPixelsChanged(loaded, flipped, dialogPreview), 0);
+    clickDialogControl(edit, 40, 110, 65, 14); // OK
+    ASSERT_TRUE(gone("^Edit Texture$")) << editorOutput();
+
+    shot = shoot(main, "e2e-texture-after.png");
+    EXPECT_GT(previewPixelsOtherThan(shot, preview, white), area(preview) / 2) << editorOutput();
+
+    // File > Save As, then the file read back.
+    x("xdotool windowfocus " + main);
+    key("alt+f a");
+    const std::string chooser = window("^Save As$");
+    ASSERT_FALSE(chooser.empty()) << editorOutput();
+    std::this_thread::sleep_for(500ms);
+    x("xdotool windowfocus " + chooser);
+    type(dir.file("textured.zml"));
+    key("Return");
+    ASSERT_FALSE(window("^Quorvel - textured.zml$").empty()) << editorOutput();
+    x("xdotool windowfocus " + main);
+    key("Escape");
+    ASSERT_NE(editor.join(30s), -1) << editorOutput();
+
+    VXRegisterClasses();
+    FileRStream stream(dir.file("textured.zml").c_str());
+    ASSERT_EQ(stream.getStatus(), STREAM_OK);
+    std::unique_ptr<ClassItem> item(ClassItem::loadItem(stream, 0));
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->classType(), VX_CLASS_MATERIAL_LIST);
+    const VXMaterial* m = static_cast<VXMaterialList*>(item.get())->GetMaterial(0);
+    EXPECT_EQ(m->fType, VX_MAT_TEXTURE);
+    EXPECT_STREQ(m->fName, "brick.bmp");
+    EXPECT_EQ(m->fLighting, VX_LIGHT_FLAT);
+    EXPECT_EQ(m->fFlags, VX_TEX_TRANSPARENT | VX_TEX_FLIPX);
 }
 
 } // namespace

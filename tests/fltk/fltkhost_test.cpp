@@ -681,9 +681,10 @@ TEST_F(FltkHostTest, EveryEditorTemplateTextFitsInTheHostsFont)
     fwClearResources();
     registerQuorvelResources();
     const std::vector<const DialogTemplate*> templates = fwDialogTemplates();
-    for (UINT id :
-         {IDD_ABOUTBOX, IDD_QUORVEL_DIALOG, IDD_CREATE_DIALOG, IDD_PALETTE_COLOR, IDD_RGB_DIALOG})
+    for (UINT id : {IDD_ABOUTBOX, IDD_QUORVEL_DIALOG, IDD_EDIT_TEXTURE, IDD_CREATE_DIALOG,
+                    IDD_PALETTE_COLOR, IDD_RGB_DIALOG})
         EXPECT_NE(fwFindDialogTemplate(id), nullptr) << id;
+    ASSERT_EQ(templates.size(), 6u);
     for (const DialogTemplate* t : templates)
     {
         const FltkDialogFont font = fltkDialogFont(t->fontSize);

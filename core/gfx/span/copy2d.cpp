@@ -17,12 +17,14 @@ using u32 = std::uint32_t;
 struct Opaque
 {
     static constexpr bool forwardCopiesAreMemcpy = true;
+    static constexpr bool forwardCopiesSelect = false;
     void operator()(std::uint8_t* d, std::uint8_t s) const { *d = s; }
 };
 
 struct Transparent
 {
     static constexpr bool forwardCopiesAreMemcpy = false;
+    static constexpr bool forwardCopiesSelect = true;
     void operator()(std::uint8_t* d, std::uint8_t s) const
     {
         if (s != 0)
@@ -33,6 +35,7 @@ struct Transparent
 struct Translucent
 {
     static constexpr bool forwardCopiesAreMemcpy = false;
+    static constexpr bool forwardCopiesSelect = false;
     const std::uint8_t* table; // source * 256 + destination
     void operator()(std::uint8_t* d, std::uint8_t s) const { *d = table[s * 256u + *d]; }
 };
@@ -55,6 +58,27 @@ Translucent translucentEntry(GFXSpanCode<TableConstants>& code, const std::uint8
     return Translucent{k.table};
 }
 
+// A forward transparent run in groups of 16 pixels: each destination group is read once and
+// keeps the bytes whose source is 0, then the rest one by one.
+void copyTransparentForward(std::uint8_t* d, const std::uint8_t* s, std::int32_t count)
+{
+    using Group = std::uint8_t __attribute__((vector_size(16)));
+    std::int32_t i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        Group src;
+        Group dst;
+        std::memcpy(&src, s + i, sizeof src);
+        std::memcpy(&dst, d + i, sizeof dst);
+        const Group keep = reinterpret_cast<Group>(src == 0); // 0xFF where the source is 0
+        dst = (dst & keep) | (src & ~keep);
+        std::memcpy(d + i, &dst, sizeof dst);
+    }
+    for (; i < count; ++i)
+        if (s[i] != 0)
+            d[i] = s[i];
+}
+
 // One run of count pixels to d, the source stepping by sourceStep.
 template <typename Rule>
 void copyRun(const Rule& rule, std::uint8_t* d, const std::uint8_t* s, std::int32_t count,
@@ -66,6 +90,12 @@ void copyRun(const Rule& rule, std::uint8_t* d, const std::uint8_t* s, std::int3
             std::memcpy(d, s, std::size_t(count));
             return;
         }
+    if constexpr (Rule::forwardCopiesSelect)
+        if (sourceStep == 1)
+        {
+            copyTransparentForward(d, s, count);
+            return;
+        }
     for (std::int32_t i = 0; i < count; ++i, s += sourceStep)
         rule(d + i, *s);
 }
@@ -75,6 +105,18 @@ void copyRect(const Rule& rule, std::uint8_t* dst, const std::uint8_t* src, std:
               std::int32_t rows, std::int32_t srcSkip, std::int32_t dstSkip, std::int32_t flip)
 {
     const std::int32_t step = (flip & GFX_COPY_FLIP_X) ? -1 : 1;
+    if constexpr (Rule::forwardCopiesAreMemcpy)
+        if (step == 1)
+        {
+            // A loop of its own, so nothing of the general one is kept across the calls.
+            for (std::int32_t y = 0; y < rows; ++y)
+            {
+                std::memcpy(dst, src, std::size_t(cols));
+                src += std::ptrdiff_t(cols) + srcSkip;
+                dst += std::ptrdiff_t(cols) + dstSkip;
+            }
+            return;
+        }
     for (std::int32_t y = 0; y < rows; ++y)
     {
         copyRun(rule, dst, src, cols, step);
