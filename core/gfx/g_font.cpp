@@ -422,13 +422,16 @@ std::int32_t fitScale(std::int64_t in_near, std::int64_t in_far, std::int64_t in
 
 int GFXDrawText_r(GFXSurface* surface, GFXFont* font, const IntRect* box, const void* text)
 {
-    const std::int64_t width = font->unscaledWidth(text);
+    const std::int32_t horizontal = font->justification & GFX_JUST_HMASK;
+    const bool fit = (font->justification & GFX_JUST_FIT) != 0;
+    // Measured only when it is used: every code without a glyph is a fatal assertion.
+    const bool needsWidth = fit || horizontal == GFX_JUST_RIGHT || horizontal == GFX_JUST_HCENTER;
+    const std::int64_t width = needsWidth ? font->unscaledWidth(text) : 0;
     const std::int64_t left = box->topLeft.x;
     const std::int64_t top = box->topLeft.y;
     const std::int64_t right = box->bottomRight.x;
     const std::int64_t bottom = box->bottomRight.y;
     const IntPoint2 savedScale = font->scale;
-    const bool fit = (font->justification & GFX_JUST_FIT) != 0;
     if (fit)
     {
         font->scale.x = fitScale(left, right, width, font->scale.x);
@@ -437,7 +440,7 @@ int GFXDrawText_r(GFXSurface* surface, GFXFont* font, const IntRect* box, const 
 
     std::int64_t x = left;
     std::int64_t y = top;
-    switch (font->justification & GFX_JUST_HMASK)
+    switch (horizontal)
     {
     case GFX_JUST_RIGHT:
         x = alignedEnd(right, width, font->scale.x);

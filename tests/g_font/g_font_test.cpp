@@ -468,6 +468,15 @@ TEST_F(GFXFontTest, MissingAndEmptyGlyphsAreSkipped)
     }
     ASSERT_EQ(gDraws.size(), 2u);
     EXPECT_EQ(gDraws[1].at.x, 16); // C follows A as if Z were not there
+    // In a box the string is measured only when the justification needs its width.
+    for (const std::int32_t justification : {0, GFX_JUST_RIGHT})
+    {
+        RetryFatals fatals;
+        font->justification = justification;
+        (void)drawIn(*font, IntRect(0, 0, 99, 9), "AZC");
+        EXPECT_EQ(fatals.texts().size(), justification == 0 ? 1u : 2u);
+    }
+    font->justification = 0;
 
     font->glyphs.bitmaps[1].reset();
     EXPECT_EQ(font->getStringWidth("ABC"), 13);
