@@ -328,7 +328,8 @@ namespace
 bool drawGlyph(GFXSurface* io_surface, const GFXBitmap* in_glyph, std::int64_t in_x,
                std::int64_t in_y)
 {
-    if (!drawable(in_x) || !drawable(in_y))
+    if (!drawable(in_x) || !drawable(in_y) || !drawable(in_glyph->width) ||
+        !drawable(in_glyph->height))
         return false;
     const IntPoint2 at(static_cast<std::int32_t>(in_x), static_cast<std::int32_t>(in_y));
     io_surface->drawBitmap2d(in_glyph, &at, NO_FLIP);
