@@ -2,6 +2,7 @@
 // module is not part of the library yet stays null, and the wrappers report it.
 #include "g_functab.h"
 
+#include "g_draw2d.h"
 #include "g_font.h"
 #include "p_draw.h"
 
@@ -14,7 +15,6 @@ constexpr GFXFunctionTable makeTable(bool coverage)
     t.clear = GFXClear;
     // Only the installed table has the no-operation entry.
     t.stub = coverage ? nullptr : GFXDrawStub;
-    // 2D drawing (slots 1-9): GFXDrawPoint2d ... GFXDrawBitmap2d_sf and their _ec forms.
     if (coverage)
     {
         t.drawPolyOutline = GFXDrawPolyOutline_ec;
@@ -29,6 +29,15 @@ constexpr GFXFunctionTable makeTable(bool coverage)
     }
     else
     {
+        t.drawPoint2d = GFXDrawPoint2d;
+        t.drawLine2d = GFXDrawLine2d;
+        t.drawCircle2d = GFXDrawCircle2d;
+        t.drawCircle2d_f = GFXDrawCircle2d_f;
+        t.drawRect2d = GFXDrawRect2d;
+        t.drawRect2d_f = GFXDrawRect2d_f;
+        t.drawBitmap2d = GFXDrawBitmap2d;
+        t.drawBitmap2d_rf = GFXDrawBitmap2d_rf;
+        t.drawBitmap2d_sf = GFXDrawBitmap2d_sf;
         t.drawPolyOutline = GFXDrawPolyOutline;
         t.drawPolyColor = GFXDrawPolyColor;
         t.drawPolyColorShade = GFXDrawPolyColorShade;

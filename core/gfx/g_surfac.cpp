@@ -130,9 +130,30 @@ void GFXSurface::getExtent(IntRect* out) const
     out->set(0, 0, fWidth - 1, fHeight - 1);
 }
 
+void GFXSurface::drawPoint2d(const IntPoint2* at, int color)
+{
+    drawThrough(this, &GFXFunctionTable::drawPoint2d, "GFXSurface::drawPoint2d", at, color);
+}
+
 void GFXSurface::drawLine2d(const IntPoint2* from, const IntPoint2* to, int color)
 {
     drawThrough(this, &GFXFunctionTable::drawLine2d, "GFXSurface::drawLine2d", from, to, color);
+}
+
+void GFXSurface::drawCircle2d(const IntRect* bounds, int color)
+{
+    drawThrough(this, &GFXFunctionTable::drawCircle2d, "GFXSurface::drawCircle2d", bounds, color);
+}
+
+void GFXSurface::drawCircle2d_f(const IntRect* bounds, int color)
+{
+    drawThrough(this, &GFXFunctionTable::drawCircle2d_f, "GFXSurface::drawCircle2d_f", bounds,
+                color);
+}
+
+void GFXSurface::drawRect2d(const IntRect* rect, int color)
+{
+    drawThrough(this, &GFXFunctionTable::drawRect2d, "GFXSurface::drawRect2d", rect, color);
 }
 
 void GFXSurface::drawRect2d_f(const IntRect* rect, int color)

@@ -81,7 +81,11 @@ public:
     void setPalette(GFXPalette* palette) { setPalette(palette, 0, 256); }
 
     // ---- Drawing through the function table (an empty slot is a fatal assertion) ----
+    void drawPoint2d(const IntPoint2* at, int color);
     void drawLine2d(const IntPoint2* from, const IntPoint2* to, int color);
+    void drawCircle2d(const IntRect* bounds, int color);
+    void drawCircle2d_f(const IntRect* bounds, int color);
+    void drawRect2d(const IntRect* rect, int color);
     void drawRect2d_f(const IntRect* rect, int color);
     void drawBitmap2d(const GFXBitmap* bitmap, const IntPoint2* at, int flip);
     void drawBitmap2d_rf(const GFXBitmap* bitmap, const IntRect* subRect, const IntPoint2* at,
