@@ -8,6 +8,7 @@
 
 #include "assertlog.h"
 #include "g_chunk.h"
+#include "g_draw2d.h"
 #include "g_file.h"
 #include "g_surfac.h"
 #include "lebytes.h"
@@ -26,8 +27,6 @@ constexpr std::int32_t HEAD_SIZE = 4 + HEADER_SIZE;
 constexpr std::int64_t BASE_SAVE_SIZE = 8 + HEAD_SIZE;
 constexpr std::int32_t YOFFSET_SIZE = 4;
 
-constexpr int NO_FLIP = 0;
-constexpr int NO_MIRROR = 0;
 // The rectangle a text draw starts from: empty, so the first glyph's rectangle replaces it.
 constexpr std::int32_t EMPTY_LEFT_TOP = 9999;
 constexpr std::int32_t EMPTY_RIGHT_BOTTOM = -1;
@@ -332,7 +331,7 @@ bool drawGlyph(GFXSurface* io_surface, const GFXBitmap* in_glyph, std::int64_t i
         !drawable(in_glyph->height))
         return false;
     const IntPoint2 at(static_cast<std::int32_t>(in_x), static_cast<std::int32_t>(in_y));
-    io_surface->drawBitmap2d(in_glyph, &at, NO_FLIP);
+    io_surface->drawBitmap2d(in_glyph, &at, GFX_FLIP_NONE);
     return true;
 }
 
@@ -346,7 +345,7 @@ bool drawScaledGlyph(GFXSurface* io_surface, const GFXBitmap* in_glyph, std::int
         return false;
     const IntPoint2 at(static_cast<std::int32_t>(in_x), static_cast<std::int32_t>(in_y));
     const IntPoint2 size(static_cast<std::int32_t>(in_w), static_cast<std::int32_t>(in_h));
-    io_surface->drawBitmap2d_sf(in_glyph, &at, &size, NO_MIRROR);
+    io_surface->drawBitmap2d_sf(in_glyph, &at, &size, GFX_MIRROR_NONE);
     return true;
 }
 } // namespace

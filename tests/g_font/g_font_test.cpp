@@ -729,6 +729,60 @@ TEST_F(GFXFontTest, HostileHeaderValuesStayInRange)
     }
 }
 
+TEST_F(GFXFontTest, TextThroughTheInstalledBitmapEntries)
+{
+    constexpr std::uint8_t kFill = 0x33; // shows where the transparent glyphs leave pixels
+    struct Case
+    {
+        const char* what;
+        std::int32_t scale;
+        IntPoint2 at;
+        int factor;  // glyph pixels per destination pixel, each way
+        int left[3]; // where each glyph lands
+        int top[3];
+        int result; // -1: not checked (clipped)
+    };
+    const Case cases[] = {
+        {"scale 1.0", GFX_FONT_UNIT_SCALE, {10, 2}, 1, {10, 16, 23}, {4, 8, 4}, 29},
+        {"scale 2.0", 0x20000, {0, 0}, 2, {0, 11, 24}, {4, 12, 4}, 37},
+        {"clipped at the top left", GFX_FONT_UNIT_SCALE, {-3, -6}, 1, {-3, 3, 10}, {-4, 0, -4}, -1},
+        {"clipped at the bottom right", 0x20000, {20, 26}, 2, {20, 31, 44}, {30, 38, 30}, -1},
+    };
+    for (const Case& c : cases)
+    {
+        GuardedSurface target(48, 40);
+        target.fpTable = &gfxFunctionTable;
+        target.lock();
+        GFXClear(&target, kFill);
+        std::unique_ptr<GFXFont> font = fixtureFont({.scaleX = c.scale, .scaleY = c.scale});
+        const int result = target.getFunctionTable()->drawText_p(&target, font.get(), &c.at, "ABC");
+        if (c.result >= 0)
+        {
+            EXPECT_EQ(result, c.result) << c.what;
+        }
+        for (int y = 0; y < target.getHeight(); ++y)
+            for (int x = 0; x < target.getWidth(); ++x)
+            {
+                std::uint8_t expected = kFill;
+                for (int g = 0; g < 3; ++g)
+                {
+                    const int gx = x - c.left[g];
+                    const int gy = y - c.top[g];
+                    if (gx >= 0 && gy >= 0 && gx < kGlyphs[g].width * c.factor &&
+                        gy < kGlyphs[g].height * c.factor)
+                    {
+                        const std::uint8_t p = glyphPixel(g, gx / c.factor, gy / c.factor);
+                        if (p != 0)
+                            expected = p;
+                    }
+                }
+                ASSERT_EQ(target.at(x, y), expected) << c.what << ": " << x << ", " << y;
+            }
+        EXPECT_TRUE(target.guardsIntact()) << c.what;
+        target.unlock();
+    }
+}
+
 TEST_F(GFXFontTest, BothTablesDrawTextInSlots26And27)
 {
     for (const GFXFunctionTable* table : {&gfxFunctionTable, &gfxFunctionTable_ec})
