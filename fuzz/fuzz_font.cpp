@@ -73,6 +73,50 @@ public:
     void drawSurface(GFXSurface*, const IntRect*, const IntPoint2*) override {}
 };
 
+// A small clipped surface drawn on through the library's installed table, so the glyphs of
+// a hostile font reach the real bitmap entries; every byte it owns lies in one block.
+class PixelSurface : public CheckingSurface
+{
+public:
+    static constexpr int kWidth = 64;
+    static constexpr int kHeight = 32;
+
+    PixelSurface() : fPixels(kWidth * kHeight)
+    {
+        fWidth = kWidth;
+        fHeight = kHeight;
+        const IntRect whole(0, 0, kWidth - 1, kHeight - 1);
+        setClipRect(&whole);
+    }
+    void lockSurface() override
+    {
+        fpAddress = fPixels.data();
+        fStride = kWidth;
+    }
+    void unlockSurface() override
+    {
+        fpAddress = nullptr;
+        fStride = 0;
+    }
+    GFXFunctionTable* getFunctionTable() override { return &gfxFunctionTable; }
+    std::uint32_t sum() { return fuzz::touch(fPixels.data(), kWidth * kHeight); }
+
+private:
+    std::vector<std::uint8_t> fPixels;
+};
+
+void drawOnPixels(GFXFont& font, const std::vector<std::uint8_t>& text)
+{
+    PixelSurface surface;
+    surface.lock();
+    const IntPoint2 at(-2, 3);
+    (void)GFXDrawText_p(&surface, &font, &at, text.data());
+    const IntRect box(1, 1, PixelSurface::kWidth - 2, PixelSurface::kHeight - 2);
+    (void)GFXDrawText_r(&surface, &font, &box, text.data());
+    std::printf("%u\n", surface.sum());
+    surface.unlock();
+}
+
 // Every code the font holds that a string can carry, as the font's code width stores it,
 // ending with code 0.
 std::vector<std::uint8_t> everyCode(const GFXFont& font)
@@ -151,6 +195,7 @@ void readFont(const std::string& path)
         return;
     const std::vector<std::uint8_t> text = everyCode(font);
     drawEverything(font, text);
+    drawOnPixels(font, text);
 
     font.flags |= GFX_FONT_RECOLORABLE;
     font.setBackgroundColor((font.background + 1) & 0xFF);
