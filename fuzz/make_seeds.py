@@ -70,6 +70,34 @@ def qbma(count, user=b'', index_map=(), with_palettes=False):
     return b'QBMA' + u32(len(body)) + body
 
 
+def glyph_file(width, height, seed):
+    stride = (width + 3) & ~3
+    pixels = bytes(0 if (x + y) % 3 == 0 or x >= width else (16 * seed + x + y) & 255
+                   for y in range(height) for x in range(stride))
+    body = (b'head' + i32(20) + i32(1) + i32(width) + i32(height) + i32(8) + i32(8 | 1) +
+            b'data' + u32(len(pixels)) + pixels)
+    return b'QBMP' + u32(len(body)) + body
+
+
+def qfnt(glyphs, flags=1, justification=0, scale=(0x10000, 0x10000), with_palette=False):
+    """glyphs: (code, width, height, yOffset) each, codes ascending."""
+    entries = [glyph_file(w, h, n + 1) for n, (_, w, h, _) in enumerate(glyphs)]
+    user = b''.join(i32(g[3]) for g in glyphs)
+    index_map = b''.join(i32(g[0]) for g in glyphs)
+    array_body = (b'head' + i32(8) + i32(len(glyphs) + 2) + i32(len(glyphs)) +
+                  b'user' + u32(len(user)) + user + b'rmap' + u32(len(index_map)) + index_map +
+                  b''.join(entries))
+    array = b'QBMA' + u32(len(array_body)) + array_body
+    header = b''.join(i32(v) for v in (flags, justification, 0, 14, 8, 255, 0, 12, scale[0],
+                                       scale[1], 1))
+    pal = qpal() if with_palette else b''
+    body = b'head' + i32(48) + i32(2 if with_palette else 1) + header + pal + array
+    return b'QFNT' + u32(len(body)) + body
+
+
+GLYPHS = [(65, 5, 10, 0), (66, 6, 8, 2), (67, 7, 9, -1)]
+
+
 def bmp(width, height, top_down=False, colours=0):
     table = b''.join(bytes([(i * 2) & 255, (i + 100) & 255, (250 - i) & 255, 0])
                      for i in range(colours or 256))
@@ -124,6 +152,12 @@ SEEDS = {
         'array.qba': qbma(2),
         'glyphs.qba': qbma(3, user=bytes(range(12)), index_map=(32, 33, 65)),
         'palettes.qba': qbma(1, index_map=(7,), with_palettes=True),
+    },
+    'font': {
+        'plain.qft': qfnt(GLYPHS),
+        'palette.qft': qfnt(GLYPHS, flags=1 | 4, justification=0x40 | 4, with_palette=True),
+        'wide.qft': qfnt([(0x141, 5, 10, 0), (0x1000, 7, 9, -3)], flags=1 | 2 | 0x200,
+                         justification=2 | 0x20, scale=(0x18000, 0x20000)),
     },
     'classio': {
         'one_level.zml': material_list([MATERIALS]),

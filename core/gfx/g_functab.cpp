@@ -3,6 +3,7 @@
 #include "g_functab.h"
 
 #include "g_draw2d.h"
+#include "g_font.h"
 #include "p_draw.h"
 
 namespace
@@ -56,7 +57,9 @@ constexpr GFXFunctionTable makeTable(bool coverage)
         t.drawPolyTexturePerspConstShade = GFXDrawPolyTexturePerspConstShade;
         t.drawPolyTexturePerspShade = GFXDrawPolyTexturePerspShade;
     }
-    // Text (slots 26-27): GFXDrawText_p and GFXDrawText_r in both tables.
+    // Text draws its glyphs through the surface's own table, so both tables share it.
+    t.drawText_p = GFXDrawText_p;
+    t.drawText_r = GFXDrawText_r;
     return t;
 }
 
