@@ -67,6 +67,8 @@ public:
     // Sets only GFX_SURF_COVERAGE, GFX_SURF_WRITEONLY and GFX_SURF_ZBUFFER of flags.
     void setFlags(int flags);
     void clearFlag(int mask) { fFlags &= ~mask; }
+    // Sets or clears GFX_SURF_CLIP, which setFlags leaves alone.
+    void setClipping(bool on) { fFlags = on ? fFlags | GFX_SURF_CLIP : fFlags & ~GFX_SURF_CLIP; }
     int getWidth() const { return fWidth; }
     int getHeight() const { return fHeight; }
     // The palette of the last full setPalette; null before it. Not owned.
