@@ -70,8 +70,7 @@ protected:
     }
     ~CameraTest() override
     {
-        if (VXSceneLighting::sfpLocked != nullptr)
-            VXSceneLighting::sfpLocked->Unlock();
+        VXSceneLighting::sfpLocked = nullptr; // a test's lighting is gone by now
         if (VXCamera::sfpLocked != nullptr)
             VXCamera::sfpLocked->Unlock();
         if (VXRenderInterface::sfpLocked != nullptr)

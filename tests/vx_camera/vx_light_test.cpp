@@ -91,8 +91,8 @@ protected:
     }
     ~LightingTest() override
     {
-        if (VXSceneLighting::sfpLocked != nullptr)
-            VXSceneLighting::sfpLocked->Unlock();
+        // The test's lights are gone by now: the lighting is let go without unlocking them.
+        VXSceneLighting::sfpLocked = nullptr;
         if (VXCamera::sfpLocked != nullptr)
             VXCamera::sfpLocked->Unlock();
         if (VXRenderInterface::sfpLocked != nullptr)
