@@ -70,6 +70,8 @@ public:
     // two buffer flags only while their buffer is attached.
     void setFlags(int flags);
     void clearFlag(int mask) { fFlags &= ~mask; }
+    // Sets or clears GFX_SURF_CLIP, which setFlags leaves alone.
+    void setClipping(bool on) { fFlags = on ? fFlags | GFX_SURF_CLIP : fFlags & ~GFX_SURF_CLIP; }
     int getWidth() const { return fWidth; }
     int getHeight() const { return fHeight; }
     // The palette of the last full setPalette; null before it. Not owned.

@@ -59,13 +59,18 @@ inline int32_t roundToInt32(long double v)
     return static_cast<int32_t>(r);
 }
 
+// The same for a double or a float, rounded in double precision: exact for both, and without
+// the x87 work of the long double route, which also slowed the span code drawn after it.
 inline int32_t roundToInt32(double v)
 {
-    return roundToInt32(static_cast<long double>(v));
+    const double r = roundeven(v);
+    if (!(r >= -2147483648.0 && r <= 2147483647.0)) // also false for NaN
+        return INT32_INDEFINITE;
+    return static_cast<int32_t>(r);
 }
 inline int32_t roundToInt32(float v)
 {
-    return roundToInt32(static_cast<long double>(v));
+    return roundToInt32(static_cast<double>(v));
 }
 
 // roundToInt32 for the span loops, which run in the x87 state that their first call set (round
