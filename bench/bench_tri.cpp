@@ -49,7 +49,8 @@ private:
     std::vector<std::uint8_t> fPixels;
 };
 
-// A right triangle of side n at (x, y), texels 0..n - 1 across it; n (n + 1) / 2 pixels.
+// A right triangle of side n at (x, y), inside the clip rectangle (a vertex on its edge is
+// cut there); n (n + 1) / 2 pixels.
 struct Triangle
 {
     int x, y, n;
@@ -65,7 +66,7 @@ int texelSpan(const Triangle& t)
 // range(0): target width and height (square), range(1): triangle side, range(2): x offset.
 Triangle triangleOf(const benchmark::State& state)
 {
-    return {static_cast<int>(state.range(2)), 0, static_cast<int>(state.range(1))};
+    return {4 + static_cast<int>(state.range(2)), 4, static_cast<int>(state.range(1))};
 }
 
 void BM_TexturedTriangle(benchmark::State& state)
