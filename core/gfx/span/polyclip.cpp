@@ -107,9 +107,33 @@ GFXPoly* finish(ClipStage& st, const GFXPoly* in, int count)
     return &out;
 }
 
+// Whether every vertex lies strictly inside the strip, where no edge is cut.
+bool whollyInside(const GFXPoly* in, const Strip& strip)
+{
+    for (std::int32_t i = 0; i < in->vertexCount; ++i)
+    {
+        const std::int32_t c = in->vertices[i]->*strip.axis;
+        if (!(c > strip.low && c < strip.high))
+            return false;
+    }
+    return true;
+}
+
+// The stage's output when nothing is cut: each edge yields its start, so the last vertex
+// comes first.
+GFXPoly* keepAll(ClipStage& st, const GFXPoly* in)
+{
+    const std::int32_t n = in->vertexCount;
+    for (std::int32_t i = 0; i < n; ++i)
+        keepVertex(st, i, in, i == 0 ? n - 1 : i - 1);
+    return finish(st, in, n);
+}
+
 GFXPoly* clipStage(ClipStage& st, const GFXPoly* in, const Strip& strip)
 {
     const std::int32_t n = in->vertexCount;
+    if (n <= STAGE_VERTICES && whollyInside(in, strip))
+        return keepAll(st, in);
     int count = 0;
     for (std::int32_t i = 0; i < n; ++i)
     {
