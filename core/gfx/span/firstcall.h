@@ -48,8 +48,11 @@ template <GFXSpanFPU fpu, typename Constants, typename Compute, typename FirstCa
             gfxResetFloatingPoint();
         onFirstCall();
     }
-    code.constants = compute();
-    return code.constants;
+    // The copy comes from the value, not back from the block: a wide reload of narrow stores
+    // would stall on store forwarding.
+    const Constants k = compute();
+    code.constants = k;
+    return k;
 }
 
 template <GFXSpanFPU fpu, typename Constants, typename Compute>

@@ -48,3 +48,16 @@ inline std::int32_t gfxRoundToInt32(long double v, bool nearest)
 {
     return nearest ? gfxX87RoundToInt32(v) : roundToInt32(v);
 }
+
+// to = gfxRoundToInt32(v, nearest), stored straight from the x87 when it rounds to nearest.
+inline void gfxStoreRounded(std::int32_t& to, long double v, bool nearest)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (nearest)
+    {
+        asm("fistpl %0" : "=m"(to) : "t"(v) : "st");
+        return;
+    }
+#endif
+    to = roundToInt32(v);
+}

@@ -257,7 +257,7 @@ GFXRaster* walkSection(GFXRaster* raster, const WalkConstants& k)
 {
     constexpr XHalves X = M::swappedX ? XHalves::swapped : XHalves::exact;
     GFXEdgeState& es = gfxEdgeState;
-    const auto rounded = [](long double v) { return gfxRoundToInt32(v, nearest); };
+    const auto store = [](std::int32_t& to, long double v) { gfxStoreRounded(to, v, nearest); };
 
     // The call's state, as the original's registers held it.
     EdgeX<X> left(es.leftX, stepOf<M, PATCH_X>(k.leftXStep, es.leftXStep));
@@ -270,7 +270,8 @@ GFXRaster* walkSection(GFXRaster* raster, const WalkConstants& k)
     EdgeFloat leftU{es.leftU, es.leftUStep}, rightU{es.rightU, es.rightUStep};
     EdgeFloat leftV{es.leftV, es.leftVStep}, rightV{es.rightV, es.rightVStep};
     EdgeFloat leftW{es.leftW, es.leftWStep}, rightW{es.rightW, es.rightWStep};
-    const long double polySU = es.polySU, polySV = es.polySV, polySW = es.polySW;
+    // Exact as floats: each product widens them.
+    const float polySU = es.polySU, polySV = es.polySV, polySW = es.polySW;
 
     // While below destY, not until equal: a destY below currentY walks nothing.
     std::int32_t y = es.currentY;
@@ -310,20 +311,20 @@ GFXRaster* walkSection(GFXRaster* raster, const WalkConstants& k)
                     else
                     {
                         // The start values from the unrounded steps.
-                        raster->su = rounded(su);
-                        raster->sv = rounded(sv);
-                        raster->u = rounded(leftU.value + su * P);
-                        raster->v = rounded(leftV.value + sv * P);
+                        store(raster->su, su);
+                        store(raster->sv, sv);
+                        store(raster->u, leftU.value + su * P);
+                        store(raster->v, leftV.value + sv * P);
                     }
                     if constexpr (M::shade)
                     {
                         raster->s = leftShade.value;
-                        raster->ss = rounded(wrapSub32(rightShade.value, leftShade.value) * R);
+                        store(raster->ss, wrapSub32(rightShade.value, leftShade.value) * R);
                     }
                     if constexpr (M::depth)
                     {
                         raster->z = leftZ.value;
-                        raster->sz = rounded(wrapSub32(rightZ.value, leftZ.value) * R);
+                        store(raster->sz, wrapSub32(rightZ.value, leftZ.value) * R);
                     }
                 }
                 else
@@ -337,8 +338,8 @@ GFXRaster* walkSection(GFXRaster* raster, const WalkConstants& k)
                     }
                     else
                     {
-                        raster->u = rounded(leftU.value + P * polySU);
-                        raster->v = rounded(leftV.value + P * polySV);
+                        store(raster->u, leftU.value + P * polySU);
+                        store(raster->v, leftV.value + P * polySV);
                     }
                 }
             }
