@@ -3,7 +3,6 @@
 #include "polyclip.h"
 
 #include <array>
-#include <cmath>
 #include <cstdint>
 
 #include "assertlog.h"
@@ -244,7 +243,9 @@ void computeGradients(const GFXPoly* poly, GFXRasterList* list)
     const long double dx2 = static_cast<long double>(p2.x) - p0.x;
     const long double dy2 = static_cast<long double>(p2.y) - p0.y;
     const long double d = dx2 * dy1 - dx1 * dy2;
-    if (static_cast<float>(std::fabs(d)) == 0.0f)
+    // D is a difference of integer products, so it is 0 or at least 1 in magnitude: the test
+    // of |D| as a float is the test of D itself, without a trip through memory.
+    if (d == 0.0L)
     {
         list->setSUFloat(0.0f);
         list->setSVFloat(0.0f);

@@ -210,9 +210,9 @@ template <unsigned C, Texels T, XHalves X, Gradients G> struct Member
 template <unsigned C, Texels T, XHalves X, Gradients G>
 inline constinit GFXSpanCode<WalkConstants> sfWalkCode{};
 
-template <typename M> WalkConstants constantsOfCall(const GFXEdgeState& es)
+// Writes this call's constants into the member's block; the others keep their fillers.
+template <typename M> void fillConstants(WalkConstants& k, const GFXEdgeState& es)
 {
-    WalkConstants k;
     k.destY = es.destY;
     if constexpr (M::patches & PATCH_X)
     {
@@ -239,7 +239,6 @@ template <typename M> WalkConstants constantsOfCall(const GFXEdgeState& es)
     }
     if constexpr (M::patches & PATCH_HAZE)
         k.hazeStep = es.hazeStep;
-    return k;
 }
 
 // A step from the block where the member patches it, else from the edge state.
@@ -442,8 +441,8 @@ template <unsigned C, Texels T, XHalves X, Gradients G> GFXRaster* walkEdges(GFX
     using M = Member<C, T, X, G>;
     GFXEdgeState& es = gfxEdgeState;
     constexpr GFXSpanFPU fpu = M::texture ? GFXSpanFPU::reset : GFXSpanFPU::untouched;
-    const WalkConstants k =
-        gfxSpanEntry<fpu>(sfWalkCode<C, T, X, G>, [&es] { return constantsOfCall<M>(es); });
+    const WalkConstants& k = gfxSpanEntryInPlace<fpu>(
+        sfWalkCode<C, T, X, G>, [&es](WalkConstants& block) { fillConstants<M>(block, es); });
     if constexpr (M::texture)
         if (gfxX87RoundsToNearest())
             return walkSection<M, true>(raster, k);
