@@ -123,8 +123,19 @@ bool whollyInside(const GFXPoly* in, const Strip& strip)
 GFXPoly* keepAll(ClipStage& st, const GFXPoly* in)
 {
     const std::int32_t n = in->vertexCount;
-    for (std::int32_t i = 0; i < n; ++i)
-        keepVertex(st, i, in, i == 0 ? n - 1 : i - 1);
+    const std::int32_t flags = in->flags;
+    const auto rotate = [n](auto* to, const auto* from)
+    {
+        for (std::int32_t i = 0; i < n; ++i)
+            to[i] = from[i == 0 ? n - 1 : i - 1];
+    };
+    rotate(st.vertices.data(), in->vertices);
+    if (flags & GFX_POLY_TEXTURE)
+        rotate(st.texCoords.data(), in->texCoords);
+    if (flags & GFX_POLY_SHADE)
+        rotate(st.shades.data(), in->shades);
+    if (flags & GFX_POLY_HAZE)
+        rotate(st.hazes.data(), in->hazes);
     return finish(st, in, n);
 }
 
