@@ -13,6 +13,7 @@
 
 #include "divide.h"
 #include "edgewalk.h"
+#include "firstcall.h"
 #include "m_int32.h"
 #include "p_raster.h"
 #include "span.h"
@@ -523,6 +524,72 @@ TEST_F(EdgeWalkerTest, EveryMemberMatchesTheReferenceOnRandomSections)
                 return;
         }
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+
+// The reset's rounding holds for the program, but code may set another mode after it: the
+// rounded values stay ties to even whatever the x87 is set to, and an unmasked invalid
+// exception does not trap on a step beyond 32 bits.
+TEST_F(EdgeWalkerTest, RoundedValuesIgnoreTheModeSetAfterTheReset)
+{
+    // Flags an earlier case left would trap at once under an unmasked exception.
+    const auto setX87 = [](std::uint16_t control)
+    {
+        asm volatile("fnclex");
+        asm volatile("fldcw %0" : : "m"(control));
+    };
+    struct Mode
+    {
+        const char* name;
+        std::uint16_t control; // 64-bit significand throughout
+    };
+    const Mode modes[] = {
+        {"upward", 0x0B7F},
+        {"toward zero", 0x0F7F},
+        {"nearest, invalid unmasked", 0x037E},
+    };
+    std::mt19937 rng(35);
+    for (const Kind kind : everyMember())
+    {
+        if (!kind.texture())
+            continue;
+        const GFXEdgeState warm = randomSection(rng, 2);
+        walkWith(walkerOf(kind), warm, 2); // the first call's reset happens here
+        for (const Mode& mode : modes)
+            for (int trial = 0; trial < 30; ++trial)
+            {
+                const std::int32_t rows = randomInt(rng, 0, 20);
+                const GFXEdgeState es = randomSection(rng, rows);
+                setX87(mode.control);
+                const Walk got = walkWith(walkerOf(kind), es, rows);
+                const Walk want = referenceWith(kind, es, rows);
+                gfxResetFloatingPoint();
+                expectSameWalk(got, want, nameOf(kind) + ", " + mode.name);
+                if (HasFatalFailure())
+                    return;
+            }
+    }
+    for (const Mode& mode : modes)
+    {
+        GFXEdgeState es = section(4 * FIX - 1, 4 * FIX + 1, 1);
+        clearValues(es);
+        es.rightU = 1e6f * 65536.0f;
+        es.rightShade = 0x7FFF0000;
+        setX87(mode.control);
+        const Walk w = walkWith(edgeWalkerTable[3], es, 1);
+        GFXRasterList list{};
+        list.setSUFloat(2.5f);
+        list.setSVFloat(-3e9f);
+        linearStepsToFixed(&list);
+        gfxResetFloatingPoint();
+        EXPECT_EQ(w.rasters[0].su, INT32_MIN) << mode.name;
+        EXPECT_EQ(w.rasters[0].ss, INT32_MIN) << mode.name;
+        EXPECT_EQ(list.suInt(), 2) << mode.name;
+        EXPECT_EQ(list.svInt(), INT32_MIN) << mode.name;
+    }
+}
+
+#endif
 
 // ---- Per-call constants ----
 

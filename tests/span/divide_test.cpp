@@ -2,6 +2,8 @@
 // edge steps rely on, and the refusal of denominators the tables have no entry for.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,30 @@ TEST_F(DivideTables, TableDivisionTruncatesTheFloatReciprocalsProduct)
     EXPECT_EQ(ftableDivide(4, 3.0f), 0.75f);
     EXPECT_EQ(ftableDivide(10, 65536.0f), 65536.0f * 0.1f);
     EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// Every denominator against the extended-precision product truncated, for numerators of
+// every magnitude and sign (edge steps, shade and depth differences, the extremes).
+TEST_F(DivideTables, TableDivisionIsTheTruncatedExtendedProductForEveryDenominator)
+{
+    initDivideTables();
+    std::mt19937 rng(1215);
+    std::vector<std::int32_t> nums = {
+        0, 1, -1, 65535, -65535, 1 << 16, -(1 << 16), 1 << 30, INT32_MAX, INT32_MIN, INT32_MIN + 1};
+    for (int i = 0; i < 24; ++i)
+    {
+        const auto v = static_cast<std::int32_t>(rng());
+        nums.push_back(v);
+        nums.push_back(v >> (i + 1));
+    }
+    for (std::int32_t den = 1; den < GFX_DIVIDE_ENTRIES; ++den)
+        for (const std::int32_t num : nums)
+        {
+            const long double exact =
+                static_cast<long double>(num) * static_cast<long double>(reciprocalTable[den]);
+            ASSERT_EQ(itableDivide(num, den), static_cast<std::int32_t>(exact))
+                << num << " / " << den;
+        }
 }
 
 TEST_F(DivideTables, DenominatorOutsideTheTablesIsFatalAndGivesZero)

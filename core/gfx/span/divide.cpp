@@ -2,6 +2,8 @@
 #include "divide.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 
 #include "assertlog.h"
 
@@ -48,10 +50,15 @@ std::int32_t itableDivide(std::int32_t num, std::int32_t den)
                        formatMessage("itableDivide: denominator not in range - %d", den));
         return 0;
     }
-    // The float reciprocal times num, in extended precision; truncation toward zero, so
-    // 25 << 16 over 25 gives 65535.
-    const long double q = static_cast<long double>(num) * static_cast<long double>(sfaR[den]);
-    return static_cast<std::int32_t>(q);
+    // The float reciprocal times num, truncated toward zero, so 25 << 16 over 25 gives 65535.
+    // The product of a 32-bit integer and a 24-bit significand is exact in extended precision,
+    // and as exact in 64-bit integers: num times the significand, shifted by its exponent.
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(sfaR[den]);
+    const std::int64_t significand = (bits & 0x7FFFFF) | 0x800000; // R is normal for 1 .. 1199
+    const int shift = 150 - static_cast<int>((bits >> 23) & 0xFF); // 23 for 1.0, up to 34
+    const std::int64_t product = std::int64_t{num} * significand;  // below 2^55 in magnitude
+    const std::int64_t magnitude = (product < 0 ? -product : product) >> shift;
+    return static_cast<std::int32_t>(product < 0 ? -magnitude : magnitude);
 }
 
 float ftableDivide(std::int32_t den, float x)

@@ -57,3 +57,19 @@ template <GFXSpanFPU fpu, typename Constants, typename Compute>
 {
     return gfxSpanEntry<fpu>(code, compute, [] {});
 }
+
+// The same entry for loops that read their constants from the block itself: fill(block) writes
+// this call's constants in place, field by field, and the block comes back. A copy of a block
+// just written field by field would be read back wider than it was stored, which stalls.
+template <GFXSpanFPU fpu, typename Constants, typename Fill>
+[[nodiscard]] inline const Constants& gfxSpanEntryInPlace(GFXSpanCode<Constants>& code, Fill fill)
+{
+    if (code.firstCall != 1)
+    {
+        code.firstCall = 1;
+        if constexpr (fpu == GFXSpanFPU::reset)
+            gfxResetFloatingPoint();
+    }
+    fill(code.constants);
+    return code.constants;
+}

@@ -45,8 +45,9 @@ constexpr GFXEdgeWalker edgeWalkLinearHazePerspShade = walker<HAZE | PERSP | SHA
 void linearStepsToFixed(GFXRasterList* list)
 {
     // Ties to even; a step beyond 32 bits becomes 0x80000000, as the x87 stores it.
-    list->setSUInt(roundToInt32(list->suFloat()));
-    list->setSVInt(roundToInt32(list->svFloat()));
+    const bool nearest = gfxX87RoundsToNearest();
+    list->setSUInt(gfxRoundToInt32(list->suFloat(), nearest));
+    list->setSVInt(gfxRoundToInt32(list->svFloat(), nearest));
 }
 
 // Filled member by member: a designated initializer would leave the others to -Wextra's

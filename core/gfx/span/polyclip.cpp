@@ -3,7 +3,6 @@
 #include "polyclip.h"
 
 #include <array>
-#include <cmath>
 #include <cstdint>
 
 #include "assertlog.h"
@@ -107,9 +106,44 @@ GFXPoly* finish(ClipStage& st, const GFXPoly* in, int count)
     return &out;
 }
 
+// Whether every vertex lies strictly inside the strip, where no edge is cut.
+bool whollyInside(const GFXPoly* in, const Strip& strip)
+{
+    for (std::int32_t i = 0; i < in->vertexCount; ++i)
+    {
+        const std::int32_t c = in->vertices[i]->*strip.axis;
+        if (!(c > strip.low && c < strip.high))
+            return false;
+    }
+    return true;
+}
+
+// The stage's output when nothing is cut: each edge yields its start, so the last vertex
+// comes first.
+GFXPoly* keepAll(ClipStage& st, const GFXPoly* in)
+{
+    const std::int32_t n = in->vertexCount;
+    const std::int32_t flags = in->flags;
+    const auto rotate = [n](auto* to, const auto* from)
+    {
+        for (std::int32_t i = 0; i < n; ++i)
+            to[i] = from[i == 0 ? n - 1 : i - 1];
+    };
+    rotate(st.vertices.data(), in->vertices);
+    if (flags & GFX_POLY_TEXTURE)
+        rotate(st.texCoords.data(), in->texCoords);
+    if (flags & GFX_POLY_SHADE)
+        rotate(st.shades.data(), in->shades);
+    if (flags & GFX_POLY_HAZE)
+        rotate(st.hazes.data(), in->hazes);
+    return finish(st, in, n);
+}
+
 GFXPoly* clipStage(ClipStage& st, const GFXPoly* in, const Strip& strip)
 {
     const std::int32_t n = in->vertexCount;
+    if (n <= STAGE_VERTICES && whollyInside(in, strip))
+        return keepAll(st, in);
     int count = 0;
     for (std::int32_t i = 0; i < n; ++i)
     {
@@ -220,7 +254,9 @@ void computeGradients(const GFXPoly* poly, GFXRasterList* list)
     const long double dx2 = static_cast<long double>(p2.x) - p0.x;
     const long double dy2 = static_cast<long double>(p2.y) - p0.y;
     const long double d = dx2 * dy1 - dx1 * dy2;
-    if (static_cast<float>(std::fabs(d)) == 0.0f)
+    // D is a difference of integer products, so it is 0 or at least 1 in magnitude: the test
+    // of |D| as a float is the test of D itself, without a trip through memory.
+    if (d == 0.0L)
     {
         list->setSUFloat(0.0f);
         list->setSVFloat(0.0f);

@@ -309,6 +309,36 @@ void forEachSpan(std::uint8_t* address, std::int32_t stride, const GFXRasterList
     }
 }
 
+// Opaque texels without shade, the plain textured members' span: u and v are kept shifted left
+// by 8, so that a coordinate's 8-bit integer part is the top byte of its accumulator (the bits
+// above it drop out of the 32-bit sums as they drop out of the 8-bit part), and four texels go
+// out in one store. Every pixel is written once, so the order of the stores does not show.
+[[gnu::always_inline]] inline void drawOpaqueTexels(std::uint8_t* p, std::int32_t n,
+                                                    const std::uint8_t* texture, std::uint32_t u,
+                                                    std::uint32_t v, std::uint32_t su,
+                                                    std::uint32_t sv)
+{
+    u <<= 8;
+    v <<= 8;
+    su <<= 8;
+    sv <<= 8;
+    const auto next = [&]
+    {
+        const std::uint8_t t = texture[((v >> 16) & 0xFF00) | (u >> 24)];
+        u += su;
+        v += sv;
+        return t;
+    };
+    std::int32_t i = 0;
+    for (; n - i >= 4; i += 4)
+    {
+        const std::uint8_t group[4] = {next(), next(), next(), next()};
+        std::memcpy(p + i, group, 4);
+    }
+    for (; i < n; ++i)
+        p[i] = next();
+}
+
 template <typename M>
 void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
 {
@@ -317,6 +347,20 @@ void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* lis
         k = gfxSpanEntry<GFXSpanFPU::untouched>(sfRenderCode<M>,
                                                 [list] { return constantsOfCall<M>(list); });
     const Call c = callOf<M>(list, k);
+    if constexpr (M::source == Source::texel && M::shade == Shade::none && M::rule == Rule::opaque)
+    {
+        const std::uint8_t* texture = c.texture;
+        forEachSpan(address, stride, list,
+                    [texture, &c](std::uint8_t* p, std::int32_t n, const GFXRaster& r)
+                    {
+                        const bool linear = M::steps == Steps::list;
+                        drawOpaqueTexels(p, n, texture, static_cast<std::uint32_t>(r.u),
+                                         static_cast<std::uint32_t>(r.v),
+                                         linear ? c.su : static_cast<std::uint32_t>(r.su),
+                                         linear ? c.sv : static_cast<std::uint32_t>(r.sv));
+                    });
+        return;
+    }
     forEachSpan(address, stride, list,
                 [&c](std::uint8_t* p, std::int32_t n, const GFXRaster& r)
                 {

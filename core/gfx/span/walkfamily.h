@@ -21,6 +21,7 @@
 #include "divide.h"
 #include "edgewalk.h"
 #include "firstcall.h"
+#include "fpround.h"
 #include "m_int32.h"
 #include "p_raster.h"
 
@@ -209,9 +210,9 @@ template <unsigned C, Texels T, XHalves X, Gradients G> struct Member
 template <unsigned C, Texels T, XHalves X, Gradients G>
 inline constinit GFXSpanCode<WalkConstants> sfWalkCode{};
 
-template <typename M> WalkConstants constantsOfCall(const GFXEdgeState& es)
+// Writes this call's constants into the member's block; the others keep their fillers.
+template <typename M> void fillConstants(WalkConstants& k, const GFXEdgeState& es)
 {
-    WalkConstants k;
     k.destY = es.destY;
     if constexpr (M::patches & PATCH_X)
     {
@@ -238,7 +239,6 @@ template <typename M> WalkConstants constantsOfCall(const GFXEdgeState& es)
     }
     if constexpr (M::patches & PATCH_HAZE)
         k.hazeStep = es.hazeStep;
-    return k;
 }
 
 // A step from the block where the member patches it, else from the edge state.
@@ -248,13 +248,15 @@ std::int32_t stepOf(std::int32_t patched, std::int32_t inEdgeState)
     return (M::patches & patch) ? patched : inEdgeState;
 }
 
-template <unsigned C, Texels T, XHalves X, Gradients G> GFXRaster* walkEdges(GFXRaster* raster)
+// The scanlines of one call. Nearest: the x87 rounds to nearest, so that a rounded value
+// costs one store (gfxRoundToInt32); one loop for each state, so that the fast loop holds its
+// values on the register stack without a library call forcing them out.
+template <typename M, bool nearest>
+GFXRaster* walkSection(GFXRaster* raster, const WalkConstants& k)
 {
-    using M = Member<C, T, X, G>;
+    constexpr XHalves X = M::swappedX ? XHalves::swapped : XHalves::exact;
     GFXEdgeState& es = gfxEdgeState;
-    constexpr GFXSpanFPU fpu = M::texture ? GFXSpanFPU::reset : GFXSpanFPU::untouched;
-    const WalkConstants k =
-        gfxSpanEntry<fpu>(sfWalkCode<C, T, X, G>, [&es] { return constantsOfCall<M>(es); });
+    const auto store = [](std::int32_t& to, long double v) { gfxStoreRounded(to, v, nearest); };
 
     // The call's state, as the original's registers held it.
     EdgeX<X> left(es.leftX, stepOf<M, PATCH_X>(k.leftXStep, es.leftXStep));
@@ -267,7 +269,8 @@ template <unsigned C, Texels T, XHalves X, Gradients G> GFXRaster* walkEdges(GFX
     EdgeFloat leftU{es.leftU, es.leftUStep}, rightU{es.rightU, es.rightUStep};
     EdgeFloat leftV{es.leftV, es.leftVStep}, rightV{es.rightV, es.rightVStep};
     EdgeFloat leftW{es.leftW, es.leftWStep}, rightW{es.rightW, es.rightWStep};
-    const long double polySU = es.polySU, polySV = es.polySV, polySW = es.polySW;
+    // Exact as floats: each product widens them.
+    const float polySU = es.polySU, polySV = es.polySV, polySW = es.polySW;
 
     // While below destY, not until equal: a destY below currentY walks nothing.
     std::int32_t y = es.currentY;
@@ -307,20 +310,20 @@ template <unsigned C, Texels T, XHalves X, Gradients G> GFXRaster* walkEdges(GFX
                     else
                     {
                         // The start values from the unrounded steps.
-                        raster->su = roundToInt32(su);
-                        raster->sv = roundToInt32(sv);
-                        raster->u = roundToInt32(leftU.value + su * P);
-                        raster->v = roundToInt32(leftV.value + sv * P);
+                        store(raster->su, su);
+                        store(raster->sv, sv);
+                        store(raster->u, leftU.value + su * P);
+                        store(raster->v, leftV.value + sv * P);
                     }
                     if constexpr (M::shade)
                     {
                         raster->s = leftShade.value;
-                        raster->ss = roundToInt32(wrapSub32(rightShade.value, leftShade.value) * R);
+                        store(raster->ss, wrapSub32(rightShade.value, leftShade.value) * R);
                     }
                     if constexpr (M::depth)
                     {
                         raster->z = leftZ.value;
-                        raster->sz = roundToInt32(wrapSub32(rightZ.value, leftZ.value) * R);
+                        store(raster->sz, wrapSub32(rightZ.value, leftZ.value) * R);
                     }
                 }
                 else
@@ -334,8 +337,8 @@ template <unsigned C, Texels T, XHalves X, Gradients G> GFXRaster* walkEdges(GFX
                     }
                     else
                     {
-                        raster->u = roundToInt32(leftU.value + P * polySU);
-                        raster->v = roundToInt32(leftV.value + P * polySV);
+                        store(raster->u, leftU.value + P * polySU);
+                        store(raster->v, leftV.value + P * polySV);
                     }
                 }
             }
@@ -431,6 +434,19 @@ template <unsigned C, Texels T, XHalves X, Gradients G> GFXRaster* walkEdges(GFX
     }
     es.currentY = y;
     return raster;
+}
+
+template <unsigned C, Texels T, XHalves X, Gradients G> GFXRaster* walkEdges(GFXRaster* raster)
+{
+    using M = Member<C, T, X, G>;
+    GFXEdgeState& es = gfxEdgeState;
+    constexpr GFXSpanFPU fpu = M::texture ? GFXSpanFPU::reset : GFXSpanFPU::untouched;
+    const WalkConstants& k = gfxSpanEntryInPlace<fpu>(
+        sfWalkCode<C, T, X, G>, [&es](WalkConstants& block) { fillConstants<M>(block, es); });
+    if constexpr (M::texture)
+        if (gfxX87RoundsToNearest())
+            return walkSection<M, true>(raster, k);
+    return walkSection<M, false>(raster, k);
 }
 
 } // namespace gfxwalk
