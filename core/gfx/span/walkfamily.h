@@ -439,10 +439,10 @@ GFXRaster* walkSection(GFXRaster* raster, const WalkConstants& k)
 template <unsigned C, Texels T, XHalves X, Gradients G> GFXRaster* walkEdges(GFXRaster* raster)
 {
     using M = Member<C, T, X, G>;
-    GFXEdgeState& es = gfxEdgeState;
     constexpr GFXSpanFPU fpu = M::texture ? GFXSpanFPU::reset : GFXSpanFPU::untouched;
-    const WalkConstants& k = gfxSpanEntryInPlace<fpu>(
-        sfWalkCode<C, T, X, G>, [&es](WalkConstants& block) { fillConstants<M>(block, es); });
+    const WalkConstants& k =
+        gfxSpanEntryInPlace<fpu>(sfWalkCode<C, T, X, G>, [](WalkConstants& block)
+                                 { fillConstants<M>(block, gfxEdgeState); });
     if constexpr (M::texture)
         if (gfxX87RoundsToNearest())
             return walkSection<M, true>(raster, k);
