@@ -7,6 +7,8 @@ Each line of RATIOS (blank lines and # comments aside) names one comparison:
 
     speed|cost  GOAL  OURS  REFERENCE  TEXT...
 
+GOAL is a ratio, or - for a comparison shown without a goal.
+
 OURS and REFERENCE are benchmark names, or name prefixes ending in '/': a prefix pairs every
 run of OURS with the run of REFERENCE that has the same arguments after it. 'speed' prints
 our throughput over the reference's and is met at GOAL or above; 'cost' prints our time per
@@ -88,17 +90,21 @@ def main(argv):
                 sys.stderr.write(f"{argv[1]}:{number}: expected speed|cost GOAL OURS REF TEXT\n")
                 return 2
             kind, goal, ours, reference, text = fields
-            goal = float(goal)
+            goal = None if goal == "-" else float(goal)
             found = False
             for args, our_rate, ref_rate in pairs(ours, reference, medians):
                 found = True
                 if our_rate <= 0 or ref_rate <= 0:
                     continue
                 ratio = our_rate / ref_rate if kind == "speed" else ref_rate / our_rate
-                met = ratio >= goal if kind == "speed" else ratio <= goal
+                if goal is None:
+                    target, result = "-", "-"
+                else:
+                    met = ratio >= goal if kind == "speed" else ratio <= goal
+                    target = ("≥" if kind == "speed" else "≤") + f"{goal:g}x"
+                    result = "met" if met else "MISSED"
                 rows.append((text, args.strip("/") or "-", rate(our_rate), rate(ref_rate),
-                             f"{ratio:.2f}x", ("≥" if kind == "speed" else "≤") + f"{goal:g}x",
-                             "met" if met else "MISSED"))
+                             f"{ratio:.2f}x", target, result))
             if not found:
                 missing.append(f"{ours} / {reference}")
 
