@@ -59,6 +59,30 @@ void refuseUnclipped(const char* entry)
                    formatMessage("%s: Primitive lies outside an unclipped surface.", entry));
 }
 
+// The rectangle of a sub-rectangle draw: lastRect becomes src moved to at, clipped to the
+// drawing area, and src is clipped to the bitmap, each moving the other. False when nothing
+// is left, or (with a warning) when an unclipped surface would be overrun.
+bool clipSubRect(GFXSurface* surface, const GFXBitmap* bitmap, const IntPoint2* at, IntRect* src,
+                 const char* entry)
+{
+    const DrawArea area = drawAreaOf(surface);
+    if (area.empty)
+        return false;
+    IntRect& dst = *surface->getLastRect();
+    dst.set(at->x, at->y, at->x + (src->bottomRight.x - src->topLeft.x),
+            at->y + (src->bottomRight.y - src->topLeft.y));
+    const IntRect bitmapBounds(0, 0, bitmap->width - 1, bitmap->height - 1);
+    const IntRect limit = area.clips ? area.rect : dst;
+    if (!clipBitmapRects(src, &bitmapBounds, &dst, &limit))
+        return false;
+    if (!area.clips && !rectInRect(&dst, &area.rect))
+    {
+        refuseUnclipped(entry);
+        return false;
+    }
+    return true;
+}
+
 // ---- The raster list ----
 
 // The list, when its pool holds the rows rasters a builder is about to write; otherwise a
@@ -445,23 +469,10 @@ void GFXDrawBitmap2d_rf(GFXSurface* surface, const GFXBitmap* bitmap, const IntR
     const BitmapPixels pixels = bitmapPixelsOf(surface, bitmap, "GFXDrawBitmap2d_rf");
     if (pixels.rule == BitmapRule::None)
         return;
-    const DrawArea area = drawAreaOf(surface);
-    if (area.empty)
-        return;
-    // The destination is clipped in place in lastRect; the source always to the bitmap.
     IntRect src = *subRect;
-    IntRect& dst = *surface->getLastRect();
-    dst.set(at->x, at->y, at->x + (src.bottomRight.x - src.topLeft.x),
-            at->y + (src.bottomRight.y - src.topLeft.y));
-    const IntRect bitmapBounds(0, 0, bitmap->width - 1, bitmap->height - 1);
-    const IntRect limit = area.clips ? area.rect : dst;
-    if (!clipBitmapRects(&src, &bitmapBounds, &dst, &limit))
+    if (!clipSubRect(surface, bitmap, at, &src, "GFXDrawBitmap2d_rf"))
         return;
-    if (!area.clips && !rectInRect(&dst, &area.rect))
-    {
-        refuseUnclipped("GFXDrawBitmap2d_rf");
-        return;
-    }
+    const IntRect& dst = *surface->getLastRect();
     const std::int32_t w = src.bottomRight.x - src.topLeft.x + 1;
     const std::int32_t h = src.bottomRight.y - src.topLeft.y + 1;
     // The flip mirrors the whole bitmap; the rectangle is then taken from the mirror.
@@ -655,24 +666,12 @@ void GFXDrawBitmap2d_rf_ec(GFXSurface* surface, const GFXBitmap* bitmap, const I
     const BitmapPixels pixels = bitmapPixelsOf(surface, bitmap, "GFXDrawBitmap2d_rf_ec");
     if (pixels.rule == BitmapRule::None)
         return;
-    const DrawArea area = drawAreaOf(surface);
-    if (area.empty)
-        return;
     // As in the direct form, the source is clipped to the bitmap too, so no raster reads
     // outside it.
     IntRect src = *subRect;
-    IntRect& dst = *surface->getLastRect();
-    dst.set(at->x, at->y, at->x + (src.bottomRight.x - src.topLeft.x),
-            at->y + (src.bottomRight.y - src.topLeft.y));
-    const IntRect bitmapBounds(0, 0, bitmap->width - 1, bitmap->height - 1);
-    const IntRect limit = area.clips ? area.rect : dst;
-    if (!clipBitmapRects(&src, &bitmapBounds, &dst, &limit))
+    if (!clipSubRect(surface, bitmap, at, &src, "GFXDrawBitmap2d_rf_ec"))
         return;
-    if (!area.clips && !rectInRect(&dst, &area.rect))
-    {
-        refuseUnclipped("GFXDrawBitmap2d_rf_ec");
-        return;
-    }
+    const IntRect& dst = *surface->getLastRect();
     const std::int32_t rows = dst.bottomRight.y - dst.topLeft.y + 1;
     GFXRasterList* list = listFor(rows, "GFXDrawBitmap2d_rf_ec");
     if (!list)
