@@ -846,7 +846,15 @@ TEST_F(PolyDraw, RejectedListsAreAppendedToRasterLog)
     sfConfig.topY = 3;
     sfConfig.proto = GFXRaster{0, 0,  0, 14,    0x2000, 0x30, 0x10000, -0x8000,
                                0, -1, 0, 0x800, 0x400,  0,    3,       nullptr};
-    // A quad: the polygon path, which leaves the header steps as they were.
+    // A quad: the polygon path, which leaves the header steps and colour as they were; the
+    // list is program-wide, so clear what earlier draws of this process left there.
+    GFXRasterList* list = GFXSurface::getRasterList();
+    list->setSUInt(0);
+    list->setSVInt(0);
+    list->setSWInt(0);
+    list->ss = 0;
+    list->sz = 0;
+    list->color = 0;
     Polygon p(4, GFX_POLY_TEXTURE | GFX_POLY_HAZE | GFX_POLY_ZBUFFER, &texture);
     p.hazes[2] = 0;
     GFXDrawPoly(&surface, &p.poly);
