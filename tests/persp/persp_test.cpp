@@ -18,6 +18,7 @@
 #include "persp.h"
 #include "referencepersp.h"
 #include "span.h"
+#include "surfacepair.h"
 
 namespace
 {
@@ -112,41 +113,6 @@ GFXRaster perspSpan(std::int32_t x, std::int32_t cnt, float u, float v, float w,
     r.setSWFloat(sw);
     return r;
 }
-
-// Two guarded surfaces with the same random pixels: one for the member, one for the reference.
-struct SurfacePair
-{
-    GuardedSurface drawn, expected;
-
-    SurfacePair(int width, int height, std::mt19937& rng)
-        : drawn(width, height), expected(width, height)
-    {
-        drawn.lock();
-        expected.lock();
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-            {
-                const auto b = static_cast<std::uint8_t>(rng());
-                *drawn.getAddress(x, y) = b;
-                *expected.getAddress(x, y) = b;
-            }
-    }
-    ~SurfacePair()
-    {
-        drawn.unlock();
-        expected.unlock();
-    }
-    std::string firstDifference()
-    {
-        for (int y = 0; y < drawn.getHeight(); ++y)
-            for (int x = 0; x < drawn.getWidth(); ++x)
-                if (drawn.at(x, y) != expected.at(x, y))
-                    return "(" + std::to_string(x) + ", " + std::to_string(y) +
-                           "): " + std::to_string(drawn.at(x, y)) + " instead of " +
-                           std::to_string(expected.at(x, y));
-        return {};
-    }
-};
 
 // Bytes from a xorshift seeded by rng: the lookups change every call at little cost.
 void fillRandom(std::vector<std::uint8_t>& bytes, std::mt19937& rng, bool someZeros)

@@ -21,14 +21,6 @@ inline bool gfxX87RoundsToNearest()
     return (control & (ROUNDING | INVALID_MASK)) == INVALID_MASK;
 }
 
-// v rounded by the x87's current mode; roundToInt32's answer while gfxX87RoundsToNearest.
-inline std::int32_t gfxX87RoundToInt32(long double v)
-{
-    std::int32_t r;
-    asm("fistpl %0" : "=m"(r) : "t"(v) : "st");
-    return r;
-}
-
 #else
 
 inline bool gfxX87RoundsToNearest()
@@ -36,17 +28,12 @@ inline bool gfxX87RoundsToNearest()
     return false;
 }
 
-inline std::int32_t gfxX87RoundToInt32(long double v)
-{
-    return roundToInt32(v);
-}
-
 #endif
 
 // roundToInt32 of v; nearest says that gfxX87RoundsToNearest held at the routine's entry.
 inline std::int32_t gfxRoundToInt32(long double v, bool nearest)
 {
-    return nearest ? gfxX87RoundToInt32(v) : roundToInt32(v);
+    return nearest ? roundToInt32Nearest(v) : roundToInt32(v);
 }
 
 // to = gfxRoundToInt32(v, nearest), stored straight from the x87 when it rounds to nearest.
