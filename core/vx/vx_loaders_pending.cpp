@@ -8,6 +8,5 @@ ClassItem* loadVXShape(StreamIO&, int) { return nullptr; }
 ClassItem* loadVXCellAnimPart(StreamIO&, int) { return nullptr; }
 ClassItem* loadVXDetailPart(StreamIO&, int) { return nullptr; }
 ClassItem* loadVXBSPPart(StreamIO&, int) { return nullptr; }
-ClassItem* loadVXMesh(StreamIO&, int) { return nullptr; }
 ClassItem* loadVXBitmapFramePart(StreamIO&, int) { return nullptr; }
 // clang-format on
