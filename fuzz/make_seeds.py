@@ -135,6 +135,40 @@ MATERIALS = [
     material(3, flags=2 | 8 | 32, name=b'a' * 18),
 ]
 
+PART_LIST = 0x0014003C
+MESH = 0x00140028
+NULL_PART = 0x00140078
+
+
+def part_base(transform=-1, ident=0, radius=0, centre=(0, 0, 0)):
+    return i32(transform) + i32(ident) + i32(radius) + b''.join(i32(c) for c in centre)
+
+
+def null_part(ident):
+    return item(NULL_PART, part_base(ident=ident, radius=5, centre=(1, 2, 3)))
+
+
+def part_list(ident, children):
+    return item(PART_LIST, part_base(ident=ident, radius=100) + i32(len(children)) + b''.join(children))
+
+
+def mesh(ident, vertices, coords, faces):
+    """vertices: (x, y, z, nx, ny, nz); coords: (u, v) in 16.16; faces: (v[4], t[4], center,
+    material)."""
+    body = part_base(ident=ident, radius=50) + i32(len(vertices)) + i32(len(coords)) + i32(len(faces))
+    body += b''.join(b''.join(i32(c) for c in v) for v in vertices)
+    body += b''.join(i32(u) + i32(v) for u, v in coords)
+    for v, t, center, mat in faces:
+        body += b''.join(struct.pack('<h', x) for x in v + t) + struct.pack('<hh', center, mat)
+        body += i32(0) + i32(0)
+    return item(MESH, body)
+
+
+QUAD = mesh(3, [(-10, 40, -10, 0, -65536, 0), (10, 40, -10, 0, -65536, 0),
+                (10, 40, 10, 0, -65536, 0), (-10, 40, 10, 0, -65536, 0)],
+            [(0, 0), (65536, 0), (65536, 65536), (0, 65536)],
+            [((0, 1, 2, 3), (0, 1, 2, 3), 0, 1), ((0, 1, 2, 2), (0, 1, 2, 2), 1, 2)])
+
 SEEDS = {
     'palette': {
         'plain.ppl': qpal(),
@@ -164,6 +198,15 @@ SEEDS = {
         'two_levels.zml': material_list([MATERIALS[:2], MATERIALS[2:4]]),
         'material.item': MATERIALS[3],
         'items.bin': MATERIALS[1] + material_list([[MATERIALS[0]]]) + item(0x00140001, b'\0' * 6),
+    },
+    'vxpart': {
+        'null.item': null_part(7),
+        'mesh.item': QUAD,
+        'empty_list.item': part_list(1, []),
+        'tree.item': part_list(1, [null_part(2), QUAD, part_list(4, [null_part(7), QUAD])]),
+        'failed_child.item': part_list(1, [null_part(2), item(0x00140001, b'\0' * 6), MATERIALS[1],
+                                           null_part(3)]),
+        'items.bin': null_part(5) + QUAD + part_list(6, [null_part(7)]),
     },
     'mledit': {
         'one_level.zml': material_list([MATERIALS]),
