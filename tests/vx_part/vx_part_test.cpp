@@ -2,6 +2,8 @@
 // the traversal order, the sphere and box tests and the bounding-box drawing.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -170,12 +172,19 @@ TEST(PartBaseBody, ReadsAndWritesTheSixFieldsByteExact)
 
 TEST(PartBaseBody, ConstructionAndShortBodies)
 {
-    ProbePart fresh;
-    EXPECT_EQ(fresh.fTransform, -1);
-    EXPECT_EQ(fresh.fIDnumber, 0);
-    EXPECT_EQ(fresh.fRadius, 0);
-    EXPECT_EQ(fresh.fBounds.min.x, 0);
-    EXPECT_EQ(fresh.fBounds.max.z, 0);
+    // Built over stale bytes, so fields the constructor left alone would show.
+    alignas(ProbePart) unsigned char storage[sizeof(ProbePart)];
+    std::memset(storage, 0xAB, sizeof storage);
+    auto* fresh = new (storage) ProbePart;
+    EXPECT_EQ(fresh->fTransform, -1);
+    EXPECT_EQ(fresh->fIDnumber, 0);
+    EXPECT_EQ(fresh->fRadius, 0);
+    EXPECT_EQ(fresh->fCenter.y, 0);
+    EXPECT_EQ(fresh->fBounds.min.x, 0);
+    EXPECT_EQ(fresh->fBounds.min.z, 0);
+    EXPECT_EQ(fresh->fBounds.max.x, 0);
+    EXPECT_EQ(fresh->fBounds.max.y, 0);
+    fresh->~ProbePart();
 
     const std::vector<uint8_t> body =
         ByteBuilder().i32(1).i32(2).i32(3).i32(4).i32(5).i32(6).data();

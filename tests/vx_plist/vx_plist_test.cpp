@@ -263,6 +263,28 @@ TEST_F(PartListTest, CountsTheItemCannotHoldAreRefusedBeforeAllocating)
     EXPECT_TRUE(TempDir::logged("VXPartList::read: Invalid part count -1."));
 }
 
+TEST_F(PartListTest, NegativeItemSizesLoadNothingOrAnEmptyEntry)
+{
+    // The list's own size negative: no list at all.
+    const std::vector<uint8_t> own = listItem(1, 1, {nullPartItem(2)});
+    ByteBuilder patched;
+    patched.bytes(own).patchU32(4, static_cast<uint32_t>(-28));
+    EXPECT_EQ(load(patched.data()), nullptr);
+
+    // A child's size negative: the child is an empty entry and the list stays consistent.
+    ByteBuilder child;
+    child.u32(VX_CLASS_NULL_PART).i32(-24).bytes(baseBody(-1, 2, 0, 0, 0, 0));
+    const std::vector<uint8_t> bytes = listItem(1, 2, {child.data(), nullPartItem(3)});
+    std::unique_ptr<ClassItem> item = load(bytes);
+    VXPartList* list = asList(item);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->fpParts.size(), static_cast<size_t>(list->fnParts));
+    ASSERT_GT(list->fnParts, 0);
+    EXPECT_EQ(list->getPart(0), nullptr);
+    (void)store(*list);
+    EXPECT_TRUE(TempDir::logged("ClassItem::loadItem: Corrupt item header."));
+}
+
 TEST_F(PartListTest, EveryCutOfANestedFileLoadsCleanly)
 {
     const std::vector<uint8_t> bytes = listItem(
