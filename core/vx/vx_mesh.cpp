@@ -160,12 +160,16 @@ int32_t truncToInt32(double v)
 void VXMesh::Render(int clipState)
 {
     UseTransform();
+    VXSceneLighting* lighting = VXSceneLighting::GetLocked();
+    VXCamera* camera = VXCamera::GetLocked();
+    VXRenderInterface* ri = VXRenderInterface::GetLocked();
+    if (lighting == nullptr || camera == nullptr || ri == nullptr)
+        return;
     const int32_t radius = sphereRadius();
-    VXSceneLighting::GetLocked()->Prepare(&fCenter, radius);
+    lighting->Prepare(&fCenter, radius);
     if (!statusIsClear())
         AssertFatal(false, "VXMesh::render: sfaStatus not zeroed before render");
     // A parent's answer of 0 stands; any other makes the mesh test its own sphere.
-    VXCamera* camera = VXCamera::GetLocked();
     if (clipState != VX_CLIP_INSIDE)
         clipState = camera->TestSphere(&fCenter, radius);
     if (clipState == VX_CLIP_OUTSIDE)
@@ -185,7 +189,6 @@ void VXMesh::Render(int clipState)
     else
     {
         EvaluateLighting();
-        VXRenderInterface* ri = VXRenderInterface::GetLocked();
         const int wasClipping = ri->setScreenClipping(clipState != VX_CLIP_INSIDE ? 1 : 0);
         DrawFacesNoClip();
         ri->setScreenClipping(wasClipping);
@@ -217,7 +220,8 @@ int32_t VXMesh::sphereRadius() const
 
 const VXMaterial* VXMesh::faceMaterial(const Face& face)
 {
-    VXMaterialList* list = VXRenderInterface::GetLocked()->GetMaterialList();
+    const VXRenderInterface* ri = VXRenderInterface::GetLocked();
+    VXMaterialList* list = ri != nullptr ? ri->GetMaterialList() : nullptr;
     if (list == nullptr)
         return nullptr;
     return list->GetMaterial(face.material);
@@ -257,6 +261,8 @@ void VXMesh::TestVisibility()
         return;
     }
     const VXCamera* camera = VXCamera::GetLocked();
+    if (camera == nullptr)
+        return;
     for (const Face& face : fpFaces)
     {
         const VXMaterial* material = ValidateFace(face) ? faceMaterial(face) : nullptr;
@@ -326,6 +332,8 @@ void VXMesh::EvaluateLighting()
     }
     VXSceneLighting* lighting = VXSceneLighting::GetLocked();
     const VXCamera* camera = VXCamera::GetLocked();
+    if (lighting == nullptr || camera == nullptr)
+        return;
     for (int32_t i = 0; i < fnVertices; ++i)
     {
         if ((sfaStatus[i] & VX_VERTEX_TRANSFORM) == 0)
@@ -347,6 +355,8 @@ bool VXMesh::TransformClip()
     }
     VXSceneLighting* lighting = VXSceneLighting::GetLocked();
     const VXCamera* camera = VXCamera::GetLocked();
+    if (lighting == nullptr || camera == nullptr)
+        return false;
     const int32_t nearPlane = camera->fNear;
     bool behind = false;
     for (int32_t i = 0; i < fnVertices; ++i)
@@ -457,6 +467,8 @@ void VXMesh::clipEdge(const Face& face, int a, int b, int k)
         return;
     }
     const VXCamera* camera = VXCamera::GetLocked();
+    if (camera == nullptr)
+        return;
     const int32_t nearPlane = camera->fNear;
     const TransformedVertex& from = sfaTransformed[face.fV[a]];
     const TransformedVertex& to = sfaTransformed[face.fV[b]];
@@ -541,6 +553,8 @@ void VXMesh::drawClipSlots(const Face& face, FaceForm form)
     if (material == nullptr)
         return;
     VXRenderInterface* ri = VXRenderInterface::GetLocked();
+    if (ri == nullptr)
+        return;
     GFXVertex* v = sfaClipVertices;
     const int32_t* s = sfaClipIntensities;
     const FloatPoint2* t = sfaClipCoords;
@@ -612,7 +626,10 @@ void VXMesh::drawClipSlots(const Face& face, FaceForm form)
 void VXMesh::remapMaterials(const int32_t* table)
 {
     for (Face& face : fpFaces)
-        face.material = static_cast<int16_t>(table[face.material]);
+    {
+        if (face.material >= 0) // a negative index names no entry of any table
+            face.material = static_cast<int16_t>(table[face.material]);
+    }
 }
 
 void VXMesh::computeBounds()

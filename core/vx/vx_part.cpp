@@ -207,6 +207,9 @@ int VXPartBase::renderBounds(int flag)
 {
     UseTransform();
     VXCamera* camera = VXCamera::GetLocked();
+    VXRenderInterface* ri = VXRenderInterface::GetLocked();
+    if (camera == nullptr || ri == nullptr)
+        return 0;
     if (flag != 0)
     {
         const int r = camera->TestSphere(&fCenter, fRadius);
@@ -217,7 +220,6 @@ int VXPartBase::renderBounds(int flag)
     boxCorners(camera->GetTotalTransform(), &fBounds, corners);
     GFXVertex screen[8];
     camera->ProjectPoints(8, corners, screen);
-    VXRenderInterface* ri = VXRenderInterface::GetLocked();
     for (const int(&edge)[2] : vxBoxEdges)
     {
         const IntPoint2 from(screen[edge[0]].x, screen[edge[0]].y);
@@ -250,6 +252,8 @@ void VXPartBase::SetTransformList(const FixedTransform* list, int32_t count)
     sfCurrentSlot = 0;
 
     VXCamera* camera = VXCamera::GetLocked();
+    if (camera == nullptr)
+        return;
     camera->InvalidateSaves();
     camera->Save(0);
     sfBaseTransform = *camera->GetObjectTransform();
@@ -294,6 +298,8 @@ void VXPartBase::UseTransform()
     if (slot == sfCurrentSlot)
         return;
     VXCamera* camera = VXCamera::GetLocked();
+    if (camera == nullptr)
+        return;
     if (sfaComposed[slot] != 0)
     {
         camera->Restore(slot);
