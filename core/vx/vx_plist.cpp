@@ -196,14 +196,18 @@ int VXPartList::persistSize() const
 
 int VXPartList::objectSize() const
 {
-    int64_t size = static_cast<int64_t>(sizeof(VXPartList)) +
-                   static_cast<int64_t>(fpParts.size()) * static_cast<int64_t>(sizeof(VXPartBase*));
+    return static_cast<int>(static_cast<int64_t>(sizeof(VXPartList)) + childrenObjectSize());
+}
+
+int64_t VXPartList::childrenObjectSize() const
+{
+    int64_t size = static_cast<int64_t>(fpParts.size()) * static_cast<int64_t>(sizeof(VXPartBase*));
     for (const VXPartBase* part : fpParts)
     {
         if (part != nullptr)
             size += part->objectSize();
     }
-    return static_cast<int>(size);
+    return size;
 }
 
 void VXPartList::read(StreamIO& stream, int flags)

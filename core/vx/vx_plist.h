@@ -74,6 +74,9 @@ protected:
     [[nodiscard]] bool readList(StreamIO& stream, int flags);
     // The part base, fnParts and the children, as write; subclasses append their fields.
     void writeList(StreamIO& stream, int flags) const;
+    // What the children array and the children take in memory, for the objectSize of a list
+    // and of its subclasses.
+    int64_t childrenObjectSize() const;
 
 private:
     void destroyParts();
