@@ -205,7 +205,7 @@ TEST(MeshBody, HostileBodiesLeaveAnEmptyMesh)
     EXPECT_TRUE(TempDir::logged("VXMesh::read: Invalid counts (-1, 2, 2)."));
 }
 
-TEST(MeshBody, EveryCutLoadsEitherWholeOrEmpty)
+TEST(MeshBody, EveryCutOfTheBodyLeavesAnEmptyMesh)
 {
     registerOnce();
     TempDir folder(TempDir::Enter::Yes, TempDir::AssertLogHere::Yes);
