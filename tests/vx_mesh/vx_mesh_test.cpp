@@ -605,6 +605,72 @@ TEST_F(MeshTest, TwoRendersInARowDrawTheSame)
     }
 }
 
+TEST_F(MeshTest, EachDrawTypeReachesItsSetUpWithTheRightShades)
+{
+    struct Case
+    {
+        int32_t type, lighting, flags;
+        int drawType, slot;
+    };
+    const Case cases[] = {
+        {VX_MAT_PALETTE, VX_LIGHT_UNLIT, 0, VX_DRAW_SOLID, 12},
+        {VX_MAT_PALETTE, VX_LIGHT_FLAT, 0, VX_DRAW_SOLID_FLAT, 12},
+        {VX_MAT_PALETTE, VX_LIGHT_SMOOTH, 0, VX_DRAW_SOLID_SMOOTH, 13},
+        {VX_MAT_TEXTURE, VX_LIGHT_UNLIT, 0, VX_DRAW_TEXTURE, 14},
+        {VX_MAT_TEXTURE, VX_LIGHT_FLAT, 0, VX_DRAW_TEXTURE_FLAT, 15},
+        {VX_MAT_TEXTURE, VX_LIGHT_SMOOTH, 0, VX_DRAW_TEXTURE_SMOOTH, 16},
+        {VX_MAT_TEXTURE, VX_LIGHT_UNLIT, VX_TEX_PERSPECTIVE, VX_DRAW_PERSPECTIVE, 23},
+        {VX_MAT_TEXTURE, VX_LIGHT_FLAT, VX_TEX_PERSPECTIVE, VX_DRAW_PERSPECTIVE_FLAT, 24},
+        {VX_MAT_TEXTURE, VX_LIGHT_SMOOTH, VX_TEX_PERSPECTIVE, VX_DRAW_PERSPECTIVE_SMOOTH, 25},
+    };
+    // Corners at x -40, 40, 30 (intensities 960, 1040, 1030) and a center off the face at x 7.
+    const std::vector<Vertex> vertices = {vertex(-40, kFront, -40), vertex(40, kFront, -40),
+                                          vertex(30, kFront, 40), vertex(-20, kFront, 35),
+                                          vertex(7, kFront, 0)};
+    for (const Case& c : cases)
+    {
+        VXMaterialList one(1, 1);
+        VXMaterial* m = one.GetMaterial(0);
+        m->fType = c.type;
+        m->fLighting = c.lighting;
+        m->fFlags = c.flags;
+        m->fPaletteIndex = 9;
+        std::strcpy(m->fName, "brick");
+        one.lock(nullptr);
+        ASSERT_EQ(m->getDrawType(), c.drawType);
+        VXMaterialList* installed = ri.setMaterialList(&one);
+        for (const bool quad : {false, true})
+        {
+            VXMesh mesh;
+            setGeometry(mesh, vertices, {face(0, 1, 2, quad ? 3 : 2, 4, 0, 0)},
+                        {FloatPoint2(0.25f, 0.75f)});
+            camera.fAnswer = VX_CLIP_INSIDE;
+            sfCalls.clear();
+            mesh.Render(VX_CLIP_UNTESTED);
+            const std::string what = std::to_string(c.drawType) + (quad ? " quad" : " triangle");
+            ASSERT_EQ(sfCalls.size(), 1u) << what;
+            const Call& call = sfCalls[0];
+            EXPECT_EQ(call.slot, c.slot) << what;
+            EXPECT_EQ(call.vertices.size(), quad ? 4u : 3u) << what;
+            if (c.lighting == VX_LIGHT_SMOOTH)
+            {
+                ASSERT_GE(call.shades.size(), 3u) << what;
+                EXPECT_EQ(call.shades[0], 960) << what;
+                EXPECT_EQ(call.shades[1], 1040) << what;
+                EXPECT_EQ(call.shades[2], 1030) << what;
+            }
+            else if (c.lighting == VX_LIGHT_FLAT && c.type == VX_MAT_TEXTURE)
+            {
+                ASSERT_FALSE(call.shades.empty()) << what;
+                EXPECT_EQ(call.shades[0], 1007) << what << ": the center's intensity";
+            }
+            EXPECT_EQ(call.coords.empty(), c.type != VX_MAT_TEXTURE) << what;
+        }
+        ri.setMaterialList(installed);
+        one.unlock();
+    }
+}
+
 // ---- Visibility and culling ------------------------------------------------------------------
 
 TEST_F(MeshTest, NullMaterialsAndBackFacesAreCulledAndMarkNothing)
