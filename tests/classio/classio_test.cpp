@@ -319,6 +319,46 @@ TEST_F(ClassItemTest, NullFromLoaderSkipsItem)
     EXPECT_NE(load(stream), nullptr);
 }
 
+TEST_F(ClassItemTest, BytesLeftAreCountedToTheEndOfTheItemBeingRead)
+{
+    // The probe notes what is left of its item on entry and after reading two bytes.
+    static std::vector<std::int64_t> seen;
+    static const ClassTypeEntry probe[] = {{UNKNOWN_TYPE,
+                                            [](StreamIO& stream, int) -> ClassItem*
+                                            {
+                                                seen.push_back(ClassItem::itemBytesLeft(stream));
+                                                std::uint8_t two[2];
+                                                (void)stream.read(2, two);
+                                                seen.push_back(ClassItem::itemBytesLeft(stream));
+                                                return nullptr;
+                                            },
+                                            "Probe"}};
+    ClassItem::loadTable(probe, 1);
+    struct Case
+    {
+        Bytes body;
+        std::int64_t onEntry, afterTwo;
+    };
+    const Case cases[] = {
+        {{1, 2, 3, 4}, 4, 2},
+        {{1, 2, 3, 4, 5}, 6, 4}, // the pad byte belongs to the item
+        {{1, 2}, 2, 0},
+        {{}, 0, 0}, // a reader past the end of its item has nothing left, not less
+    };
+    for (const Case& c : cases)
+    {
+        seen.clear();
+        MemoryStream stream(ByteBuilder().item(UNKNOWN_TYPE, c.body).u32(0).data());
+        EXPECT_EQ(load(stream), nullptr);
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(seen[0], c.onEntry) << c.body.size();
+        EXPECT_EQ(seen[1], c.afterTwo) << c.body.size();
+    }
+    // Outside any item nothing bounds a reader.
+    MemoryStream stream(Bytes{1, 2, 3});
+    EXPECT_EQ(ClassItem::itemBytesLeft(stream), -1);
+}
+
 TEST_F(ClassItemTest, CurrentRecordIsRestoredWhenLoaderThrows)
 {
     MemoryStream stream(ByteBuilder().u32(BOX_TYPE).u32(12).u32(1).item(THROW_TYPE, {}).data());
