@@ -407,6 +407,15 @@ bool ClassItem::skipItem(StreamIO& stream)
     return stream.setPosition(static_cast<std::int32_t>(end)) && stream.getStatus() == STREAM_OK;
 }
 
+std::int64_t ClassItem::itemBytesLeft(StreamIO& stream)
+{
+    const ItemRecord* record = sfpCurrentRecord;
+    if (record == nullptr || record->classType == CLASS_TYPE_NONE)
+        return -1;
+    const std::int64_t left = static_cast<std::int64_t>(record->end) - stream.getPosition();
+    return left > 0 ? left : 0;
+}
+
 // ---- Lengths --------------------------------------------------------------------------------
 
 int ClassItem::itemLength(ClassType type, int size)

@@ -145,6 +145,11 @@ public:
     // or the header is corrupt.
     [[nodiscard]] static bool skipItem(StreamIO& stream);
 
+    // Bytes from the stream's position to the end of the item being read, its pad byte
+    // included (0 once past it); -1 when no item is being read. Readers check counts from a
+    // file against it before they allocate.
+    static std::int64_t itemBytesLeft(StreamIO& stream);
+
     // Stored length of an item: header, body and pad, or the size alone for an external type.
     static int itemLength(ClassType type, int size);
     // itemLength of this object, or 0 when its persistSize is not known in advance.

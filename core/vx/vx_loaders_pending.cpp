@@ -4,12 +4,10 @@
 #include "vx_init.h"
 
 // clang-format off
-ClassItem* loadVXPartList(StreamIO&, int) { return nullptr; }
 ClassItem* loadVXShape(StreamIO&, int) { return nullptr; }
 ClassItem* loadVXCellAnimPart(StreamIO&, int) { return nullptr; }
 ClassItem* loadVXDetailPart(StreamIO&, int) { return nullptr; }
 ClassItem* loadVXBSPPart(StreamIO&, int) { return nullptr; }
 ClassItem* loadVXMesh(StreamIO&, int) { return nullptr; }
 ClassItem* loadVXBitmapFramePart(StreamIO&, int) { return nullptr; }
-ClassItem* loadVXNullPart(StreamIO&, int) { return nullptr; }
 // clang-format on
