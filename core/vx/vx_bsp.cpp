@@ -247,7 +247,8 @@ int32_t VXDetailPart::chooseDetail()
     const int32_t t = fixedMultiply(s, sfSizeScale);
     int32_t count = 0;
     if (sfSizeLimit >= fnParts)
-        AssertWarning(false, "VXDetailPart::Render: sfSizeLimit greater than number of detail defs");
+        AssertWarning(false,
+                      "VXDetailPart::Render: sfSizeLimit greater than number of detail defs");
     else
         count = fnParts - sfSizeLimit - 1;
     const int32_t thresholds = static_cast<int32_t>(fpSizeList.size());
@@ -426,8 +427,8 @@ void VXCellAnimPart::read(StreamIO& stream, int flags)
 {
     cells.clear();
     int32_t count = 0;
-    fLoadedWhole = readList(stream, flags) && stream.readInt32(&AnimSequence) && stream.readInt32(&count) && count >= 0 &&
-                   readInt32s(stream, count, cells);
+    fLoadedWhole = readList(stream, flags) && stream.readInt32(&AnimSequence) &&
+                   stream.readInt32(&count) && count >= 0 && readInt32s(stream, count, cells);
     if (!fLoadedWhole)
         cells.clear();
 }
@@ -435,8 +436,7 @@ void VXCellAnimPart::read(StreamIO& stream, int flags)
 void VXCellAnimPart::write(StreamIO& stream, int flags) const
 {
     writeList(stream, flags);
-    if (!stream.writeInt32(AnimSequence) ||
-        !stream.writeInt32(static_cast<int32_t>(cells.size())))
+    if (!stream.writeInt32(AnimSequence) || !stream.writeInt32(static_cast<int32_t>(cells.size())))
         return;
     writeInt32s(stream, cells);
 }

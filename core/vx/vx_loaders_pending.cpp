@@ -4,10 +4,5 @@
 #include "vx_init.h"
 
 // clang-format off
-ClassItem* loadVXShape(StreamIO&, int) { return nullptr; }
-ClassItem* loadVXCellAnimPart(StreamIO&, int) { return nullptr; }
-ClassItem* loadVXDetailPart(StreamIO&, int) { return nullptr; }
-ClassItem* loadVXBSPPart(StreamIO&, int) { return nullptr; }
 ClassItem* loadVXMesh(StreamIO&, int) { return nullptr; }
-ClassItem* loadVXBitmapFramePart(StreamIO&, int) { return nullptr; }
 // clang-format on

@@ -85,11 +85,12 @@ std::unique_ptr<ClassItem> loadShapeItem(StreamIO& stream)
     std::unique_ptr<ClassItem> item(ClassItem::loadItem(stream, CLASS_ITEM_NO_FLAGS));
     if (item == nullptr || item->classType() != VX_CLASS_SHAPE)
         return item;
-    const int64_t end = static_cast<int64_t>(start) + ClassItem::itemLength(header.classType,
-                                                                          header.size);
+    const int64_t end =
+        static_cast<int64_t>(start) + ClassItem::itemLength(header.classType, header.size);
     const int stored = item->persistSize();
     if (!sound || stream.getStatus() != STREAM_OK || stream.getPosition() != end ||
-        (stored != 0 && stored != header.size) || !partsLoadedWhole(static_cast<VXShape*>(item.get())))
+        (stored != 0 && stored != header.size) ||
+        !partsLoadedWhole(static_cast<VXShape*>(item.get())))
         return nullptr;
     return item;
 }

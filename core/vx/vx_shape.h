@@ -73,11 +73,11 @@ public:
     void write(StreamIO& stream, int flags) const override;
     void dump(int detail, int indent) const override;
 
-    int32_t fMat = 0;           // index into the installed material list
-    int32_t fScale = 0;         // 16.16 object units per texel
-    int32_t fXOffset = 0;       // texel at the part's origin, from the left
-    int32_t fYOffset = 0;       // and from the top
-    int32_t fSquishRotate = 0;  // not 0: squish with the camera's pitch, turn with its roll
+    int32_t fMat = 0;          // index into the installed material list
+    int32_t fScale = 0;        // 16.16 object units per texel
+    int32_t fXOffset = 0;      // texel at the part's origin, from the left
+    int32_t fYOffset = 0;      // and from the top
+    int32_t fSquishRotate = 0; // not 0: squish with the camera's pitch, turn with its roll
 };
 
 #endif

@@ -11,6 +11,7 @@
 #include "assertlog.h"
 #include "fatals.h"
 #include "guardedsurface.h"
+#include "m_fixed.h"
 #include "memstream.h"
 #include "shapebytes.h"
 #include "tempdir.h"
@@ -61,8 +62,9 @@ protected:
         camera.fWindow.set(-1, 1, 1, -1);
     }
 
-    template <typename F> void frame(const IntPoint3& centre, F&& draw,
-                                     const FixedTransform* list = nullptr, int count = 0)
+    template <typename F>
+    void frame(const IntPoint3& centre, F&& draw, const FixedTransform* list = nullptr,
+               int count = 0)
     {
         ri.Lock();
         camera.Lock();
@@ -147,7 +149,8 @@ TEST_F(BspWalk, NodeTransformPlacesThePlane)
     part.nodes = {{{1, 0, 0}, 0, P | 0, P | 1}};
     part.nodeCount = 1;
     part.nodeTransforms = {0};
-    frame({5, 0, 0}, [&] { part.Render(VX_CLIP_UNTESTED); }, &moved, 1);
+    frame(
+        {5, 0, 0}, [&] { part.Render(VX_CLIP_UNTESTED); }, &moved, 1);
     EXPECT_EQ(sfDrawn, (std::vector<int32_t>{0, 1}));
 }
 
@@ -215,7 +218,8 @@ TEST_F(DetailChoice, PicksTheFirstThresholdAtLeastTheSize)
         frame(c.camera, [&] { part.Render(VX_CLIP_UNTESTED); });
         EXPECT_EQ(sfDrawn, std::vector<int32_t>{c.chosen});
     }
-    EXPECT_TRUE(TempDir::logged("VXDetailPart::Render: sfSizeLimit greater than number of detail defs"));
+    EXPECT_TRUE(
+        TempDir::logged("VXDetailPart::Render: sfSizeLimit greater than number of detail defs"));
 }
 
 TEST_F(DetailChoice, EmptyPartDrawsNothingAndHasNoTraversal)
@@ -273,15 +277,29 @@ TEST_F(CellAnimation, BadStateOrTablesAreFatal)
         const char* text;
     };
     const Case cases[] = {
-        {"no state", [&] { VXCellState::SetCurrent(nullptr); }, "VXCellAnimPart::GetFrame: null state pointer"},
-        {"no sequences", [&] { state.fnSequences = 0; }, "VXCellState::GetFrame: empty sequence list"},
-        {"no lengths", [&] { state.fpSequenceLengths = nullptr; }, "VXCellState::GetFrame: empty sequence list"},
-        {"sequence past the list", [&] { part.AnimSequence = 2; }, "VXCellState::GetFrame: sequence out of range"},
-        {"negative sequence", [&] { part.AnimSequence = -1; }, "VXCellState::GetFrame: sequence out of range"},
-        {"frame at the length", [&] { frames[1] = 3; }, "VXCellState::GetFrame: frame index out of range"},
-        {"negative frame", [&] { frames[1] = -1; }, "VXCellState::GetFrame: frame index out of range"},
-        {"frame past the cells", [&] { lengths[1] = 9; frames[1] = 5; }, "VXCellAnimPart::GetFrame: frame index out of range"},
-        {"cell past the children", [&] { part.fnParts = 2; }, "VXCellAnimPart::GetFrame: part index out of range"},
+        {"no state", [&] { VXCellState::SetCurrent(nullptr); },
+         "VXCellAnimPart::GetFrame: null state pointer"},
+        {"no sequences", [&] { state.fnSequences = 0; },
+         "VXCellState::GetFrame: empty sequence list"},
+        {"no lengths", [&] { state.fpSequenceLengths = nullptr; },
+         "VXCellState::GetFrame: empty sequence list"},
+        {"sequence past the list", [&] { part.AnimSequence = 2; },
+         "VXCellState::GetFrame: sequence out of range"},
+        {"negative sequence", [&] { part.AnimSequence = -1; },
+         "VXCellState::GetFrame: sequence out of range"},
+        {"frame at the length", [&] { frames[1] = 3; },
+         "VXCellState::GetFrame: frame index out of range"},
+        {"negative frame", [&] { frames[1] = -1; },
+         "VXCellState::GetFrame: frame index out of range"},
+        {"frame past the cells",
+         [&]
+         {
+             lengths[1] = 9;
+             frames[1] = 5;
+         },
+         "VXCellAnimPart::GetFrame: frame index out of range"},
+        {"cell past the children", [&] { part.fnParts = 2; },
+         "VXCellAnimPart::GetFrame: part index out of range"},
     };
     for (const Case& c : cases)
     {
@@ -302,9 +320,12 @@ TEST_F(CellAnimation, SetCellsChecksAndCopies)
 {
     const int32_t good[] = {1, 1};
     const int32_t bad[] = {0, 3};
-    EXPECT_EQ(fatalText([&] { part.setCells(0, good); }), "VXCellAnimPart::setCells: invalid arguments");
-    EXPECT_EQ(fatalText([&] { part.setCells(2, nullptr); }), "VXCellAnimPart::setCells: invalid arguments");
-    EXPECT_EQ(fatalText([&] { part.setCells(2, bad); }), "VXCellAnimPart::setCells: invalid cell list");
+    EXPECT_EQ(fatalText([&] { part.setCells(0, good); }),
+              "VXCellAnimPart::setCells: invalid arguments");
+    EXPECT_EQ(fatalText([&] { part.setCells(2, nullptr); }),
+              "VXCellAnimPart::setCells: invalid arguments");
+    EXPECT_EQ(fatalText([&] { part.setCells(2, bad); }),
+              "VXCellAnimPart::setCells: invalid cell list");
     EXPECT_EQ(part.cells, (std::vector<int32_t>{2, 0, 1})) << "a refused table changes nothing";
     part.setCells(2, good);
     EXPECT_EQ(part.cells, (std::vector<int32_t>{1, 1}));
@@ -363,7 +384,8 @@ TEST(BspItems, DumpsPrintReferencesAsBitPatterns)
     item->dump(1, 0);
     std::fflush(stdout);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find(" normal: (     1,     -2,      3)\n coeff: 4\n front: 40000003  back: ffffffff\n Transforms:\n   2\n"),
+    EXPECT_NE(out.find(" normal: (     1,     -2,      3)\n coeff: 4\n front: 40000003  back: "
+                       "ffffffff\n Transforms:\n   2\n"),
               std::string::npos)
         << out;
     std::unique_ptr<ClassItem> cells = loaded(cellAnim(Base{}, {nullPart(Base{})}, 4, {0}));
@@ -371,7 +393,8 @@ TEST(BspItems, DumpsPrintReferencesAsBitPatterns)
     cells->dump(1, 0);
     std::fflush(stdout);
     const std::string cellOut = testing::internal::GetCapturedStdout();
-    EXPECT_NE(cellOut.find(" AnimSequence: 4\n Number of Cells: 1\n  Cell 0: 0\n"), std::string::npos)
+    EXPECT_NE(cellOut.find(" AnimSequence: 4\n Number of Cells: 1\n  Cell 0: 0\n"),
+              std::string::npos)
         << cellOut;
 }
 

@@ -48,7 +48,8 @@ inline Bytes boxMesh(std::int16_t material = 0, std::int32_t normalY = -FIXED_ON
                                           {256, 0, 256, 0, normalY, 0},
                                           {256, 0, -256, 0, normalY, 0},
                                           {-256, 0, -256, 0, normalY, 0}};
-    const std::vector<Coord> coords = {{0, 0}, {FIXED_ONE, 0}, {FIXED_ONE, FIXED_ONE}, {0, FIXED_ONE}};
+    const std::vector<Coord> coords = {
+        {0, 0}, {FIXED_ONE, 0}, {FIXED_ONE, FIXED_ONE}, {0, FIXED_ONE}};
     Face face{{0, 1, 2, 3}, {0, 1, 2, 3}, 0, material};
     if (anticlockwise)
         face = Face{{0, 3, 2, 1}, {0, 3, 2, 1}, 0, material};
@@ -128,8 +129,8 @@ public:
                 const bool inside = x >= 16 && x <= 47 && y >= 16 && y <= 47;
                 const int want = inside ? colour : 0;
                 if (surface.at(x, y) != want && wrong++ < 4)
-                    ADD_FAILURE() << "pixel (" << x << "," << y << ") is "
-                                  << int{surface.at(x, y)} << ", not " << want;
+                    ADD_FAILURE() << "pixel (" << x << "," << y << ") is " << int{surface.at(x, y)}
+                                  << ", not " << want;
             }
         EXPECT_EQ(wrong, 0);
     }

@@ -42,7 +42,8 @@ void registerQuadrants()
     std::unique_ptr<GFXBitmap> b = GFXBitmap::create(32, 32, 8);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)
-            *b->getAddress(x, y) = static_cast<std::uint8_t>(10 + (x >= 16 ? 10 : 0) + (y >= 16 ? 20 : 0));
+            *b->getAddress(x, y) =
+                static_cast<std::uint8_t>(10 + (x >= 16 ? 10 : 0) + (y >= 16 ? 20 : 0));
     ASSERT_NE(VXTextureManager::registerTexture("quads", b.get()), nullptr);
 }
 
@@ -128,11 +129,15 @@ TEST_F(ShapeFiles, SolidVariantsDrawTheirColour)
         shape->setMaterialList(list);
         scene.render(*shape, c.at);
         if (c.colour >= 0)
+        {
             scene.expectSquare(c.colour);
+        }
         else
+        {
             EXPECT_TRUE(scene.surface.pixelsUntouched() && scene.surface.guardsIntact());
-        if (c.at.x != 0 || c.at.y < 0)
-            EXPECT_EQ(vxRenderStats.shapesCulled, culled + 1);
+        }
+        const bool outside = c.at.x != 0 || c.at.y < 0;
+        EXPECT_EQ(vxRenderStats.shapesCulled, culled + (outside ? 1 : 0));
         list->unlock();
     }
 }
@@ -157,7 +162,8 @@ TEST_F(ShapeFiles, TexturedBoxFollowsTheMaterialsOrientation)
     {
         SCOPED_TRACE(c.flags);
         write("box.zv2", boxShape({boxMesh()}));
-        write("box.zml", materialList({Material{VX_MAT_TEXTURE, VX_LIGHT_UNLIT, 0, c.flags, "quads"}}));
+        write("box.zml",
+              materialList({Material{VX_MAT_TEXTURE, VX_LIGHT_UNLIT, 0, c.flags, "quads"}}));
         Scene scene;
         std::unique_ptr<VXShape> shape(VXShape::load("box", scene.palette.get()));
         ASSERT_NE(shape, nullptr);
@@ -179,7 +185,9 @@ TEST_F(ShapeFiles, TexturedBoxFollowsTheMaterialsOrientation)
         if (c.flags == 0)
             affine = pixels;
         if (c.flags == VX_TEX_PERSPECTIVE)
+        {
             EXPECT_EQ(pixels, affine) << "at one depth perspective texturing is affine";
+        }
     }
 }
 
@@ -195,8 +203,8 @@ TEST_F(ShapeFiles, BitmapFrameChildDrawsTheSameSquare)
 
 TEST_F(ShapeFiles, BspDrawsTheCameraSideLast)
 {
-    const Bytes list =
-        materialList({Material{VX_MAT_PALETTE, 0, kPalette200, 0, ""}, Material{VX_MAT_PALETTE, 0, 100, 0, ""}});
+    const Bytes list = materialList(
+        {Material{VX_MAT_PALETTE, 0, kPalette200, 0, ""}, Material{VX_MAT_PALETTE, 0, 100, 0, ""}});
     struct Case
     {
         std::int32_t normalY;
@@ -208,7 +216,8 @@ TEST_F(ShapeFiles, BspDrawsTheCameraSideLast)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.normalY);
-        const Node node{0, c.normalY, 0, 0, VXBSPPart::PART_REFERENCE | 0, VXBSPPart::PART_REFERENCE | 1, -1};
+        const Node node{
+            0, c.normalY, 0, 0, VXBSPPart::PART_REFERENCE | 0, VXBSPPart::PART_REFERENCE | 1, -1};
         write("box.zv2", boxShape({bsp(Base{-1, 0, 363}, {boxMesh(0), boxMesh(1)}, {node})}));
         write("box.zml", list);
         Scene scene;
@@ -222,8 +231,8 @@ TEST_F(ShapeFiles, BspDrawsTheCameraSideLast)
 
 TEST_F(ShapeFiles, DetailPartSwitchesChildrenByProjectedSize)
 {
-    const Bytes list =
-        materialList({Material{VX_MAT_PALETTE, 0, kPalette200, 0, ""}, Material{VX_MAT_PALETTE, 0, 100, 0, ""}});
+    const Bytes list = materialList(
+        {Material{VX_MAT_PALETTE, 0, kPalette200, 0, ""}, Material{VX_MAT_PALETTE, 0, 100, 0, ""}});
     // Radius 16: at depth 32 the distance is 16 and the projected size 16 * 2 / 16 = 2; at
     // depth 80 it is 64 and the size 0, taken as 1.
     struct Case
@@ -233,14 +242,15 @@ TEST_F(ShapeFiles, DetailPartSwitchesChildrenByProjectedSize)
         int colour;
     };
     const Case cases[] = {
-        {1, 32, 100},        // size 2 passes the threshold: the later child
+        {1, 32, 100},         // size 2 passes the threshold: the later child
         {2, 32, kPalette200}, // the threshold holds size 2: child 0
         {1, 80, kPalette200}, // far away: size 1
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.depth * 10 + c.threshold);
-        write("box.zv2", boxShape({detail(Base{-1, 0, 16}, {boxMesh(0), boxMesh(1)}, {c.threshold, 0})}));
+        write("box.zv2",
+              boxShape({detail(Base{-1, 0, 16}, {boxMesh(0), boxMesh(1)}, {c.threshold, 0})}));
         write("box.zml", list);
         Scene scene;
         std::unique_ptr<VXShape> shape(VXShape::load("box", scene.palette.get()));
@@ -382,8 +392,7 @@ Bytes everyKindShape()
 {
     const Node node{0, 1, 0, 0, VXBSPPart::PART_REFERENCE | 0, VXBSPPart::PART_REFERENCE | 1, -1};
     return shape(Base{-1, 0, 363},
-                 {boxMesh(),
-                  bsp(Base{}, {nullPart(Base{}), boxMesh()}, {node}),
+                 {boxMesh(), bsp(Base{}, {nullPart(Base{}), boxMesh()}, {node}),
                   detail(Base{}, {nullPart(Base{}), nullPart(Base{})}, {5, 9}),
                   cellAnim(Base{}, {nullPart(Base{})}, 0, {0, 0}),
                   list(kPartList, Base{}, {bitmapFrame(Base{}, 0, 1, 2, FIXED_ONE, 1)})},
@@ -405,11 +414,13 @@ TEST_F(ShapeFiles, ShapeCutAtEveryLengthFailsTheLoad)
     for (std::size_t length = 0; length < whole.size(); ++length)
     {
         SCOPED_TRACE(length);
-        provider.files["ship.zv2"] = Bytes(whole.begin(), whole.begin() + static_cast<long>(length));
+        provider.files["ship.zv2"] =
+            Bytes(whole.begin(), whole.begin() + static_cast<long>(length));
         RetryFatals retry;
         EXPECT_EQ(VXShape::load("ship", s.palette.get()), nullptr);
         ASSERT_EQ(retry.texts().size(), 1u);
-        EXPECT_NE(retry.texts()[0].find("VXShape::load: Error loading shape file"), std::string::npos);
+        EXPECT_NE(retry.texts()[0].find("VXShape::load: Error loading shape file"),
+                  std::string::npos);
     }
     VXSetStreamProvider(nullptr);
     EXPECT_EQ(provider.closes, provider.opens);
