@@ -135,6 +135,41 @@ MATERIALS = [
     material(3, flags=2 | 8 | 32, name=b'a' * 18),
 ]
 
+PART_LIST = 0x0014003C
+SHAPE = 0x00140064
+CELL_ANIM = 0x00140051
+DETAIL = 0x0014005A
+BSP = 0x00140046
+MESH = 0x00140028
+BITMAP_FRAME = 0x0014006E
+NULL_PART = 0x00140078
+
+
+def part_base(transform=-1, ident=0, radius=0, centre=(0, 0, 0)):
+    return i32(transform) + i32(ident) + i32(radius) + b''.join(i32(c) for c in centre)
+
+
+def part_list(class_type, children, tail=b'', radius=0):
+    return item(class_type, part_base(radius=radius) + i32(len(children)) + b''.join(children) + tail)
+
+
+def quad_mesh(material_index=0):
+    vertices = [(-256, 0, 256), (256, 0, 256), (256, 0, -256), (-256, 0, -256)]
+    body = part_base(radius=363) + i32(4) + i32(4) + i32(1)
+    body += b''.join(i32(x) + i32(y) + i32(z) + i32(0) + i32(-0x10000) + i32(0) for x, y, z in vertices)
+    body += b''.join(i32(u) + i32(v) for u, v in [(0, 0), (0x10000, 0), (0x10000, 0x10000), (0, 0x10000)])
+    body += struct.pack('<10h', 0, 1, 2, 3, 0, 1, 2, 3, 0, material_index) + i32(0) + i32(0)
+    return item(MESH, body)
+
+
+def shape(children, sequences=()):
+    return part_list(SHAPE, children, i32(len(sequences)) + b''.join(i32(s) for s in sequences), radius=363)
+
+
+NULL = item(NULL_PART, part_base(ident=7))
+FRAME = item(BITMAP_FRAME, part_base() + i32(0) + i32(16) + i32(16) + i32(0x100000) + i32(1))
+NODE = i32(0) + i32(1) + i32(0) + i32(0) + i32(0x40000000) + i32(0x40000001)
+
 SEEDS = {
     'palette': {
         'plain.ppl': qpal(),
@@ -164,6 +199,14 @@ SEEDS = {
         'two_levels.zml': material_list([MATERIALS[:2], MATERIALS[2:4]]),
         'material.item': MATERIALS[3],
         'items.bin': MATERIALS[1] + material_list([[MATERIALS[0]]]) + item(0x00140001, b'\0' * 6),
+    },
+    'shape': {
+        'box.zv2': shape([quad_mesh()]),
+        'frame.zv2': shape([FRAME], sequences=(4, 2)),
+        'bsp.zv2': shape([part_list(BSP, [quad_mesh(0), quad_mesh(1)], i32(1) + NODE + i32(-1))]),
+        'detail.zv2': shape([part_list(DETAIL, [NULL, quad_mesh()], i32(3) + i32(9))]),
+        'cells.zv2': shape([part_list(CELL_ANIM, [NULL, FRAME], i32(0) + i32(3) + i32(0) + i32(1) + i32(1))]),
+        'nested.zv2': shape([part_list(PART_LIST, [NULL, part_list(PART_LIST, [FRAME])]), NULL]),
     },
     'mledit': {
         'one_level.zml': material_list([MATERIALS]),
