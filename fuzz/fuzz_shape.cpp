@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return 0;
         shape->dump(0, 0);
         shape->dump(4, 1);
-        std::printf("%d %d %d\n", shape->persistSize(), shape->objectSize(), shape->getItemLength());
+        std::printf("%d %d %d\n", shape->persistSize(), shape->objectSize(),
+                    shape->getItemLength());
         const std::string first = store(*shape, "stored.zv2");
         std::unique_ptr<VXShape> again(VXShape::load("stored", nullptr));
         if (!again)

@@ -38,11 +38,21 @@ int32_t clampToInt32(int64_t v)
     return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : v));
 }
 
-// Reads count int32 into values one at a time, so a count from a hostile file never sizes an
-// allocation before the bytes arrive. False when the stream fails first.
+// True when count records of size bytes fit in what is left of the item being read; a count
+// from a hostile file is refused before anything is read or allocated for it.
+bool countFits(StreamIO& stream, int32_t count, int64_t size)
+{
+    const int64_t left = ClassItem::itemBytesLeft(stream);
+    return count >= 0 && (left < 0 || count * size <= left);
+}
+
+// Reads count int32 into values, false when the item cannot hold them or the stream fails.
 bool readInt32s(StreamIO& stream, int32_t count, std::vector<int32_t>& values)
 {
     values.clear();
+    if (!countFits(stream, count, 4))
+        return false;
+    values.reserve(static_cast<std::size_t>(count));
     for (int32_t i = 0; i < count; ++i)
     {
         int32_t v = 0;
@@ -161,8 +171,14 @@ void VXBSPPart::read(StreamIO& stream, int flags)
     nodeTransforms.clear();
     fLoadedWhole = false;
     int32_t count = 0;
-    if (!readList(stream, flags) || !stream.readInt32(&count) || count < 0)
+    if (!readList(stream, flags) || !stream.readInt32(&count))
         return;
+    if (!countFits(stream, count, BSP_NODE_STORED))
+    {
+        AssertWarning(false, formatMessage("VXBSPPart::read: Invalid node count %d.", count));
+        return;
+    }
+    nodes.reserve(static_cast<std::size_t>(count));
     for (int32_t i = 0; i < count; ++i)
     {
         Node n{};
@@ -427,8 +443,15 @@ void VXCellAnimPart::read(StreamIO& stream, int flags)
 {
     cells.clear();
     int32_t count = 0;
-    fLoadedWhole = readList(stream, flags) && stream.readInt32(&AnimSequence) &&
-                   stream.readInt32(&count) && count >= 0 && readInt32s(stream, count, cells);
+    fLoadedWhole = false;
+    if (!readList(stream, flags) || !stream.readInt32(&AnimSequence) || !stream.readInt32(&count))
+        return;
+    if (!countFits(stream, count, 4))
+    {
+        AssertWarning(false, formatMessage("VXCellAnimPart::read: Invalid cell count %d.", count));
+        return;
+    }
+    fLoadedWhole = readInt32s(stream, count, cells);
     if (!fLoadedWhole)
         cells.clear();
 }

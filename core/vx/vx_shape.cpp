@@ -214,15 +214,22 @@ int VXShape::objectSize() const
            static_cast<int>(sizeof(VXShape)) + 4 * fnSequences;
 }
 
-// The lengths arrive one by one, so a count from a hostile file never sizes an allocation.
 void VXShape::read(StreamIO& stream, int flags)
 {
     fnSequences = 0;
     fpSequenceLengths.clear();
     int32_t count = 0;
     fLoadedWhole = false;
-    if (!readList(stream, flags) || !stream.readInt32(&count) || count < 0)
+    if (!readList(stream, flags) || !stream.readInt32(&count))
         return;
+    // A count from a hostile file is refused before anything is allocated for it.
+    const int64_t left = ClassItem::itemBytesLeft(stream);
+    if (count < 0 || (left >= 0 && int64_t{count} * 4 > left))
+    {
+        AssertWarning(false, formatMessage("VXShape::read: Invalid sequence count %d.", count));
+        return;
+    }
+    fpSequenceLengths.reserve(static_cast<std::size_t>(count));
     for (int32_t i = 0; i < count; ++i)
     {
         int32_t frames = 0;
