@@ -47,19 +47,20 @@ std::vector<char> fileBytes(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A quad of half-size h in the x-z plane facing the camera, placed by transform; each corner's
-// normal leans by lean (16.16) to the left or right, so smooth lighting grades across it.
+// A quad of half-size h in the x-z plane facing the camera, placed by transform and moved by
+// dx, dz; each corner's normal leans by lean (16.16) to the left or right, so smooth lighting
+// grades across it.
 Bytes quad(std::int32_t transform, std::int32_t h, std::int16_t material, std::int32_t lean = 0,
-           std::int32_t depth = 0)
+           std::int32_t dx = 0, std::int32_t dz = 0)
 {
     const std::int32_t ny = -FIXED_ONE + (lean < 0 ? -lean : lean) / 4;
-    const std::vector<Vertex> vertices = {{-h, depth, h, -lean, ny, 0},
-                                          {h, depth, h, lean, ny, 0},
-                                          {h, depth, -h, lean, ny, 0},
-                                          {-h, depth, -h, -lean, ny, 0}};
+    const std::vector<Vertex> vertices = {{dx - h, 0, dz + h, -lean, ny, 0},
+                                          {dx + h, 0, dz + h, lean, ny, 0},
+                                          {dx + h, 0, dz - h, lean, ny, 0},
+                                          {dx - h, 0, dz - h, -lean, ny, 0}};
     const std::vector<Coord> coords = {
         {0, 0}, {FIXED_ONE, 0}, {FIXED_ONE, FIXED_ONE}, {0, FIXED_ONE}};
-    return mesh(Base{transform, 0, h * 3 / 2, 0, depth, 0}, vertices, coords,
+    return mesh(Base{transform, 0, h * 2, dx, 0, dz}, vertices, coords,
                 {Face{{0, 1, 2, 3}, {0, 1, 2, 3}, 0, material}});
 }
 
@@ -114,7 +115,9 @@ std::vector<FixedTransform> places()
 Bytes sceneShape()
 {
     constexpr std::int32_t h = 320; // 20 pixels across at depth 64
-    const Node plane{1, 0, 0, 0, VXBSPPart::PART_REFERENCE | 0, VXBSPPart::PART_REFERENCE | 1, -1};
+    // The camera lies on the plane's back side (x < 0 in the BSP's frame): the front child
+    // first, the back child last and on top.
+    const Node plane{-1, 0, 0, 0, VXBSPPart::PART_REFERENCE | 0, VXBSPPart::PART_REFERENCE | 1, -1};
     const Bytes children[] = {
         quad(0, h, kUnlit),
         quad(1, h, kFlat),
@@ -122,10 +125,11 @@ Bytes sceneShape()
         quad(3, h, kTextured),
         // The sprite: 32 texels at 20 object units each, anchored at its centre texel.
         bitmapFrame(Base{4, 0, h, 0, 0, 0}, kSprite, 16, 16, 20 * FIXED_ONE, 0),
-        // Two quads overlapping half-way: the camera side (child 1, the red one) lands on top.
-        bsp(Base{5, 0, 2 * h}, {quad(5, h * 3 / 4, kBlue, 0, 0), quad(5, h / 2, kRed, 0, 0)},
+        // Two quads overlapping: the red one, drawn last, lands on top.
+        bsp(Base{5, 0, 2 * h},
+            {quad(5, h / 2, kBlue, 0, -h / 3, h / 3), quad(5, h / 2, kRed, 0, h / 3, -h / 3)},
             {plane}),
-        // Far enough that the projected size picks the smaller of two details.
+        // The first threshold holds the projected size: the first detail, the triangle.
         detail(Base{6, 0, h}, {triangle(6, h, kRed), quad(6, h, kBlue)}, {1000, 0}),
         list(kPartList, Base{7, 0, h},
              {nullPart(Base{7}),
