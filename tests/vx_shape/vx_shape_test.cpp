@@ -365,12 +365,19 @@ TEST_F(ShapeFiles, NamesResolveWhateverTheCaseOnDisk)
 
 TEST_F(ShapeFiles, MissingFileIsFatalAndRestoresTheSearchPath)
 {
-    VXSetSearchPath(".");
-    RetryFatals retry;
-    EXPECT_EQ(VXShape::load("nowhere/ship", s.palette.get()), nullptr);
-    EXPECT_EQ(std::string(VXGetSearchPath()), ".");
-    ASSERT_EQ(retry.texts().size(), 1u);
-    EXPECT_NE(retry.texts()[0].find("VXShape::load: Error openning shape file"), std::string::npos);
+    write("ship.zml", paletteList());
+    const std::string tooLong(600, 'a');
+    for (const std::string& name : {std::string("nowhere/ship"), std::string("ship"), tooLong})
+    {
+        SCOPED_TRACE(name.substr(0, 20));
+        VXSetSearchPath(".");
+        RetryFatals retry;
+        EXPECT_EQ(VXShape::load(name.c_str(), s.palette.get()), nullptr);
+        EXPECT_EQ(std::string(VXGetSearchPath()), ".");
+        ASSERT_EQ(retry.texts().size(), 1u);
+        EXPECT_NE(retry.texts()[0].find("VXShape::load: Error openning shape file"),
+                  std::string::npos);
+    }
 }
 
 TEST_F(ShapeFiles, FileOfAnotherClassIsFatalAndDestroyed)
@@ -513,6 +520,46 @@ TEST_F(ShapeFiles, ShapeWithoutListDrawsWithTheInstalledOne)
     s.render(*static_cast<VXShape*>(item.get()));
     s.expectSquare(kPalette200);
     installed.unlock();
+}
+
+TEST_F(ShapeFiles, BoundsDrawOnlyForAVisibleShapeAndPutBackClipping)
+{
+    MemoryStream stream(boxShape({boxMesh()}));
+    std::unique_ptr<ClassItem> item(ClassItem::loadItem(stream, 0));
+    auto* shape = static_cast<VXShape*>(item.get());
+    shape->computeBounds();
+    struct Case
+    {
+        IntPoint3 at;
+        int answer; // -1: any, the bounds drew
+    };
+    const Case cases[] = {{{100000, 32, 0}, VX_CLIP_OUTSIDE}, {{0, 600, 0}, -1}};
+    for (const Case& c : cases)
+    {
+        Scene scene;
+        scene.ri.Lock();
+        const IntRect all(0, 0, kSize - 1, kSize - 1);
+        scene.surface.drawRect2d_f(&all, 9);
+        scene.ri.Unlock();
+        scene.surface.setAllFlags(GFX_SURF_CLIP);
+        int answer = 0;
+        scene.frame(placed(c.at), [&] { answer = shape->renderBounds(VX_CLIP_UNTESTED); });
+        int edges = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                edges += scene.at(x, y) == 0 ? 1 : 0;
+        if (c.answer >= 0)
+        {
+            EXPECT_EQ(answer, c.answer);
+            EXPECT_EQ(edges, 0);
+        }
+        else
+        {
+            EXPECT_GT(edges, 0);
+        }
+        EXPECT_EQ(scene.ri.setScreenClipping(1), 1);
+        EXPECT_TRUE(scene.surface.guardsIntact());
+    }
 }
 
 TEST_F(ShapeFiles, TraversalPutsTheShapeFirst)
