@@ -100,7 +100,7 @@ void VXBSPPart::Render(int clipState)
                 return;
             continue;
         }
-        if (reference >= nodeCount)
+        if (reference >= nodeCount || static_cast<std::size_t>(reference) >= nodes.size())
         {
             AssertFatal(false, "VXBSPPart::Render: invalid node index");
             return;
@@ -121,7 +121,8 @@ void VXBSPPart::Render(int clipState)
 int32_t VXBSPPart::sideOf(const Node& node, int32_t index) const
 {
     const IntPoint3* c = VXCamera::GetLocked()->GetCenter();
-    const int32_t transform = nodeTransforms[index];
+    const std::size_t i = static_cast<std::size_t>(index);
+    const int32_t transform = i < nodeTransforms.size() ? nodeTransforms[i] : -1;
     if (transform == -1)
         return wrapAdd32(wrapAdd32(wrapMul32(node.normal.x, c->x), wrapMul32(node.normal.y, c->y)),
                          wrapMul32(node.normal.z, c->z));
