@@ -52,31 +52,41 @@ private:
     int fOld;
 };
 
-// False when part, or a part beneath it, met bad data its own read could not take: such a part
-// stands for less than its item holds. A null child (an item of a class that is no part, or of
-// an unknown one) is the part list's own rule and is drawn as nothing.
-bool partsLoadedWhole(VXPartBase* part)
+// What a walk of a loaded tree found: whether every part was read whole, and whether some
+// child is missing (an item of a retired, unknown or non-part class, which the part list keeps
+// as an empty entry and writes back as a null part).
+struct TreeCheck
+{
+    bool whole = true;
+    bool gaps = false;
+};
+
+// A part that met bad data its own read could not take stands for less than its item holds.
+void checkParts(VXPartBase* part, TreeCheck& check)
 {
     if (part == nullptr)
-        return true;
+    {
+        check.gaps = true;
+        return;
+    }
     if (auto* shape = dynamic_cast<VXShape*>(part); shape != nullptr && !shape->isLoadedWhole())
-        return false;
+        check.whole = false;
     if (auto* bsp = dynamic_cast<VXBSPPart*>(part); bsp != nullptr && !bsp->isLoadedWhole())
-        return false;
+        check.whole = false;
     if (auto* d = dynamic_cast<VXDetailPart*>(part); d != nullptr && !d->isLoadedWhole())
-        return false;
+        check.whole = false;
     if (auto* c = dynamic_cast<VXCellAnimPart*>(part); c != nullptr && !c->isLoadedWhole())
-        return false;
+        check.whole = false;
     if (auto* list = dynamic_cast<VXPartList*>(part))
-        for (int32_t i = 0; i < list->fnParts; ++i)
-            if (!partsLoadedWhole(list->getPart(i)))
-                return false;
-    return true;
+        for (int32_t i = 0; i < list->fnParts && check.whole; ++i)
+            checkParts(list->getPart(i), check);
 }
 
 // The shape item at the stream's position, or null when the stream holds no whole shape: the
-// item must be a shape, read to its end with the stream still sound, and every part of it must
-// have been read whole, so that a cut or corrupt file never passes as a smaller shape.
+// item must be a shape, read to its end with the stream still sound, every part of it read
+// whole, and, unless a child is missing, the tree must measure what the item's header says,
+// so that a cut or corrupt file never passes as a smaller shape. A shape with a retired part
+// still loads without that part, as the part list's rule has it.
 std::unique_ptr<ClassItem> loadShapeItem(StreamIO& stream)
 {
     const int start = stream.getPosition();
@@ -87,10 +97,12 @@ std::unique_ptr<ClassItem> loadShapeItem(StreamIO& stream)
         return item;
     const int64_t end =
         static_cast<int64_t>(start) + ClassItem::itemLength(header.classType, header.size);
-    const int stored = item->persistSize();
-    if (!sound || stream.getStatus() != STREAM_OK || stream.getPosition() != end ||
-        (stored != 0 && stored != header.size) ||
-        !partsLoadedWhole(static_cast<VXShape*>(item.get())))
+    if (!sound || stream.getStatus() != STREAM_OK || stream.getPosition() != end)
+        return nullptr;
+    TreeCheck check;
+    checkParts(static_cast<VXShape*>(item.get()), check);
+    const int measured = item->persistSize();
+    if (!check.whole || (!check.gaps && measured != 0 && measured != header.size))
         return nullptr;
     return item;
 }

@@ -470,6 +470,16 @@ TEST_F(ShapeFiles, CorruptCountsFailTheLoad)
     VXSetStreamProvider(nullptr);
 }
 
+TEST_F(ShapeFiles, ShapeWithARetiredPartLoadsWithoutIt)
+{
+    const Bytes retired = item(0x140032, Bytes(12, 0)); // the retired bitmap part
+    write("box.zv2", boxShape({retired, boxMesh()}));
+    write("box.zml", paletteList());
+    loadAndDraw("box");
+    s.expectSquare(kPalette200);
+    EXPECT_TRUE(TempDir::logged("loadVXObsolete: attempt to load obsolete file format"));
+}
+
 // ---- The state a shape puts back -----------------------------------------------------------
 
 TEST_F(ShapeFiles, ShapePutsBackListAndClipping)
