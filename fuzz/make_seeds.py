@@ -136,7 +136,12 @@ MATERIALS = [
 ]
 
 PART_LIST = 0x0014003C
+SHAPE = 0x00140064
+CELL_ANIM = 0x00140051
+DETAIL = 0x0014005A
+BSP = 0x00140046
 MESH = 0x00140028
+BITMAP_FRAME = 0x0014006E
 NULL_PART = 0x00140078
 
 
@@ -168,6 +173,28 @@ QUAD = mesh(3, [(-10, 40, -10, 0, -65536, 0), (10, 40, -10, 0, -65536, 0),
                 (10, 40, 10, 0, -65536, 0), (-10, 40, 10, 0, -65536, 0)],
             [(0, 0), (65536, 0), (65536, 65536), (0, 65536)],
             [((0, 1, 2, 3), (0, 1, 2, 3), 0, 1), ((0, 1, 2, 2), (0, 1, 2, 2), 1, 2)])
+
+
+def typed_list(class_type, children, tail=b'', radius=0):
+    return item(class_type, part_base(radius=radius) + i32(len(children)) + b''.join(children) + tail)
+
+
+def quad_mesh(material_index=0):
+    vertices = [(-256, 0, 256), (256, 0, 256), (256, 0, -256), (-256, 0, -256)]
+    body = part_base(radius=363) + i32(4) + i32(4) + i32(1)
+    body += b''.join(i32(x) + i32(y) + i32(z) + i32(0) + i32(-0x10000) + i32(0) for x, y, z in vertices)
+    body += b''.join(i32(u) + i32(v) for u, v in [(0, 0), (0x10000, 0), (0x10000, 0x10000), (0, 0x10000)])
+    body += struct.pack('<10h', 0, 1, 2, 3, 0, 1, 2, 3, 0, material_index) + i32(0) + i32(0)
+    return item(MESH, body)
+
+
+def shape(children, sequences=()):
+    return typed_list(SHAPE, children, i32(len(sequences)) + b''.join(i32(s) for s in sequences), radius=363)
+
+
+NULL = item(NULL_PART, part_base(ident=7))
+FRAME = item(BITMAP_FRAME, part_base() + i32(0) + i32(16) + i32(16) + i32(0x100000) + i32(1))
+NODE = i32(0) + i32(1) + i32(0) + i32(0) + i32(0x40000000) + i32(0x40000001)
 
 SEEDS = {
     'palette': {
@@ -207,6 +234,14 @@ SEEDS = {
         'failed_child.item': part_list(1, [null_part(2), item(0x00140001, b'\0' * 6), MATERIALS[1],
                                            null_part(3)]),
         'items.bin': null_part(5) + QUAD + part_list(6, [null_part(7)]),
+    },
+    'shape': {
+        'box.zv2': shape([quad_mesh()]),
+        'frame.zv2': shape([FRAME], sequences=(4, 2)),
+        'bsp.zv2': shape([typed_list(BSP, [quad_mesh(0), quad_mesh(1)], i32(1) + NODE + i32(-1))]),
+        'detail.zv2': shape([typed_list(DETAIL, [NULL, quad_mesh()], i32(3) + i32(9))]),
+        'cells.zv2': shape([typed_list(CELL_ANIM, [NULL, FRAME], i32(0) + i32(3) + i32(0) + i32(1) + i32(1))]),
+        'nested.zv2': shape([typed_list(PART_LIST, [NULL, typed_list(PART_LIST, [FRAME])]), NULL]),
     },
     'mledit': {
         'one_level.zml': material_list([MATERIALS]),
