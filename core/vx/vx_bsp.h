@@ -38,8 +38,6 @@ public:
     void read(StreamIO& stream, int flags) override;
     void write(StreamIO& stream, int flags) const override;
     void dump(int detail, int indent) const override;
-    // False after a read that met a stream error or a negative node count.
-    bool isLoadedWhole() const { return fLoadedWhole; }
 
     int32_t nodeCount = 0;
     std::vector<Node> nodes;
@@ -50,7 +48,6 @@ private:
     bool drawPart(int clipState, int32_t reference);
     int32_t sideOf(const Node& node, int32_t index) const;
 
-    bool fLoadedWhole = true;
     // Walk state kept with the part, so drawing allocates nothing: the references still to be
     // drawn, and per node the walk that last reached it.
     std::vector<int32_t> fPending;
@@ -82,12 +79,8 @@ public:
     void read(StreamIO& stream, int flags) override;
     void write(StreamIO& stream, int flags) const override;
     void dump(int detail, int indent) const override;
-    bool isLoadedWhole() const { return fLoadedWhole; }
 
     std::vector<int32_t> fpSizeList; // one projected-size threshold per child
-
-private:
-    bool fLoadedWhole = true;
 };
 
 // The animation state cell parts read: per sequence its length in frames and its current
@@ -126,13 +119,9 @@ public:
     void read(StreamIO& stream, int flags) override;
     void write(StreamIO& stream, int flags) const override;
     void dump(int detail, int indent) const override;
-    bool isLoadedWhole() const { return fLoadedWhole; }
 
     int32_t AnimSequence = 0;
     std::vector<int32_t> cells; // the child index of each frame
-
-private:
-    bool fLoadedWhole = true;
 };
 
 #endif

@@ -704,6 +704,7 @@ void VXMesh::read(StreamIO& stream, int flags)
     if (!stream.readInt32(&vertices) || !stream.readInt32(&coords) || !stream.readInt32(&faces))
     {
         AssertWarning(false, "VXMesh::read: error reading stream.");
+        fLoadedWhole = false;
         return;
     }
     const int64_t need = int64_t{VERTEX_BYTES} * vertices + int64_t{COORD_BYTES} * coords +
@@ -713,6 +714,7 @@ void VXMesh::read(StreamIO& stream, int flags)
     {
         AssertWarning(false, formatMessage("VXMesh::read: Invalid counts (%d, %d, %d).", vertices,
                                            coords, faces));
+        fLoadedWhole = false;
         return;
     }
     fnVertices = vertices;
@@ -722,6 +724,7 @@ void VXMesh::read(StreamIO& stream, int flags)
     {
         AssertWarning(false, "VXMesh::read: error reading stream.");
         clear();
+        fLoadedWhole = false;
         return;
     }
     updateVertexRadius();

@@ -339,9 +339,11 @@ int VXPartBase::objectSize() const
 
 void VXPartBase::read(StreamIO& stream, int)
 {
-    (void)(stream.readInt32(&fTransform) && stream.readInt32(&fIDnumber) &&
-           stream.readInt32(&fRadius) && stream.readInt32(&fCenter.x) &&
-           stream.readInt32(&fCenter.y) && stream.readInt32(&fCenter.z));
+    // Only ever cleared here: a class's own read may have judged its item already.
+    if (!(stream.readInt32(&fTransform) && stream.readInt32(&fIDnumber) &&
+          stream.readInt32(&fRadius) && stream.readInt32(&fCenter.x) &&
+          stream.readInt32(&fCenter.y) && stream.readInt32(&fCenter.z)))
+        fLoadedWhole = false;
 }
 
 void VXPartBase::write(StreamIO& stream, int) const

@@ -114,6 +114,9 @@ public:
     void write(StreamIO& stream, int flags) const override;
     // The class line, then with detail the four base fields at indent.
     void dump(int detail, int indent) const override;
+    // False after a read that met a stream error or a count its item cannot hold: the part
+    // stands for less than its item, so a shape file holding it does not load.
+    bool isLoadedWhole() const { return fLoadedWhole; }
 
     // Stored fields, in body order.
     int32_t fTransform; // index into the installed transform list; -1 = none
@@ -137,6 +140,9 @@ protected:
 
     // The corners of box placed by t: box.min through t, then its extents along t's axes.
     static void boxCorners(const FixedTransform* t, const IntBox3* box, IntPoint3 (&corners)[8]);
+
+    // Cleared by a read, the base body's or a class's own, that meets bad data.
+    bool fLoadedWhole = true;
 };
 
 // Corner pairs of a box's 12 edges, in the order the box test and the bounds drawing walk them.

@@ -212,7 +212,7 @@ int64_t VXPartList::childrenObjectSize() const
 
 void VXPartList::read(StreamIO& stream, int flags)
 {
-    (void)readList(stream, flags);
+    fLoadedWhole = readList(stream, flags);
 }
 
 bool VXPartList::readList(StreamIO& stream, int flags)

@@ -62,22 +62,16 @@ struct TreeCheck
 };
 
 // A part that met bad data its own read could not take stands for less than its item holds.
-void checkParts(VXPartBase* part, TreeCheck& check)
+void checkParts(const VXPartBase* part, TreeCheck& check)
 {
     if (part == nullptr)
     {
         check.gaps = true;
         return;
     }
-    if (auto* shape = dynamic_cast<VXShape*>(part); shape != nullptr && !shape->isLoadedWhole())
+    if (!part->isLoadedWhole())
         check.whole = false;
-    if (auto* bsp = dynamic_cast<VXBSPPart*>(part); bsp != nullptr && !bsp->isLoadedWhole())
-        check.whole = false;
-    if (auto* d = dynamic_cast<VXDetailPart*>(part); d != nullptr && !d->isLoadedWhole())
-        check.whole = false;
-    if (auto* c = dynamic_cast<VXCellAnimPart*>(part); c != nullptr && !c->isLoadedWhole())
-        check.whole = false;
-    if (auto* list = dynamic_cast<VXPartList*>(part))
+    if (const auto* list = dynamic_cast<const VXPartList*>(part))
         for (int32_t i = 0; i < list->fnParts && check.whole; ++i)
             checkParts(list->getPart(i), check);
 }
@@ -361,10 +355,9 @@ int VXBitmapFramePart::objectSize() const
 void VXBitmapFramePart::read(StreamIO& stream, int flags)
 {
     VXPartBase::read(stream, flags);
-    // A failure stays in the stream's status, which the shape's load reads.
-    std::ignore = stream.readInt32(&fMat) && stream.readInt32(&fXOffset) &&
-                  stream.readInt32(&fYOffset) && stream.readInt32(&fScale) &&
-                  stream.readInt32(&fSquishRotate);
+    if (!(stream.readInt32(&fMat) && stream.readInt32(&fXOffset) && stream.readInt32(&fYOffset) &&
+          stream.readInt32(&fScale) && stream.readInt32(&fSquishRotate)))
+        fLoadedWhole = false;
 }
 
 void VXBitmapFramePart::write(StreamIO& stream, int flags) const

@@ -44,15 +44,11 @@ public:
     void write(StreamIO& stream, int flags) const override;
     void dump(int detail, int indent) const override;
 
-    // False after a read that met a stream error or a negative sequence count.
-    bool isLoadedWhole() const { return fLoadedWhole; }
-
     int32_t fnSequences = 0;
     std::vector<int32_t> fpSequenceLengths; // frames per sequence, fnSequences of them
 
 private:
     VXMaterialList* fpMaterialList = nullptr; // borrowed; not persisted
-    bool fLoadedWhole = true;
 };
 
 class VXBitmapFramePart : public VXPartBase

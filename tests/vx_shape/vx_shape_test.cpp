@@ -449,11 +449,18 @@ TEST_F(ShapeFiles, CorruptCountsFailTheLoad)
     base(negativeCells, Base{}).i32(0).i32(0).i32(-3);
     ByteBuilder hugeSequences;
     base(hugeSequences, Base{}).i32(0).i32(0x7FFFFFFF).i32(1);
+    // Beside a retired part the tree's size is not checked, so only the mesh's own verdict
+    // can refuse it.
+    ByteBuilder negativeVertices;
+    base(negativeVertices, Base{}).i32(-1).i32(0).i32(0);
+    const Bytes retired = item(0x140032, Bytes(12, 0));
     const Case cases[] = {
         {"negative sequence count", item(kShape, negativeSequences.data())},
         {"sequence count past the item", item(kShape, hugeSequences.data())},
         {"negative node count", shape(Base{}, {item(kBsp, negativeNodes.data())})},
         {"negative cell count", shape(Base{}, {item(kCellAnim, negativeCells.data())})},
+        {"mesh with a negative count beside a retired part",
+         shape(Base{}, {retired, item(kMesh, negativeVertices.data())})},
         {"item size short of its body",
          ByteBuilder().bytes(boxShape({boxMesh()})).patchU32(4, 200).data()},
     };
