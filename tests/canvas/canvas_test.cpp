@@ -29,6 +29,7 @@
 #include "scripthost.h"
 #include "tempdir.h"
 #include "vx_init.h"
+#include "vxclasses.h"
 #include "vx_mat.h"
 #include "vx_search.h"
 #include "vx_txman.h"
@@ -62,7 +63,7 @@ protected:
         host.setFailureHandler([](const std::string& failure) { ADD_FAILURE() << failure; });
         AssertLog::initialize();
         GFXCDSSurface::setFunctionTable(&gfxFunctionTable);
-        VXRegisterClasses();
+        registerVXClassesOnce();
         EXPECT_TRUE(GFXSurface::createRasterList(3000));
     }
     ~CanvasTest() override { GFXSurface::deleteRasterList(); }

@@ -32,6 +32,7 @@
 #include "resource.h"
 #include "tempdir.h"
 #include "vx_init.h"
+#include "vxclasses.h"
 #include "vx_mat.h"
 
 // The test measures the host's font itself: X and FLTK keep caches (fonts, visuals) for the
@@ -415,7 +416,7 @@ TEST_F(EditorEndToEnd, NewListOfNullMaterialsIsSavedAndShown)
               std::string::npos);
 
     // The file holds 3 Null materials on each of 3 levels.
-    VXRegisterClasses();
+    registerVXClassesOnce();
     FileRStream stream(dir.file("saved.zml").c_str());
     ASSERT_EQ(stream.getStatus(), STREAM_OK);
     std::unique_ptr<ClassItem> item(ClassItem::loadItem(stream, 0));
@@ -530,7 +531,7 @@ TEST_F(EditorEndToEnd, PaletteAndRgbDialogsChangeTheMaterialsOfTheirLines)
     key("alt+f x");
     ASSERT_NE(editor.join(30s), -1) << editorOutput();
 
-    VXRegisterClasses();
+    registerVXClassesOnce();
     FileRStream stream(dir.file("edited.zml").c_str());
     ASSERT_EQ(stream.getStatus(), STREAM_OK);
     std::unique_ptr<ClassItem> item(ClassItem::loadItem(stream, 0));
@@ -981,7 +982,7 @@ TEST_F(PreviewEndToEnd, TextureDialogPreviewsTheFileAndStoresItInTheMaterial)
     key("Escape");
     ASSERT_NE(editor.join(30s), -1) << editorOutput();
 
-    VXRegisterClasses();
+    registerVXClassesOnce();
     FileRStream stream(dir.file("textured.zml").c_str());
     ASSERT_EQ(stream.getStatus(), STREAM_OK);
     std::unique_ptr<ClassItem> item(ClassItem::loadItem(stream, 0));

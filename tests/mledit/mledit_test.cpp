@@ -16,6 +16,7 @@
 #include "mledit.h"
 #include "fwtrace.h"
 #include "vx_init.h"
+#include "vxclasses.h"
 #include "vx_mat.h"
 #include "win32.h"
 
@@ -122,7 +123,7 @@ protected:
         static bool registered = false;
         if (!registered)
         {
-            VXRegisterClasses();
+            registerVXClassesOnce();
             registered = true;
         }
         AssertLog::setThrowOnFatal(true);

@@ -6,6 +6,7 @@
 #include "mlstate.h"
 #include "tempdir.h"
 #include "vx_init.h"
+#include "vxclasses.h"
 #include "vx_mat.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ class MaterialDialogTest : public ScriptHostFixture
 protected:
     MaterialDialogTest()
     {
-        VXRegisterClasses();
+        registerVXClassesOnce();
         createIdentityPalette();
         (void)doc().createNew(1);
     }

@@ -26,6 +26,7 @@
 #include "scripthost.h"
 #include "tempdir.h"
 #include "vx_init.h"
+#include "vxclasses.h"
 #include "vx_mat.h"
 
 namespace
@@ -70,7 +71,7 @@ protected:
         setTraceEnabled(true);
         AssertLog::initialize();
         GFXCDSSurface::setFunctionTable(&gfxFunctionTable);
-        VXRegisterClasses();
+        registerVXClassesOnce();
         EXPECT_TRUE(GFXSurface::createRasterList(3000));
         std::filesystem::create_directory(lists);
         writeBitmap((lists / "wall.bmp").string(), 4, 4);

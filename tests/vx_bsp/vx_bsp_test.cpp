@@ -18,6 +18,7 @@
 #include "vx_bsp.h"
 #include "vx_camera.h"
 #include "vx_init.h"
+#include "vxclasses.h"
 #include "vx_rendi.h"
 
 namespace
@@ -57,7 +58,7 @@ protected:
     {
         sfDrawn.clear();
         AssertLog::setThrowOnFatal(true);
-        VXRegisterClasses();
+        registerVXClassesOnce();
         camera.fViewport.set(0, 0, 15, 15);
         camera.fWindow.set(-1, 1, 1, -1);
     }
@@ -341,7 +342,7 @@ std::unique_ptr<ClassItem> loaded(const Bytes& bytes)
 
 TEST(BspItems, StoreTheBytesTheyWereReadFrom)
 {
-    VXRegisterClasses();
+    registerVXClassesOnce();
     const Bytes items[] = {
         bsp(Base{1, 2, 3, 4, 5, 6}, {nullPart(Base{}), nullPart(Base{})},
             {{1, 2, 3, 4, P | 0, -1, -1}, {5, 6, 7, 8, 0, P | 1, 3}}),
@@ -361,7 +362,7 @@ TEST(BspItems, StoreTheBytesTheyWereReadFrom)
 
 TEST(BspItems, CutItemsReportTheyAreNotWhole)
 {
-    VXRegisterClasses();
+    registerVXClassesOnce();
     const Bytes whole = bsp(Base{}, {nullPart(Base{})}, {{1, 2, 3, 4, P | 0, -1, -1}});
     for (std::size_t length = 8; length < whole.size(); ++length)
     {
@@ -377,7 +378,7 @@ TEST(BspItems, CutItemsReportTheyAreNotWhole)
 
 TEST(BspItems, DumpsPrintReferencesAsBitPatterns)
 {
-    VXRegisterClasses();
+    registerVXClassesOnce();
     std::unique_ptr<ClassItem> item =
         loaded(bsp(Base{}, {nullPart(Base{})}, {{1, -2, 3, 4, P | 3, -1, 2}}));
     testing::internal::CaptureStdout();

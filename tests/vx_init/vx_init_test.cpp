@@ -10,6 +10,7 @@
 #include "tempdir.h"
 #include "win32.h"
 #include "vx_init.h"
+#include "vxclasses.h"
 
 namespace
 {
@@ -38,7 +39,7 @@ std::vector<Row> expectedRows()
 
 TEST(VXClassTable, HoldsItsRowsInOrderWithTheirNames)
 {
-    VXRegisterClasses();
+    registerVXClassesOnce();
     const std::vector<Row> rows = expectedRows();
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(VX_CLASS_TABLE_SIZE));
     const ClassTypeEntry* first = ClassItem::findClassType(rows[0].type);
@@ -58,7 +59,7 @@ TEST(VXClassTable, HoldsItsRowsInOrderWithTheirNames)
 
 TEST(VXClassTable, TypesOutsideTheTableAreUnknown)
 {
-    VXRegisterClasses();
+    registerVXClassesOnce();
     for (int n : {0, 24, 99})
         EXPECT_EQ(ClassItem::findClassType(makeClassType(20, n)), nullptr) << n;
 }
@@ -95,7 +96,7 @@ std::int32_t valueOf(const std::unique_ptr<ClassItem>& item)
 TEST(VXClassTable, RetiredItemBetweenTwoGoodOnesIsSkipped)
 {
     TempDir folder{TempDir::Enter::Yes, TempDir::AssertLogHere::Yes};
-    VXRegisterClasses();
+    registerVXClassesOnce();
     ClassItem::loadTable(GOOD_TABLE, 1);
     for (int retired : {5, 23, 50, 80})
     {
@@ -116,7 +117,7 @@ TEST(VXClassTable, RetiredItemBetweenTwoGoodOnesIsSkipped)
 
 TEST(VXClassTable, DumpNamesTheRow)
 {
-    VXRegisterClasses();
+    registerVXClassesOnce();
     class Retired : public GoodItem
     {
     public:

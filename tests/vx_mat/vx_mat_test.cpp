@@ -21,6 +21,7 @@
 #include "g_pal.h"
 #include "g_surfac.h"
 #include "vx_init.h"
+#include "vxclasses.h"
 #include "vx_mat.h"
 #include "vx_rendi.h"
 #include "vx_search.h"
@@ -123,7 +124,7 @@ class MaterialTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        VXRegisterClasses();
+        registerVXClassesOnce();
         AssertLog::setThrowOnFatal(true);
     }
     // A texture of width x height placed at a non-zero origin: a full band of 2 rows

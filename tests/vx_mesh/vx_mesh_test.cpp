@@ -23,6 +23,7 @@
 #include "tempdir.h"
 #include "vx_camera.h"
 #include "vx_init.h"
+#include "vxclasses.h"
 #include "vx_light.h"
 #include "vx_mat.h"
 #include "vx_mesh.h"
@@ -34,12 +35,6 @@ namespace
 
 using Face = VXMesh::Face;
 using Vertex = VXMesh::Vertex;
-
-void registerOnce()
-{
-    static const bool registered = (VXRegisterClasses(), true);
-    (void)registered;
-}
 
 std::unique_ptr<ClassItem> load(const std::vector<uint8_t>& bytes, size_t length = SIZE_MAX)
 {
@@ -100,7 +95,7 @@ std::vector<uint8_t> meshItem()
 
 TEST(MeshBody, RoundTripsByteExact)
 {
-    registerOnce();
+    registerVXClassesOnce();
     const std::vector<uint8_t> bytes = meshItem();
     ASSERT_EQ(bytes.size(), 8u + 36 + 3 * 24 + 2 * 8 + 2 * 28);
     std::unique_ptr<ClassItem> item = load(bytes);
@@ -153,7 +148,7 @@ TEST(MeshBody, TextureCoordinatesAreStoredAsTheir1616Truncation)
 
 TEST(MeshBody, DumpListsVerticesAndCoordinatesButNotFaces)
 {
-    registerOnce();
+    registerVXClassesOnce();
     std::unique_ptr<ClassItem> item = load(meshItem());
     testing::internal::CaptureStdout();
     item->dump(1, 2);
@@ -172,7 +167,7 @@ TEST(MeshBody, DumpListsVerticesAndCoordinatesButNotFaces)
 
 TEST(MeshBody, HostileBodiesLeaveAnEmptyMesh)
 {
-    registerOnce();
+    registerVXClassesOnce();
     TempDir folder(TempDir::Enter::Yes, TempDir::AssertLogHere::Yes);
     struct Case
     {
@@ -207,7 +202,7 @@ TEST(MeshBody, HostileBodiesLeaveAnEmptyMesh)
 
 TEST(MeshBody, EveryCutOfTheBodyLeavesAnEmptyMesh)
 {
-    registerOnce();
+    registerVXClassesOnce();
     TempDir folder(TempDir::Enter::Yes, TempDir::AssertLogHere::Yes);
     const std::vector<uint8_t> bytes = meshItem();
     for (size_t length = 0; length < bytes.size(); ++length)
@@ -343,7 +338,7 @@ class MeshTest : public ::testing::Test
 protected:
     MeshTest() : surface(64, 64), ri(&surface), materials(kSlots, 1)
     {
-        registerOnce();
+        registerVXClassesOnce();
         AssertLog::setThrowOnFatal(true);
         sfCalls.clear();
         table = recordingTable();

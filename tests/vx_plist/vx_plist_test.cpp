@@ -16,17 +16,12 @@
 #include "tempdir.h"
 #include "vx_camera.h"
 #include "vx_init.h"
+#include "vxclasses.h"
 #include "vx_plist.h"
 #include "vx_rendi.h"
 
 namespace
 {
-
-void registerOnce()
-{
-    static const bool registered = (VXRegisterClasses(), true);
-    (void)registered;
-}
 
 std::vector<uint8_t> baseBody(int32_t transform, int32_t id, int32_t radius, int32_t x, int32_t y,
                               int32_t z)
@@ -108,7 +103,7 @@ class PartListTest : public ::testing::Test
 protected:
     PartListTest()
     {
-        registerOnce();
+        registerVXClassesOnce();
         AssertLog::setThrowOnFatal(true);
         sfVisits.clear();
     }

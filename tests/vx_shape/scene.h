@@ -19,6 +19,7 @@
 #include "shapebytes.h"
 #include "vx_camera.h"
 #include "vx_init.h"
+#include "vxclasses.h"
 #include "vx_light.h"
 #include "vx_part.h"
 #include "vx_rendi.h"
@@ -67,7 +68,7 @@ public:
     Scene() : surface(kSize, kSize), ri(&surface)
     {
         AssertLog::setThrowOnFatal(true);
-        VXRegisterClasses();
+        registerVXClassesOnce();
         EXPECT_TRUE(GFXSurface::createRasterList(3000));
         std::int32_t rgb[256];
         for (int i = 0; i < 256; ++i)

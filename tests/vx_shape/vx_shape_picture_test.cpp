@@ -24,6 +24,7 @@
 #include "vx_bsp.h"
 #include "vx_camera.h"
 #include "vx_init.h"
+#include "vxclasses.h"
 #include "vx_light.h"
 #include "vx_mat.h"
 #include "vx_rendi.h"
@@ -143,7 +144,7 @@ TEST(ShapePicture, SceneMatchesTheGoldenFile)
 {
     TempDir folder{TempDir::Enter::Yes, TempDir::AssertLogHere::Yes};
     AssertLog::setThrowOnFatal(true);
-    VXRegisterClasses();
+    registerVXClassesOnce();
     ASSERT_TRUE(GFXSurface::createRasterList(3000));
 
     std::int32_t rgb[256];

@@ -86,6 +86,7 @@ TEST_F(ShapeFiles, BoxFileDrawsItsSquareInPalette200)
     ASSERT_EQ(list.size(), 56u);
     write("box.zv2", box);
     write("box.zml", list);
+    vxRenderStats = {}; // the counters are program-wide and never reset by the library
     loadAndDraw("box");
     s.expectSquare(kPalette200);
     EXPECT_EQ(vxRenderStats.shapesDrawn, 1);
