@@ -17,22 +17,6 @@ constexpr int BSP_NODE_STORED = 28; // normal, coeff, front, back and the node's
 
 const VXCellState* sfpCellState = nullptr;
 
-// The length estimate of the part base's sphere test: max + mid * 11 / 32 + min / 4 of the
-// absolute components, in 64 bits so that no component overflows.
-int64_t estimatedLength(const IntPoint3& p)
-{
-    int64_t a = abs32(p.x);
-    int64_t b = abs32(p.y);
-    int64_t c = abs32(p.z);
-    if (a < b)
-        std::swap(a, b);
-    if (b < c)
-        std::swap(b, c);
-    if (a < b)
-        std::swap(a, b);
-    return a + (b * 11) / 32 + c / 4;
-}
-
 int32_t clampToInt32(int64_t v)
 {
     return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : v));
@@ -255,7 +239,8 @@ int32_t VXDetailPart::chooseDetail()
     if (fnParts <= 0)
         return -1; // nothing to choose from, and no threshold to read
     const VXCamera* camera = VXCamera::GetLocked();
-    int64_t dist = estimatedLength(*camera->GetCenter()) - fRadius;
+    // The sphere test's length estimate, saturated at int32, less the radius, in 64 bits.
+    int64_t dist = int64_t{camera->GetCenter()->lengthEstimate()} - fRadius;
     if (dist <= 0)
         dist = 1; // the camera inside the sphere
     int32_t s = camera->ProjectSize(fRadius, clampToInt32(dist));
@@ -480,21 +465,15 @@ void VXCellAnimPart::dump(int detail, int indent) const
 
 ClassItem* loadVXBSPPart(StreamIO& stream, int flags)
 {
-    auto* part = new VXBSPPart;
-    part->read(stream, flags);
-    return part;
+    return loadPart<VXBSPPart>(stream, flags);
 }
 
 ClassItem* loadVXDetailPart(StreamIO& stream, int flags)
 {
-    auto* part = new VXDetailPart;
-    part->read(stream, flags);
-    return part;
+    return loadPart<VXDetailPart>(stream, flags);
 }
 
 ClassItem* loadVXCellAnimPart(StreamIO& stream, int flags)
 {
-    auto* part = new VXCellAnimPart;
-    part->read(stream, flags);
-    return part;
+    return loadPart<VXCellAnimPart>(stream, flags);
 }

@@ -825,9 +825,5 @@ void VXMesh::dump(int detail, int indent) const
 
 ClassItem* loadVXMesh(StreamIO& stream, int flags)
 {
-    auto* mesh = new (std::nothrow) VXMesh;
-    if (mesh == nullptr)
-        return nullptr;
-    mesh->read(stream, flags);
-    return mesh;
+    return loadPart<VXMesh>(stream, flags);
 }

@@ -9,6 +9,7 @@
 #define VX_PART_H
 
 #include <cstdint>
+#include <new>
 
 #include "classio.h"
 #include "m_point.h"
@@ -144,6 +145,17 @@ protected:
     // Cleared by a read, the base body's or a class's own, that meets bad data.
     bool fLoadedWhole = true;
 };
+
+// The body of every part class's class-table loader: a new part read from the stream, or null
+// when no memory is left. What the read found is the caller's to judge.
+template <class Part> [[nodiscard]] ClassItem* loadPart(StreamIO& stream, int flags)
+{
+    auto* part = new (std::nothrow) Part;
+    if (part == nullptr)
+        return nullptr;
+    part->read(stream, flags);
+    return part;
+}
 
 // Corner pairs of a box's 12 edges, in the order the box test and the bounds drawing walk them.
 extern const int vxBoxEdges[12][2];

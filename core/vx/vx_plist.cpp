@@ -79,11 +79,7 @@ void VXNullPart::dump(int detail, int indent) const
 
 ClassItem* loadVXNullPart(StreamIO& stream, int flags)
 {
-    auto* part = new (std::nothrow) VXNullPart;
-    if (part == nullptr)
-        return nullptr;
-    part->read(stream, flags);
-    return part;
+    return loadPart<VXNullPart>(stream, flags);
 }
 
 // ---- VXPartList: the tree -------------------------------------------------------------------
@@ -304,9 +300,5 @@ void VXPartList::dump(int detail, int indent) const
 
 ClassItem* loadVXPartList(StreamIO& stream, int flags)
 {
-    auto* list = new (std::nothrow) VXPartList;
-    if (list == nullptr)
-        return nullptr;
-    list->read(stream, flags);
-    return list;
+    return loadPart<VXPartList>(stream, flags);
 }

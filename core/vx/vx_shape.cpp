@@ -385,14 +385,10 @@ void VXBitmapFramePart::dump(int detail, int indent) const
 
 ClassItem* loadVXShape(StreamIO& stream, int flags)
 {
-    auto* shape = new VXShape;
-    shape->read(stream, flags);
-    return shape;
+    return loadPart<VXShape>(stream, flags);
 }
 
 ClassItem* loadVXBitmapFramePart(StreamIO& stream, int flags)
 {
-    auto* part = new VXBitmapFramePart;
-    part->read(stream, flags);
-    return part;
+    return loadPart<VXBitmapFramePart>(stream, flags);
 }
