@@ -73,6 +73,13 @@ inline int32_t roundToInt32(float v)
     return roundToInt32(static_cast<double>(v));
 }
 
+// v truncated toward zero, as a C conversion; INT32_INDEFINITE where that conversion would be
+// undefined (NaN or out of range), as the x87 answers. A float argument converts exactly.
+inline int32_t truncToInt32(double v)
+{
+    return roundToInt32(std::trunc(v));
+}
+
 // roundToInt32 for the span loops, which run in the x87 state that their first call set (round
 // to nearest, every exception masked): the processor's own conversion gives the same value
 // without roundToInt32's independence from the mode, at a fraction of its cost.

@@ -32,12 +32,6 @@ void setIdentity(FixedTransform* t)
     t->translation.set(0, 0, 0);
 }
 
-// trunc(v) as int32; out of range or NaN gives the indefinite value, as the x87 does.
-int32_t truncToInt32(float v)
-{
-    return roundToInt32(std::trunc(v));
-}
-
 void clearSaves()
 {
     for (int32_t& saved : sfaSaved)

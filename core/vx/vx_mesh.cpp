@@ -122,12 +122,6 @@ VXMesh::Face subTriangle(const VXMesh::Face& face, int r0, int r1, int r2)
     return t;
 }
 
-// trunc(v) as an int32; INT32_INDEFINITE when it does not fit.
-int32_t truncToInt32(double v)
-{
-    return roundToInt32(std::trunc(v));
-}
-
 [[nodiscard]] bool readInt16(StreamIO& stream, int16_t* value)
 {
     uint8_t bytes[2] = {};

@@ -29,12 +29,6 @@ constexpr int EXTENSION_LENGTH = 4;
 
 using StreamHandle = std::unique_ptr<StreamIO, void (*)(StreamIO*)>;
 
-// trunc(v) as int32; out of range or NaN gives the indefinite value, as the x87 does.
-int32_t truncToInt32(float v)
-{
-    return roundToInt32(std::trunc(v));
-}
-
 // Sets the locked interface's screen clipping for one scope and puts the old setting back.
 class ScreenClippingScope
 {

@@ -73,6 +73,27 @@ TEST(RoundToInt32, NanAndOutOfRangeGiveIndefinite)
     EXPECT_EQ(roundToInt32(std::nanf("")), INT32_INDEFINITE);
 }
 
+TEST(TruncToInt32, TruncatesTowardZeroAndGivesIndefiniteWhereACastWouldBeUndefined)
+{
+    struct Case
+    {
+        double in;
+        int32_t out;
+    };
+    const Case cases[] = {
+        {2.9, 2},
+        {-2.9, -2},
+        {-0.5, 0},
+        {2147483647.9, INT32_MAX},
+        {-2147483648.9, INT32_MIN},
+        {2147483648.0, INT32_INDEFINITE},
+        {-2147483649.0, INT32_INDEFINITE},
+        {std::numeric_limits<double>::quiet_NaN(), INT32_INDEFINITE},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(truncToInt32(c.in), c.out) << c.in;
+}
+
 TEST(RoundToInt32, IgnoresTheCurrentRoundingMode)
 {
     const int saved = std::fegetround();
