@@ -1,24 +1,59 @@
-// Persistent items of the shape library's classes (material lists, materials, retired and
-// unknown types) loaded one after another from a file; every object that loads is dumped,
-// stored into a second file, and that file is loaded again.
+// Persistent items of the shape library's classes (material lists, materials, part trees of
+// part lists, null parts and meshes with any item nested in them, retired and unknown types)
+// loaded one after another from a file through the class table. Every object that loads is
+// dumped, every part also searched and bounded and its memory walked, and each is stored into
+// a second file; that file must load again and store to the same bytes.
 #include "fuzz_harness.h"
 
 #include "classio.h"
 #include "filrstrm.h"
 #include "filwstrm.h"
 #include "vx_init.h"
+#include "vx_mesh.h"
+#include "vx_plist.h"
 
 #include <memory>
+#include <string>
 
 namespace
 {
 
-// More items than any seed holds, so the loop ends on the stream, not on the count, for
-// ordinary inputs; the bound keeps a run of empty items from taking long.
+// More items than any seed holds, so the loop ends on the stream for ordinary inputs; the bound
+// keeps a run of empty items from taking long.
 constexpr int ITEMS_MAX = 64;
 
-// Loads items until the stream stops; returns how many objects were built. Each object is
-// dumped and, when out is given, stored there.
+// Reads every array of a part and of its children; a count that disagrees with its array, or a
+// child out of place, shows as an overread.
+std::uint32_t walk(const VXPartBase& part)
+{
+    std::uint32_t sum = static_cast<std::uint32_t>(part.fIDnumber);
+    if (const auto* mesh = dynamic_cast<const VXMesh*>(&part))
+    {
+        if (mesh->fpVertices.size() != static_cast<std::size_t>(mesh->fnVertices) ||
+            mesh->fpTextureCoords.size() != static_cast<std::size_t>(mesh->fnTextureCoords) ||
+            mesh->fpFaces.size() != static_cast<std::size_t>(mesh->fnFaces))
+            fuzz::fail("a mesh count disagrees with its array");
+        sum += fuzz::touch(
+            reinterpret_cast<const std::uint8_t*>(mesh->fpVertices.data()),
+            static_cast<std::int64_t>(mesh->fpVertices.size() * sizeof(VXMesh::Vertex)));
+        sum += fuzz::touch(reinterpret_cast<const std::uint8_t*>(mesh->fpFaces.data()),
+                           static_cast<std::int64_t>(mesh->fpFaces.size() * sizeof(VXMesh::Face)));
+    }
+    if (const auto* list = dynamic_cast<const VXPartList*>(&part))
+    {
+        if (list->fpParts.size() != static_cast<std::size_t>(list->fnParts))
+            fuzz::fail("a part count disagrees with its children");
+        for (const VXPartBase* child : list->fpParts)
+        {
+            if (child != nullptr)
+                sum += walk(*child);
+        }
+    }
+    return sum;
+}
+
+// Loads items until the stream stops; returns how many objects were built. Each part is
+// exercised and, when out is given, stored there.
 int loadAll(const std::string& path, FileWStream* out)
 {
     FileRStream stream(path.c_str());
@@ -31,9 +66,15 @@ int loadAll(const std::string& path, FileWStream* out)
         {
             ++built;
             item->dump(0, 0);
-            item->dump(1, 2);
+            item->dump(3, 1);
             std::printf("%d %d %d\n", item->persistSize(), item->objectSize(),
                         item->getItemLength());
+            if (auto* part = dynamic_cast<VXPartBase*>(item.get()))
+            {
+                part->computeBounds();
+                std::printf("%u %p %p\n", walk(*part), static_cast<void*>(part->findPart(7)),
+                            static_cast<void*>(part->findPartSlot(7)));
+            }
             if (out)
                 item->storeItem(*out, 0);
         }
@@ -52,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)registered;
     const std::string path = fuzz::writeInput("input.item", data, size);
     const std::string storedPath = fuzz::writeInput("stored.item", nullptr, 0);
+    const std::string againPath = fuzz::writeInput("again.item", nullptr, 0);
     try
     {
         int built = 0;
@@ -61,8 +103,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (out.getStatus() != STREAM_OK)
                 fuzz::fail("storing loaded items failed");
         }
-        if (loadAll(storedPath, nullptr) != built)
-            fuzz::fail("stored items did not all load again");
+        {
+            FileWStream again(againPath.c_str());
+            if (loadAll(storedPath, &again) != built)
+                fuzz::fail("stored items did not all load again");
+        }
+        if (fuzz::readFile(storedPath) != fuzz::readFile(againPath))
+            fuzz::fail("stored items did not store to the same bytes again");
     }
     catch (const AssertException& e)
     {

@@ -225,15 +225,13 @@ SEEDS = {
         'two_levels.zml': material_list([MATERIALS[:2], MATERIALS[2:4]]),
         'material.item': MATERIALS[3],
         'items.bin': MATERIALS[1] + material_list([[MATERIALS[0]]]) + item(0x00140001, b'\0' * 6),
-    },
-    'vxpart': {
         'null.item': null_part(7),
         'mesh.item': QUAD,
         'empty_list.item': part_list(1, []),
         'tree.item': part_list(1, [null_part(2), QUAD, part_list(4, [null_part(7), QUAD])]),
         'failed_child.item': part_list(1, [null_part(2), item(0x00140001, b'\0' * 6), MATERIALS[1],
                                            null_part(3)]),
-        'items.bin': null_part(5) + QUAD + part_list(6, [null_part(7)]),
+        'parts.bin': null_part(5) + QUAD + part_list(6, [null_part(7)]),
     },
     'shape': {
         'box.zv2': shape([quad_mesh()]),

@@ -662,6 +662,12 @@ void VXMaterialList::keepWholeLevels()
         whole += perLevel;
     fpMaterials.resize(whole);
     fnDetails = static_cast<int32_t>(whole / perLevel);
+    if (fnDetails == 0)
+    {
+        // No level left: the empty list, whose stored counts a reader takes back as they are.
+        fnMaterials = 0;
+        fnDetails = 1;
+    }
     fDetailLevel = 0;
     fLevelOffset = 0;
 }

@@ -339,6 +339,11 @@ TEST_F(MaterialTest, BadFilesLoadAsListsThatAreNotWhole)
         EXPECT_FALSE(list.isLoadedWhole());
         EXPECT_EQ(slotCount(list), list.GetMaterialCount() * list.GetDetailCount());
         EXPECT_EQ(list.persistSize(), static_cast<int>(stored(list).size()) - 8);
+        // What was kept stores as a list that loads back as itself.
+        MemoryStream again(stored(list));
+        std::unique_ptr<ClassItem> reloaded(ClassItem::loadItem(again, 0));
+        ASSERT_NE(reloaded, nullptr);
+        EXPECT_EQ(stored(static_cast<VXMaterialList&>(*reloaded)), stored(list));
         if (c.nextMaterialLoads)
         {
             const VXMaterial* next = list.GetMaterial(1);
