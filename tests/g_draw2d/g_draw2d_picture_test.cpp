@@ -5,9 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +13,7 @@
 #include "g_pal.h"
 #include "guardedsurface.h"
 #include "p_raster.h"
+#include "golden.h"
 #include "tempdir.h"
 
 namespace
@@ -25,12 +23,6 @@ constexpr int kWidth = 320;
 constexpr int kHeight = 200;
 
 const std::string kGolden = std::string(QUORVEL_TEST_DATA) + "/g_draw2d/scene.bmp";
-
-std::vector<char> fileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A palette whose index order is a colour ramp (dark blue through green and orange to
 // white), so averaging two indices blends their colours; the translucency table does that.
@@ -194,19 +186,7 @@ TEST(Draw2dPicture, SceneMatchesTheGoldenFile)
     surface.unlock();
     GFXSurface::deleteRasterList();
 
-    const char* update = std::getenv("QUORVEL_UPDATE_GOLDEN");
-    const std::string written = (update && *update) ? kGolden : folder.file("scene.bmp");
-    ASSERT_TRUE(picture->write(written.c_str(), GFX_BMP_WRITE_MSBITMAP));
-    const std::vector<char> golden = fileBytes(kGolden);
-    ASSERT_FALSE(golden.empty()) << "no golden file " << kGolden;
-    if (fileBytes(written) == golden)
-        return;
-    // Keep what was drawn beside the build, to be looked at against the golden file.
-    const std::string drawn = std::string(QUORVEL_BINARY_DIR) + "/g_draw2d_scene.bmp";
-    EXPECT_TRUE(picture->write(drawn.c_str(), GFX_BMP_WRITE_MSBITMAP));
-    ADD_FAILURE() << "the scene, kept in " << drawn << ", differs from " << kGolden
-                  << "; if the new picture is right, rewrite the golden file with "
-                     "QUORVEL_UPDATE_GOLDEN=1";
+    expectMatchesGolden(*picture, kGolden, folder.file("scene.bmp"), "g_draw2d_scene.bmp");
 }
 
 } // namespace

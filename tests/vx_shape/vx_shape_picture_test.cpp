@@ -6,9 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +17,7 @@
 #include "m_fixed.h"
 #include "memstream.h"
 #include "shapebytes.h"
+#include "golden.h"
 #include "tempdir.h"
 #include "vx_bsp.h"
 #include "vx_camera.h"
@@ -41,12 +39,6 @@ constexpr int kHeight = 96;
 constexpr int kShadeRows = 32;
 
 const std::string kGolden = std::string(QUORVEL_TEST_DATA) + "/vx_shape/scene.bmp";
-
-std::vector<char> fileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A quad of half-size h in the x-z plane facing the camera, placed by transform and moved by
 // dx, dz; each corner's normal leans by lean (16.16) to the left or right, so smooth lighting
@@ -230,19 +222,7 @@ TEST(ShapePicture, SceneMatchesTheGoldenFile)
     palette->shadeMap = nullptr;
     GFXSurface::deleteRasterList();
 
-    const char* update = std::getenv("QUORVEL_UPDATE_GOLDEN");
-    const std::string written = (update && *update) ? kGolden : folder.file("scene.bmp");
-    ASSERT_TRUE(picture->write(written.c_str(), GFX_BMP_WRITE_MSBITMAP));
-    const std::vector<char> golden = fileBytes(kGolden);
-    ASSERT_FALSE(golden.empty()) << "no golden file " << kGolden;
-    if (fileBytes(written) == golden)
-        return;
-    // Keep what was drawn beside the build, to be looked at against the golden file.
-    const std::string drawn = std::string(QUORVEL_BINARY_DIR) + "/vx_shape_scene.bmp";
-    EXPECT_TRUE(picture->write(drawn.c_str(), GFX_BMP_WRITE_MSBITMAP));
-    ADD_FAILURE() << "the scene, kept in " << drawn << ", differs from " << kGolden
-                  << "; if the new picture is right, rewrite the golden file with "
-                     "QUORVEL_UPDATE_GOLDEN=1";
+    expectMatchesGolden(*picture, kGolden, folder.file("scene.bmp"), "vx_shape_scene.bmp");
 }
 
 } // namespace
