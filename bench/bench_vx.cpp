@@ -1,9 +1,13 @@
-// The shape library's drawing path: a textured quad projected by the camera and drawn through
-// the render interface, against the same quad handed straight to GFXDrawPoly, in pixels per
-// second, for a small and a large quad.
+// The shape library's drawing path, in pixels per second: a textured quad projected by the
+// camera and drawn through the render interface, against the same quad handed straight to
+// GFXDrawPoly, for a small and a large quad; and a shape holding one mesh of a grid of lit
+// quads, against the same quads projected once and drawn straight through the render
+// interface, with the grid facing the camera or tilted through the near plane.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -12,10 +16,14 @@
 #include "g_functab.h"
 #include "g_pal.h"
 #include "g_surfac.h"
+#include "m_fixed.h"
 #include "p_draw.h"
 #include "vx_camera.h"
+#include "vx_light.h"
 #include "vx_mat.h"
+#include "vx_mesh.h"
 #include "vx_rendi.h"
+#include "vx_shape.h"
 #include "vx_txman.h"
 
 namespace
@@ -59,6 +67,7 @@ public:
         return n;
     }
     void clear() { std::memset(fPixels.data(), 0, fPixels.size()); }
+    const std::vector<std::uint8_t>& pixels() const { return fPixels; }
 
 private:
     std::vector<std::uint8_t> fPixels;
@@ -101,13 +110,19 @@ FixedTransform identity()
     return t;
 }
 
+// The whole surface as the viewport, at a scale of about 1: x units at depth y cover x / y pixels.
+void setUpCamera(VXCamera& camera)
+{
+    camera.fViewport.set(0, 0, kWidth - 1, kHeight - 1);
+    camera.fWindow.set(-(kWidth - 1) / 2, (kHeight - 1) / 2, (kWidth - 1) / 2, -(kHeight - 1) / 2);
+}
+
 void BM_QuadThroughCamera(benchmark::State& state)
 {
     Scene scene(static_cast<int>(state.range(0)));
     VXRenderInterface ri(&scene.surface);
     VXCamera camera;
-    camera.fViewport.set(0, 0, kWidth - 1, kHeight - 1);
-    camera.fWindow.set(-(kWidth - 1) / 2, (kHeight - 1) / 2, (kWidth - 1) / 2, -(kHeight - 1) / 2);
+    setUpCamera(camera);
     ri.Lock();
     camera.Lock();
     const FixedTransform object = identity();
@@ -133,8 +148,7 @@ void BM_QuadStraight(benchmark::State& state)
     // The screen vertices and texels the camera and the material give, computed once.
     VXRenderInterface ri(&scene.surface);
     VXCamera camera;
-    camera.fViewport.set(0, 0, kWidth - 1, kHeight - 1);
-    camera.fWindow.set(-(kWidth - 1) / 2, (kHeight - 1) / 2, (kWidth - 1) / 2, -(kHeight - 1) / 2);
+    setUpCamera(camera);
     ri.Lock();
     camera.Lock();
     const FixedTransform object = identity();
@@ -164,6 +178,206 @@ void BM_QuadStraight(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * scene.surface.drawnPixels());
 }
 BENCHMARK(BM_QuadStraight)->Arg(8)->Arg(64);
+
+// ---- A mesh of a grid of quads ----
+
+constexpr int kGridDepth = 64;                   // object origin's depth facing the camera
+constexpr int kGridHalfWidth = 140 * kGridDepth; // 280 of the 320 columns at that depth
+constexpr int kGridHalfHeight = 85 * kGridDepth; // and 170 of the 200 rows
+constexpr int kShadeRows = 32;
+constexpr std::int32_t kSunIntensity = 0xA000;
+
+// n x n quads in the x-z plane facing -y, the camera's side, in two Flat Palette materials laid
+// as a checkerboard, so that a face drawn in the wrong place or colour shows in the pixels.
+std::unique_ptr<VXMesh> gridMesh(int n)
+{
+    auto mesh = std::make_unique<VXMesh>();
+    for (int row = 0; row <= n; ++row)
+        for (int column = 0; column <= n; ++column)
+        {
+            VXMesh::Vertex v{};
+            v.position.set(-kGridHalfWidth + 2 * kGridHalfWidth * column / n, 0,
+                           kGridHalfHeight - 2 * kGridHalfHeight * row / n);
+            v.normal.set(0, -FIXED_ONE, 0);
+            mesh->fpVertices.push_back(v);
+        }
+    const auto at = [n](int row, int column)
+    { return static_cast<std::int16_t>(row * (n + 1) + column); };
+    for (int row = 0; row < n; ++row)
+        for (int column = 0; column < n; ++column)
+        {
+            // Clockwise on the screen from the top left.
+            VXMesh::Face face{};
+            face.fV[0] = at(row, column);
+            face.fV[1] = at(row, column + 1);
+            face.fV[2] = at(row + 1, column + 1);
+            face.fV[3] = at(row + 1, column);
+            face.center = face.fV[0];
+            face.material = static_cast<std::int16_t>((row + column) & 1);
+            mesh->fpFaces.push_back(face);
+        }
+    mesh->fnVertices = static_cast<std::int32_t>(mesh->fpVertices.size());
+    mesh->fnFaces = static_cast<std::int32_t>(mesh->fpFaces.size());
+    mesh->computeBounds();
+    return mesh;
+}
+
+// A shape of one grid mesh placed by object on the camera, with its material list, one sun
+// shining along the view and a shade map whose row r of colour c is c + r. The constructor
+// locks everything in the order of a frame, with no transform list; the destructor unlocks in
+// reverse.
+struct GridScene
+{
+    MemorySurface surface;
+    GFXPalette palette;
+    std::vector<std::uint8_t> shades;
+    VXMaterialList materials{2, 1};
+    VXShape shape;
+    VXMesh* mesh; // owned by shape
+    VXRenderInterface ri{&surface};
+    VXCamera camera;
+    VXSunLight sun{kSunIntensity, IntPoint3(0, FIXED_ONE, 0)};
+    VXSceneLighting lighting;
+    FixedTransform object;
+
+    GridScene(int n, const IntPoint3& angles, const IntPoint3& translation)
+    {
+        static bool created = GFXSurface::createRasterList(3000);
+        (void)created;
+        shades.resize(static_cast<std::size_t>(kShadeRows) * 256);
+        for (int r = 0; r < kShadeRows; ++r)
+            for (int c = 0; c < 256; ++c)
+                shades[static_cast<std::size_t>(r) * 256 + c] = static_cast<std::uint8_t>(c + r);
+        palette.shadeShift = 5;
+        palette.hazeShift = 0;
+        palette.hazeLevel = 0;
+        palette.shadeMap = shades.data();
+        surface.setPalette(&palette, 0, 256);
+        for (int i = 0; i < 2; ++i)
+        {
+            VXMaterial* m = materials.GetMaterial(i);
+            m->fType = VX_MAT_PALETTE;
+            m->fLighting = VX_LIGHT_FLAT;
+            m->fPaletteIndex = 64 + 96 * i;
+        }
+        materials.lock(&palette);
+        std::unique_ptr<VXMesh> grid = gridMesh(n);
+        mesh = grid.get();
+        shape.fpParts.push_back(grid.release());
+        shape.fnParts = 1;
+        shape.fRadius = mesh->fVertexRadius;
+        (void)shape.setMaterialList(&materials);
+        setUpCamera(camera);
+        camera.fNear = 16;
+        lighting.fAmbient = 0x2000;
+        (void)lighting.InstallLight(&sun);
+        object.set(angles, translation);
+        ri.Lock();
+        camera.Lock();
+        lighting.Lock();
+        camera.SetObjectTransform(&object);
+        VXPartBase::SetTransformList(nullptr, 0);
+    }
+    ~GridScene()
+    {
+        lighting.Unlock();
+        camera.Unlock();
+        ri.Unlock();
+        palette.shadeMap = nullptr;
+    }
+    GridScene(const GridScene&) = delete;
+    GridScene& operator=(const GridScene&) = delete;
+
+    void render() { shape.Render(VX_CLIP_UNTESTED); }
+};
+
+void BM_MeshGrid(benchmark::State& state)
+{
+    GridScene scene(static_cast<int>(state.range(0)), IntPoint3(0, 0, 0),
+                    IntPoint3(0, kGridDepth, 0));
+    for (auto _ : state)
+    {
+        scene.render();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * scene.surface.drawnPixels());
+}
+BENCHMARK(BM_MeshGrid)->Arg(8)->Arg(22);
+
+// One quad of the grid as the mesh hands it to the render interface.
+struct ScreenQuad
+{
+    GFXVertex v[4];
+    const VXMaterial* material;
+    std::int32_t intensity;
+};
+
+void BM_MeshGridStraight(benchmark::State& state)
+{
+    GridScene scene(static_cast<int>(state.range(0)), IntPoint3(0, 0, 0),
+                    IntPoint3(0, kGridDepth, 0));
+    const VXMesh& mesh = *scene.mesh;
+    // The grid's sphere reaches past the near plane, so the mesh transforms each vertex to view
+    // space and projects it there: the same here, once.
+    scene.lighting.Prepare(&mesh.fCenter, mesh.fVertexRadius);
+    std::vector<ScreenQuad> quads;
+    for (const VXMesh::Face& face : mesh.fpFaces)
+    {
+        ScreenQuad q{};
+        for (int i = 0; i < 4; ++i)
+        {
+            IntPoint3 view;
+            scene.camera.Transform(&mesh.fpVertices[static_cast<std::size_t>(face.fV[i])].position,
+                                   &view);
+            scene.camera.ProjectPoint(&view, &q.v[i]);
+        }
+        q.material = scene.materials.GetMaterial(face.material);
+        q.intensity =
+            scene.lighting.CalcIntensity(&mesh.fpVertices[static_cast<std::size_t>(face.center)]);
+        quads.push_back(q);
+    }
+    const auto drawQuads = [&]
+    {
+        for (ScreenQuad& q : quads)
+            scene.ri.drawFlatQuad(q.material, &q.v[0], &q.v[1], &q.v[2], &q.v[3], q.intensity);
+    };
+
+    scene.render();
+    const std::vector<std::uint8_t> throughShape = scene.surface.pixels();
+    scene.surface.clear();
+    drawQuads();
+    if (scene.surface.drawnPixels() == 0 || scene.surface.pixels() != throughShape)
+    {
+        std::fprintf(
+            stderr,
+            "BM_MeshGridStraight: the quads drawn straight differ from the mesh's pixels\n");
+        std::abort();
+    }
+
+    for (auto _ : state)
+    {
+        drawQuads();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * scene.surface.drawnPixels());
+}
+BENCHMARK(BM_MeshGridStraight)->Arg(8)->Arg(22);
+
+// The grid turned a sixteenth of a turn about x and moved back, so that its upper rows pass
+// behind the near plane: every face it draws goes through the clip tables, and the rows that
+// cross the plane are cut there.
+void BM_MeshGridNearClip(benchmark::State& state)
+{
+    GridScene scene(static_cast<int>(state.range(0)), IntPoint3(0x1000, 0, 0),
+                    IntPoint3(0, 1024, 0));
+    for (auto _ : state)
+    {
+        scene.render();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * scene.surface.drawnPixels());
+}
+BENCHMARK(BM_MeshGridNearClip)->Arg(8)->Arg(22);
 
 } // namespace
 
