@@ -99,6 +99,7 @@ public:
         palette.currentTransLevel = level;
         surface.attachPalette(&palette);
     }
+    void expectClippedStretchesMatchUnclipped(GFXFunctionTable* entries, bool checkLastRect);
 
     TempDir folder{TempDir::Enter::Yes, TempDir::AssertLogHere::Yes};
     GuardedSurface surface;
@@ -638,11 +639,14 @@ TEST_F(Draw2d, EightByEightStretchedToSixteenDoublesEveryPixel)
 }
 
 // A clipped stretch shows exactly the part of the unclipped one that lies inside the clip,
-// for every mirror, on each side (a mirrored axis starts its walk at the other end).
-TEST_F(Draw2d, ClippedStretchMatchesTheUnclippedOne)
+// for every mirror, on each side (a mirrored axis starts its walk at the other end). Both
+// surfaces draw through entries.
+void Draw2d::expectClippedStretchesMatchUnclipped(GFXFunctionTable* entries, bool checkLastRect)
 {
     TestBitmap b(7, 5, 0, where);
+    surface.fpTable = entries;
     GuardedSurface big(64, 64);
+    big.fpTable = entries;
     big.lock();
     const IntPoint2 sizes[] = {{13, 11}, {5, 3}, {16, 16}, {29, 23}};
     const IntPoint2 ats[] = {{-5, -3}, {6, 9}, {-9, 4}, {3, -7}, {-8, -8}};
@@ -663,11 +667,18 @@ TEST_F(Draw2d, ClippedStretchMatchesTheUnclippedOne)
                         ASSERT_EQ(surface.at(x, y), big.at(x + 16, y + 16)) << x << "," << y;
                 ASSERT_TRUE(surface.guardsIntact());
                 ASSERT_TRUE(big.guardsIntact());
+                if (!checkLastRect)
+                    continue;
                 const IntRect* last = surface.getLastRect();
                 EXPECT_EQ(last->topLeft.x, std::max(at.x, 0));
                 EXPECT_EQ(last->bottomRight.y, std::min(at.y + size.y - 1, 15));
             }
     big.unlock();
+}
+
+TEST_F(Draw2d, ClippedStretchMatchesTheUnclippedOne)
+{
+    expectClippedStretchesMatchUnclipped(&gfxFunctionTable, true);
 }
 
 // ---- What draws through the entries ---------------------------------------------------------
@@ -798,31 +809,7 @@ TEST_F(Draw2d, CoverageFormsWithoutCoverageDrawAsTheInstalledOnes)
 
 TEST_F(Draw2d, ClippedCoverageStretchMatchesTheUnclippedOne)
 {
-    TestBitmap b(7, 5, 0, where);
-    surface.fpTable = &gfxFunctionTable_ec;
-    GuardedSurface big(64, 64);
-    big.fpTable = &gfxFunctionTable_ec;
-    big.lock();
-    const IntPoint2 sizes[] = {{13, 11}, {5, 3}, {16, 16}, {29, 23}};
-    const IntPoint2 ats[] = {{-5, -3}, {6, 9}, {-9, 4}, {3, -7}, {-8, -8}};
-    for (const IntPoint2& size : sizes)
-        for (const IntPoint2& at : ats)
-            for (int mirror = 0; mirror < 4; ++mirror)
-            {
-                SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y) + " at " +
-                             std::to_string(at.x) + "," + std::to_string(at.y) + " mirror " +
-                             std::to_string(mirror));
-                reset();
-                gfxFunctionTable.clear(&big, GuardedSurface::kBackground);
-                const IntPoint2 bigAt(at.x + 16, at.y + 16);
-                big.drawBitmap2d_sf(&b.bitmap, &bigAt, &size, mirror);
-                surface.drawBitmap2d_sf(&b.bitmap, &at, &size, mirror);
-                for (int y = 0; y < 16; ++y)
-                    for (int x = 0; x < 16; ++x)
-                        ASSERT_EQ(surface.at(x, y), big.at(x + 16, y + 16)) << x << "," << y;
-                ASSERT_TRUE(surface.guardsIntact());
-            }
-    big.unlock();
+    expectClippedStretchesMatchUnclipped(&gfxFunctionTable_ec, false);
 }
 
 // ---- The coverage forms with a coverage buffer -----------------------------------------------

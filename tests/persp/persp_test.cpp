@@ -18,6 +18,7 @@
 #include "persp.h"
 #include "referencepersp.h"
 #include "span.h"
+#include "spanlist.h"
 #include "surfacepair.h"
 
 namespace
@@ -62,40 +63,6 @@ const MemberCase kMembers[] = {
      ref(RefShade::none, RefRule::translucent, false), 38},
     {"renderLinearPerspTranslucent", renderLinearPerspTranslucent,
      ref(RefShade::none, RefRule::translucent, true), 102},
-};
-
-// A list over a pool of its own, with the lookups the members read.
-struct TestList
-{
-    std::vector<GFXRaster> pool;
-    GFXRasterList list{};
-    std::vector<std::uint8_t> texture = std::vector<std::uint8_t>(65536, 0);
-    std::vector<std::uint8_t> shadeMap = std::vector<std::uint8_t>(65536, 0);
-    std::vector<std::uint8_t> table = std::vector<std::uint8_t>(65536, 0);
-
-    TestList()
-    {
-        list.textureBits = texture.data();
-        list.shadeMap = shadeMap.data();
-        list.shadeRows = static_cast<std::int32_t>(shadeMap.size() / 256);
-        list.transTable = table.data();
-    }
-    void setSpans(std::int32_t topY, const std::vector<GFXRaster>& rasters)
-    {
-        pool = rasters;
-        for (std::size_t i = 0; i < pool.size(); ++i)
-            pool[i].next = i + 1 < pool.size() ? &pool[i + 1] : nullptr;
-        list.topY = topY;
-        list.first = pool.data();
-        list.pool = pool.data();
-        list.maxRasters = static_cast<std::int32_t>(pool.size());
-    }
-    void setHeaderSteps(float su, float sv, float sw)
-    {
-        list.setSUFloat(su);
-        list.setSVFloat(sv);
-        list.setSWFloat(sw);
-    }
 };
 
 GFXRaster perspSpan(std::int32_t x, std::int32_t cnt, float u, float v, float w, float su = 0,
@@ -202,7 +169,7 @@ std::vector<GFXRaster> randomRasters(std::mt19937& rng, int width, int rows)
 
 // One random list: new lookups, header steps and rasters every time, so each call of a member
 // draws with its own constants.
-void randomList(TestList& t, std::mt19937& rng, std::int32_t hazeShift, int width, int height)
+void randomList(SpanList& t, std::mt19937& rng, std::int32_t hazeShift, int width, int height)
 {
     fillRandom(t.texture, rng, true);
     fillRandom(t.shadeMap, rng, false);
@@ -227,7 +194,7 @@ TEST(PerspRenderers, EveryMemberDrawsWhatTheReferenceDraws)
             {
                 SCOPED_TRACE(std::string(m.name) + " hazeShift " + std::to_string(hazeShift) +
                              " round " + std::to_string(round));
-                TestList t;
+                SpanList t;
                 randomList(t, rng, hazeShift, kWidth, kHeight);
                 SurfacePair s(kWidth, kHeight, rng);
                 m.render(s.drawn.getAddress(), s.drawn.getStride(), &t.list);
@@ -250,7 +217,7 @@ TEST(PerspRenderers, LinearTwinsDrawWhatThePolygonMembersDrawWhenTheStepsAgree)
         for (int round = 0; round < 4; ++round)
         {
             SCOPED_TRACE(std::string(linear.name) + " round " + std::to_string(round));
-            TestList t;
+            SpanList t;
             randomList(t, rng, 12, kWidth, kHeight);
             for (GFXRaster& r : t.pool)
             {
@@ -292,7 +259,7 @@ public:
         surface.unlock();
     }
 
-    void draw(GFXRenderer render, TestList& t)
+    void draw(GFXRenderer render, SpanList& t)
     {
         render(surface.getAddress(), surface.getStride(), &t.list);
     }
@@ -304,7 +271,7 @@ public:
         return out;
     }
     // What the reference draws for the list on a surface of the same shape.
-    std::vector<int> referenceRow(const TestList& t, int x, int n, std::int32_t L,
+    std::vector<int> referenceRow(const SpanList& t, int x, int n, std::int32_t L,
                                   std::vector<std::int32_t> (*runsOf)(std::int32_t,
                                                                       std::int32_t) = nullptr)
     {
@@ -323,12 +290,12 @@ public:
 };
 
 // Texels that say their column (columnTexture) or their row.
-void columnTexture(TestList& t)
+void columnTexture(SpanList& t)
 {
     for (std::size_t i = 0; i < t.texture.size(); ++i)
         t.texture[i] = static_cast<std::uint8_t>(i & 255);
 }
-void rowTexture(TestList& t)
+void rowTexture(SpanList& t)
 {
     for (std::size_t i = 0; i < t.texture.size(); ++i)
         t.texture[i] = static_cast<std::uint8_t>(i >> 8);
@@ -365,7 +332,7 @@ TEST_F(AlignedRow, OnePixelSpanIsTheRoundedQuotient)
     {
         for (const bool columns : {true, false})
         {
-            TestList t;
+            SpanList t;
             columns ? columnTexture(t) : rowTexture(t);
             t.setSpans(0, {perspSpan(9, 0, c.u, c.v, c.w)});
             draw(renderPersp, t);
@@ -382,7 +349,7 @@ TEST_F(AlignedRow, ZeroWOverALongSpanConvertsEveryStepToTexelZero)
     // Start and steps of every run are 0x80000000: the span reads texel (0, 0) throughout.
     for (const GFXRenderer render : {renderPersp, renderLinearPersp, renderPerspConstShade})
     {
-        TestList t;
+        SpanList t;
         for (std::size_t i = 0; i < t.texture.size(); ++i)
             t.texture[i] = static_cast<std::uint8_t>(i % 251 + 1);
         for (std::size_t i = 0; i < 256; ++i)
@@ -454,7 +421,7 @@ TEST_F(AlignedRow, GoldenSpans)
     for (const Case& c : cases)
         for (const bool columns : {true, false})
         {
-            TestList t;
+            SpanList t;
             columns ? columnTexture(t) : rowTexture(t);
             t.setSpans(0, {perspSpan(c.x, c.cnt, c.u, c.v, c.w, c.su, c.sv, c.sw)});
             draw(renderPersp, t);
@@ -475,7 +442,7 @@ TEST_F(AlignedRow, RunsOfA25PixelSpanFollowItsAlignment)
     {
         // A steep w: u / w changes far from linearly, so every split draws differently.
         const float w = 1.0f, sw = -0.035f, u = 10.0f * 65536, su = 30000.0f;
-        TestList t;
+        SpanList t;
         columnTexture(t);
         t.setSpans(0, {perspSpan(c.x, 24, u, 0, w, su, 0, sw)});
         draw(renderPersp, t);
@@ -508,7 +475,7 @@ TEST_F(AlignedRow, SpanOfOneRunAtAnyAlignmentIsNotSplit)
 {
     for (std::int32_t x = 200; x < 204; ++x)
     {
-        TestList t;
+        SpanList t;
         columnTexture(t);
         t.setSpans(0, {perspSpan(x, 23, 10.0f * 65536, 0, 1.0f, 30000.0f, 0, -0.035f)});
         draw(renderPersp, t);
@@ -525,7 +492,7 @@ TEST_F(AlignedRow, GouraudShadeStepsEveryPixelAcrossRunsAndSkippedTexels)
          {renderPerspShade, renderPerspTransparentShade, renderLinearPerspTransparentShade})
     {
         std::memset(surface.getAddress(), 0, 64);
-        TestList t;
+        SpanList t;
         for (std::size_t i = 0; i < t.texture.size(); ++i)
             t.texture[i] = static_cast<std::uint8_t>(i & 1);
         for (std::size_t i = 0; i < t.shadeMap.size(); ++i)
@@ -551,7 +518,7 @@ TEST_F(AlignedRow, GouraudShadeStepsEveryPixelAcrossRunsAndSkippedTexels)
 
 TEST_F(AlignedRow, AdaptiveRunsFollowTheRunTable)
 {
-    TestList t;
+    SpanList t;
     // Off: runs of 24 whatever the header's w step.
     t.list.setSWFloat(0.0f);
     EXPECT_EQ(perspRunLength(&t.list), 24);
@@ -645,7 +612,7 @@ TEST_F(AlignedRow, ShortestAllowedRunDrawsEveryAlignment)
     setPerspAdaptive(1);
     for (std::int32_t x = 300; x < 304; ++x)
     {
-        TestList t;
+        SpanList t;
         columnTexture(t);
         t.setSpans(0, {perspSpan(x, 40, 10.0f * 65536, 0, 1.0f, 30000.0f, 0, -0.02f)});
         draw(renderPersp, t);
@@ -678,7 +645,7 @@ TEST_F(AlignedRow, HazeBlockIsTheSpansAndHeldInsideTheMap)
         std::vector<std::uint8_t> map(4 * 4 * 256);
         for (std::size_t i = 0; i < map.size(); ++i)
             map[i] = static_cast<std::uint8_t>(100 + (i >> 10) * 16 + ((i >> 8) & 3));
-        TestList t;
+        SpanList t;
         std::fill(t.texture.begin(), t.texture.end(), 1);
         t.list.shadeMap = map.data();
         t.list.shadeRows = 16;
@@ -717,7 +684,7 @@ void setX87(std::uint16_t cw)
 // A one-pixel list over a texture of its own.
 void drawOnce(GFXRenderer render)
 {
-    static TestList t;
+    static SpanList t;
     static std::uint8_t pixel[8];
     t.setSpans(0, {perspSpan(0, 0, 0, 0, 1.0f)});
     t.setHeaderSteps(0, 0, 0);

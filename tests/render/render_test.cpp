@@ -18,6 +18,7 @@
 #include "referencerender.h"
 #include "render.h"
 #include "span.h"
+#include "spanlist.h"
 #include "surfacepair.h"
 #include "tempdir.h"
 
@@ -53,35 +54,6 @@ const MemberCase kMembers[] = {
     {"renderTextureTranslucent", renderTextureTranslucent, RefMember::textureTranslucent},
     {"renderLinearTextureTranslucent", renderLinearTextureTranslucent,
      RefMember::linearTextureTranslucent},
-};
-
-// A list over a pool of its own, with the lookups the members read.
-struct TestList
-{
-    std::vector<GFXRaster> pool;
-    GFXRasterList list{};
-    std::vector<std::uint8_t> texture = std::vector<std::uint8_t>(65536, 0);
-    std::vector<std::uint8_t> shadeMap = std::vector<std::uint8_t>(65536, 0);
-    std::vector<std::uint8_t> table = std::vector<std::uint8_t>(65536, 0);
-
-    TestList()
-    {
-        list.textureBits = texture.data();
-        list.shadeMap = shadeMap.data();
-        list.shadeRows = static_cast<std::int32_t>(shadeMap.size() / 256);
-        list.transTable = table.data();
-    }
-    // One raster per entry, chained in order; newline on every raster but the first.
-    void setSpans(std::int32_t topY, const std::vector<GFXRaster>& rasters)
-    {
-        pool = rasters;
-        for (std::size_t i = 0; i < pool.size(); ++i)
-            pool[i].next = i + 1 < pool.size() ? &pool[i + 1] : nullptr;
-        list.topY = topY;
-        list.first = pool.empty() ? nullptr : pool.data();
-        list.pool = pool.data();
-        list.maxRasters = static_cast<std::int32_t>(pool.size());
-    }
 };
 
 GFXRaster span(std::int32_t x, std::int32_t cnt, std::int32_t f = 0)
@@ -149,7 +121,7 @@ TEST(Renderers, EveryMemberDrawsWhatTheReferenceDraws)
             {
                 SCOPED_TRACE(std::string(m.name) + " hazeShift " + std::to_string(hazeShift) +
                              " round " + std::to_string(round));
-                TestList t;
+                SpanList t;
                 // New lookups and steps every call: each call draws with its own constants.
                 fillRandom(t.texture, rng, true);
                 fillRandom(t.shadeMap, rng, false);
@@ -184,7 +156,7 @@ public:
     }
     ~AlignedRow() override { surface.unlock(); }
 
-    void draw(GFXRenderer render, TestList& t)
+    void draw(GFXRenderer render, SpanList& t)
     {
         render(surface.getAddress(), surface.getStride(), &t.list);
     }
@@ -213,7 +185,7 @@ TEST_F(AlignedRow, HazedSolidChangesLevelOnlyAtEvenDistancesInTheGroupedMiddle)
     };
     for (const Case& c : cases)
     {
-        TestList t;
+        SpanList t;
         // One shade row per level (hazeShift 8); colour 3 of level h is h.
         for (int h = 0; h < 256; ++h)
             t.shadeMap[static_cast<std::size_t>(h) * 256 + 3] = static_cast<std::uint8_t>(h);
@@ -231,7 +203,7 @@ TEST_F(AlignedRow, HazedSolidChangesLevelOnlyAtEvenDistancesInTheGroupedMiddle)
 
 TEST_F(AlignedRow, SolidWithoutHazeIgnoresHazeAndEqualsTranslucentWithASourceTable)
 {
-    TestList t;
+    SpanList t;
     for (int src = 0; src < 256; ++src)
         std::memset(&t.table[static_cast<std::size_t>(src) * 256], src, 256);
     t.list.color = 77;
@@ -265,7 +237,7 @@ TEST_F(AlignedRow, RotatedShadeCarriesBackIntoTheRow)
     };
     for (const Case& c : cases)
     {
-        TestList t; // texture of zeros: the textured member's texel is colour 0
+        SpanList t; // texture of zeros: the textured member's texel is colour 0
         for (int rowIndex = 0; rowIndex < 256; ++rowIndex)
             t.shadeMap[static_cast<std::size_t>(rowIndex) * 256] =
                 static_cast<std::uint8_t>(rowIndex);
@@ -298,7 +270,7 @@ TEST_F(AlignedRow, TexelsWrapAt256AndBelowZero)
     for (const GFXRenderer render : {renderTexture, renderLinearTexture})
         for (const Case& c : cases)
         {
-            TestList t;
+            SpanList t;
             for (int v = 0; v < 16; ++v)
                 for (int u = 0; u < 16; ++u)
                     t.texture[static_cast<std::size_t>(v) * 256 + u] =
@@ -327,7 +299,7 @@ TEST_F(AlignedRow, TransparentAndTranslucentMembersSkipTexelZero)
     for (const GFXRenderer render : members)
     {
         // A texture of zeros over a span of every alignment leaves the row alone.
-        TestList t;
+        SpanList t;
         std::fill(t.shadeMap.begin(), t.shadeMap.end(), 90);
         std::fill(t.table.begin(), t.table.end(), 91);
         t.setSpans(0, {span(1, 12)});
@@ -400,7 +372,7 @@ TEST_F(AlignedRow, HazeLevelAndShadeRowAreHeldInsideTheShadeMap)
         std::vector<std::uint8_t> map(4 * 4 * 256);
         for (std::size_t i = 0; i < map.size(); ++i)
             map[i] = static_cast<std::uint8_t>((i >> 10) * 16 + ((i >> 8) & 3));
-        TestList t;
+        SpanList t;
         t.list.shadeMap = map.data() + std::size_t{256} * static_cast<std::size_t>(c.start);
         t.list.shadeRows = 16 - c.start;
         t.list.hazeShift = c.hazeShift;
@@ -416,7 +388,7 @@ TEST_F(AlignedRow, HazeLevelAndShadeRowAreHeldInsideTheShadeMap)
 
 TEST_F(AlignedRow, FrameFollowsNewlinesAndEmptyRasters)
 {
-    TestList t;
+    SpanList t;
     t.list.color = 9;
     // Row 1: two spans; row 2: an empty raster still moves down; row 3: one pixel.
     t.setSpans(1, {span(0, 1), span(5, 0), span(0, 30, GFX_RASTER_NEWLINE | GFX_RASTER_EMPTY),
