@@ -203,7 +203,8 @@ bool ArrayReader::finish()
 }
 
 // The map must name every entry: one int32 per entry, no more and no fewer, in ascending
-// order, since the search could not find the entries of a map out of order.
+// order and none negative, since the search could find neither the entries of a map out of
+// order nor a negative index.
 bool ArrayReader::takeIndexMap()
 {
     if (fMapBytes < 0)
@@ -224,7 +225,7 @@ bool ArrayReader::takeIndexMap()
         map[i] = static_cast<std::int32_t>(
             static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
             (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
-        if (i > 0 && map[i] < map[i - 1])
+        if (map[i] < 0 || (i > 0 && map[i] < map[i - 1]))
             return false;
     }
     fArray.rmap = std::move(map);

@@ -449,6 +449,8 @@ TEST_F(GFXBitmapArrayTest, InconsistentFilesFail)
          file(3, {chunk("rmap", std::vector<std::uint8_t>(13)), e0, e0, e0})},
         {"index map out of order",
          file(3, {ByteBuilder().text("rmap").u32(12).i32(5).i32(3).i32(9).data(), e0, e0, e0})},
+        {"index map naming a negative index",
+         file(3, {ByteBuilder().text("rmap").u32(12).i32(-2).i32(3).i32(9).data(), e0, e0, e0})},
         {"user data that does not split by 3", file(3, {chunk("user", userBytes(10)), e0, e0, e0})},
         {"user data in an array of no entries", file(0, {chunk("user", userBytes(4))})},
         {"an entry that fails", file(2, {e0, shortEntry})},
