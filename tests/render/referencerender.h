@@ -1,6 +1,6 @@
 // A plain per-pixel renderer for the render tests: each member's pixel function, one pixel at a
-// time, with the shade stepped in 16-bit halves and the hazed solid fill's pair pattern spelled
-// out, so that the library's template family can be checked against it byte for byte.
+// time, with the rotated values stepped in 16-bit halves and the hazed solid fill's pair pattern
+// spelled out, so that the library's template family can be checked against it byte for byte.
 #pragma once
 
 #include <algorithm>
@@ -90,22 +90,22 @@ inline std::uint32_t clampRow(std::uint32_t row, std::int32_t hazeShift, std::in
     return static_cast<std::uint32_t>(std::min<std::int64_t>(row, (lastRow - H) / 256));
 }
 
-// The shade kept as a 16-bit integer and a 16-bit fraction, stepped as the rotated
+// A 16.16 value kept as a 16-bit integer and a 16-bit fraction, stepped as the rotated
 // accumulator does: the integer halves add first and carry into the fraction, the fraction's
 // carry comes back into the integer.
-struct RotatedShade
+struct RotatedValue
 {
     std::uint32_t integer, fraction;
     std::uint32_t stepInteger, stepFraction;
 
-    RotatedShade(std::int32_t s, std::int32_t ss)
+    RotatedValue(std::int32_t s, std::int32_t ss)
         : integer((static_cast<std::uint32_t>(s) >> 16) & 0xFFFF),
           fraction(static_cast<std::uint32_t>(s) & 0xFFFF),
           stepInteger((static_cast<std::uint32_t>(ss) >> 16) & 0xFFFF),
           stepFraction(static_cast<std::uint32_t>(ss) & 0xFFFF)
     {
     }
-    std::uint32_t row() const { return integer & 255; }
+    std::uint32_t integerByte() const { return integer & 255; }
     void step()
     {
         const std::uint32_t i = integer + stepInteger;
@@ -203,14 +203,21 @@ inline void referenceRender(RefMember m, std::uint8_t* address, std::int32_t str
         const std::uint32_t su = static_cast<std::uint32_t>(linear ? list.suInt() : r->su);
         const std::uint32_t sv = static_cast<std::uint32_t>(linear ? list.svInt() : r->sv);
         const std::int32_t ss = linear ? list.ss : r->ss;
-        RotatedShade rotated(r->s, ss);
+        RotatedValue rotated(r->s, ss);
+        // renderTextureShade steps u and v rotated too.
+        RotatedValue rotatedU(r->u, static_cast<std::int32_t>(su));
+        RotatedValue rotatedV(r->v, static_cast<std::int32_t>(sv));
         std::uint32_t split = static_cast<std::uint32_t>(r->s);
         const std::int64_t H =
             (usesSpanHaze(m) && hs != 0) ? hazeLevel(r->z, hs, lastRow) << hs : 0;
         for (std::int32_t i = 0; i <= r->cnt; ++i)
         {
-            const std::uint8_t t = tex ? tex[((v >> 16) & 255) * 256 + ((u >> 16) & 255)] : 0;
-            const std::uint32_t rotRow = clampRow(rotated.row(), hs, H, lastRow);
+            const std::uint32_t tu =
+                m == RefMember::textureShade ? rotatedU.integerByte() : (u >> 16) & 255;
+            const std::uint32_t tv =
+                m == RefMember::textureShade ? rotatedV.integerByte() : (v >> 16) & 255;
+            const std::uint8_t t = tex ? tex[tv * 256 + tu] : 0;
+            const std::uint32_t rotRow = clampRow(rotated.integerByte(), hs, H, lastRow);
             const std::uint32_t splitRow = clampRow((split >> 16) & 255, hs, H, lastRow);
             std::uint8_t& d = p[i];
             switch (m)
@@ -257,6 +264,8 @@ inline void referenceRender(RefMember m, std::uint8_t* address, std::int32_t str
             u += su;
             v += sv;
             rotated.step();
+            rotatedU.step();
+            rotatedV.step();
             split += static_cast<std::uint32_t>(ss);
         }
     }

@@ -144,6 +144,65 @@ TEST(Renderers, EveryMemberDrawsWhatTheReferenceDraws)
         }
 }
 
+// renderTextureShade against the reference where its rotated u and v part from plain sums:
+// spans of every alignment and of lengths past 24, coordinates that start a few texels from 0
+// or 256 (or from the sign of the 16.16 value) and wrap past them both ways, steps of either
+// sign whose fractions carry.
+TEST(Renderers, TextureShadeMatchesTheReferenceAcrossCoordinateWraps)
+{
+    constexpr int kWidth = 96, kHeight = 24;
+    std::mt19937 rng(2114);
+    const auto nearWrap = [&rng]
+    {
+        const std::int32_t centres[] = {0, 256, -256, 0x8000};
+        const std::int32_t texels = centres[rng() % 4] + static_cast<std::int32_t>(rng() % 32) - 16;
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(texels) << 16 |
+                                         (rng() & 0xFFFF));
+    };
+    const auto step = [&rng]
+    {
+        // Up to 3 texels a pixel, often just below or above a whole number.
+        const std::int32_t whole = static_cast<std::int32_t>(rng() % 4) << 16;
+        const std::int32_t fraction = rng() % 2 ? static_cast<std::int32_t>(rng() & 0xFFFF)
+                                                : static_cast<std::int32_t>(rng() % 3) - 1;
+        const std::int32_t magnitude = whole + fraction;
+        return rng() % 2 ? magnitude : -magnitude;
+    };
+    for (const std::int32_t hazeShift : {0, 12})
+        for (int round = 0; round < 40; ++round)
+        {
+            SCOPED_TRACE("hazeShift " + std::to_string(hazeShift) + " round " +
+                         std::to_string(round));
+            SpanList t;
+            fillRandom(t.texture, rng, false);
+            fillRandom(t.shadeMap, rng, false);
+            t.list.hazeShift = hazeShift;
+            std::vector<GFXRaster> rasters;
+            for (int y = 0; y < kHeight; ++y)
+            {
+                const int length = 1 + static_cast<int>(rng() % 64);
+                GFXRaster r =
+                    span(static_cast<int>(rng() % static_cast<unsigned>(kWidth - length + 1)),
+                         length - 1, y == 0 ? 0 : GFX_RASTER_NEWLINE);
+                r.u = nearWrap();
+                r.v = nearWrap();
+                r.su = step();
+                r.sv = step();
+                r.s = static_cast<std::int32_t>(rng());
+                r.ss = static_cast<std::int32_t>(rng() % 0x20000) - 0x10000;
+                r.z = static_cast<std::int32_t>(rng() % (16 << 16));
+                rasters.push_back(r);
+            }
+            t.setSpans(0, rasters);
+            SurfacePair s(kWidth, kHeight, rng);
+            renderTextureShade(s.drawn.getAddress(), s.drawn.getStride(), &t.list);
+            referenceRender(RefMember::textureShade, s.expected.getAddress(),
+                            s.expected.getStride(), t.list);
+            EXPECT_EQ(s.firstDifference(), "");
+            EXPECT_TRUE(s.drawn.guardsIntact());
+        }
+}
+
 // A surface whose row 0 starts on a 4-aligned address, so that column x has alignment x % 4.
 class AlignedRow : public ::testing::Test
 {
@@ -250,6 +309,31 @@ TEST_F(AlignedRow, RotatedShadeCarriesBackIntoTheRow)
         draw(c.render, t);
         EXPECT_EQ(row(4, 2), (std::vector<int>{5, 5})) << c.name;
     }
+}
+
+TEST_F(AlignedRow, TextureShadeStepsItsCoordinatesRotated)
+{
+    // u = 5.5, su = -0.5 - 1/65536 over six pixels: the end-around carry gives texel columns
+    // 5 5 4 4 3 3 where plain sums would give 5 4 4 3 3 2.
+    SpanList t;
+    for (int r = 0; r < 256; ++r)
+        for (int c = 0; c < 256; ++c)
+            t.texture[static_cast<std::size_t>(r) * 256 + c] = static_cast<std::uint8_t>(c);
+    for (int c = 0; c < 256; ++c) // shade row 2 passes texels through
+        t.shadeMap[2 * 256 + static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c);
+    GFXRaster r = span(11, 5);
+    r.u = 0x58000;
+    r.su = -0x8001;
+    r.v = 0x30000;
+    r.sv = 0;
+    r.s = 0x28000;
+    r.ss = 0;
+    t.setSpans(0, {r});
+    draw(renderTextureShade, t);
+    EXPECT_EQ(row(11, 6), (std::vector<int>{5, 5, 4, 4, 3, 3}));
+    EXPECT_EQ(surface.at(10, 0), 0);
+    EXPECT_EQ(surface.at(17, 0), 0);
+    EXPECT_TRUE(surface.guardsIntact());
 }
 
 TEST_F(AlignedRow, TexelsWrapAt256AndBelowZero)

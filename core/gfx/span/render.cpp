@@ -7,10 +7,10 @@
 //
 // Texture coordinates and the split shade are stepped as 32-bit sums of which only bits 0-23
 // count: that is the original's 16-bit fraction with the carry into an 8-bit integer part,
-// which wraps at 256 by itself. The rotated shade of renderShade, renderLinearShade and
-// renderTextureShade keeps the integer part in the low half and adds the fraction's carry
-// back in at the bottom (an end-around carry), so a carry out of the integer half lands in
-// the fraction; that drift is part of what these members draw.
+// which wraps at 256 by itself. The rotated values of renderShade, renderLinearShade and
+// renderTextureShade (its shade, u and v) keep the integer part in the low half and add the
+// fraction's carry back in at the bottom (an end-around carry), so a carry out of the integer
+// half lands in the fraction; that drift is part of what these members draw.
 #include "render.h"
 
 #include <algorithm>
@@ -84,6 +84,8 @@ template <Source S, Shade H, Rule R, Steps P, int G, unsigned K> struct Member
     static constexpr bool participant = K != 0;
     // Haze selects the shade map block of the span only for textured members that shade.
     static constexpr bool hazed = S == Source::texel && H != Shade::none;
+    // The rotated shade's textured member steps u and v rotated as well.
+    static constexpr bool rotatedTexels = S == Source::texel && H == Shade::rotated;
 
     static_assert(G == 1 || G == 2 || G == 4, "stores of one, two or four pixels");
     static_assert(S == Source::texel || R != Rule::transparent, "only texels are transparent");
@@ -163,8 +165,8 @@ template <typename M> struct Pixels
     const std::uint8_t* table;
     std::uint8_t color;
     std::uint32_t rowLimit;
-    std::uint32_t u, v, su, sv;
-    std::uint32_t s, ss; // rotated for Shade::rotated
+    std::uint32_t u, v, su, sv; // rotated for rotatedTexels
+    std::uint32_t s, ss;        // rotated for Shade::rotated
 
     Pixels(const Call& c, const GFXRaster& r)
         : texture(c.texture), base(c.shadeMap), table(c.table), color(c.color),
@@ -184,6 +186,13 @@ template <typename M> struct Pixels
             s = rotate16(static_cast<std::int32_t>(s));
             ss = rotate16(static_cast<std::int32_t>(ss));
         }
+        if constexpr (M::rotatedTexels)
+        {
+            u = rotate16(static_cast<std::int32_t>(u));
+            v = rotate16(static_cast<std::int32_t>(v));
+            su = rotate16(static_cast<std::int32_t>(su));
+            sv = rotate16(static_cast<std::int32_t>(sv));
+        }
         if constexpr (M::hazed)
             if (c.hazeShift != 0)
             {
@@ -196,7 +205,9 @@ template <typename M> struct Pixels
     // The unshaded value of the current pixel: the colour or its texel.
     std::uint8_t sourceValue() const
     {
-        if constexpr (M::source == Source::texel)
+        if constexpr (M::rotatedTexels)
+            return texture[(v & 255) * 256 + (u & 255)];
+        else if constexpr (M::source == Source::texel)
             return texture[((v >> 16) & 255) * 256 + ((u >> 16) & 255)];
         else
             return color;
@@ -217,7 +228,12 @@ template <typename M> struct Pixels
 
     void step()
     {
-        if constexpr (M::source == Source::texel)
+        if constexpr (M::rotatedTexels)
+        {
+            u = addEndAround(u, su);
+            v = addEndAround(v, sv);
+        }
+        else if constexpr (M::source == Source::texel)
         {
             u += su;
             v += sv;
