@@ -360,8 +360,9 @@ bool GFXBitmapArray::write(StreamIO& in_stream, int in_flags)
 
 int GFXBitmapArray::getRealIndex(int in_index) const
 {
-    // Without a map the index is the position, so it must lie inside the array.
-    if (in_index < 0 || (!rmap && in_index >= count))
+    // Without a map the index is the position; callers keep it below count, and getBitmap
+    // and getUserData refuse a position outside the array.
+    if (in_index < 0)
     {
         AssertLog::log(ASSERT_FATAL, __FILE__, __LINE__,
                        "GFXBitmapArray::getRealIndex: in_index out of range");

@@ -49,11 +49,13 @@ public:
     [[nodiscard]] bool write(const char* in_fileName, int in_flags);
     [[nodiscard]] bool write(StreamIO& in_stream, int in_flags);
 
-    // The position of an external index. An index the array does not hold is a fatal
+    // The position of an external index. Without an index map that is the index itself,
+    // whatever the count; a negative index, or one the map does not hold, is a fatal
     // assertion and answers 0.
     int getRealIndex(int in_index) const;
     // The bitmap and the user data of an external index; null when the array holds no such
-    // entry (after the fatal assertion) or, for user data, has none.
+    // entry (a position at or beyond count, or after the fatal assertion) or, for user data,
+    // has none.
     GFXBitmap* getBitmap(int in_index) const;
     std::uint8_t* getUserData(int in_index) const;
 

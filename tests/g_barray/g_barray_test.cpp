@@ -5,6 +5,7 @@
 #include "assertlog.h"
 #include "boxrecorder.h"
 #include "bytebuilder.h"
+#include "fatals.h"
 #include "g_bitmap_files.h"
 #include "g_chunk.h"
 #include "memstream.h"
@@ -14,6 +15,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,21 +26,11 @@ namespace
 using namespace gfxfiles;
 using ::testing::HasSubstr;
 
-// The message of the fatal assertion that f raises, "" when it raises none.
+// The message of the fatal assertion that f raises, "" when it raises none; fatal assertions
+// are handled afterwards as they were before.
 std::string fatalOf(const std::function<void()>& f)
 {
-    AssertLog::setThrowOnFatal(true);
-    std::string message;
-    try
-    {
-        f();
-    }
-    catch (const AssertException& e)
-    {
-        message = e.message;
-    }
-    AssertLog::setThrowOnFatal(false);
-    return message;
+    return fatalText(f);
 }
 
 std::uint32_t u32At(const std::vector<std::uint8_t>& bytes, std::size_t offset)
@@ -140,6 +132,12 @@ std::unique_ptr<GFXBitmapArray> madeArray(int count)
 class GFXBitmapArrayTest : public ::testing::Test
 {
 protected:
+    // Fatal assertions show their box (answered by a BoxRecorder where a case expects one)
+    // unless fatalOf catches them; the logger's switch is put back afterwards.
+    GFXBitmapArrayTest() { AssertLog::setThrowOnFatal(false); }
+    ~GFXBitmapArrayTest() override { AssertLog::setThrowOnFatal(fWasThrowing); }
+
+    bool fWasThrowing = AssertLog::throwsOnFatal();
     TempDir dir{TempDir::Enter::Yes, TempDir::AssertLogHere::Yes};
 };
 
@@ -176,17 +174,48 @@ TEST_F(GFXBitmapArrayTest, GetRealIndexSearchesTheMap)
     }
 }
 
-TEST_F(GFXBitmapArrayTest, WithoutAMapTheIndexIsThePositionInsideTheArray)
+TEST_F(GFXBitmapArrayTest, WithoutAMapTheIndexIsThePositionWhateverTheCount)
 {
-    std::unique_ptr<GFXBitmapArray> eight = madeArray(8);
-    EXPECT_EQ(eight->getRealIndex(7), 7);
-    EXPECT_EQ(eight->getBitmap(7), eight->bitmaps[7].get());
-
-    std::unique_ptr<GFXBitmapArray> three = madeArray(3);
-    EXPECT_EQ(fatalOf([&] { (void)three->getRealIndex(7); }),
-              "GFXBitmapArray::getRealIndex: in_index out of range");
-    EXPECT_EQ(fatalOf([&] { (void)three->getBitmap(3); }),
-              "GFXBitmapArray::getRealIndex: in_index out of range");
+    // Entries of 2 bytes of user data each; a position at or past count has no bitmap and no
+    // user data, and only a negative index is refused.
+    struct Case
+    {
+        int count;
+        int index;
+        int position;
+        bool held;
+        std::string fatal;
+    };
+    const Case cases[] = {
+        {8, 7, 7, true, ""},
+        {3, 7, 7, false, ""},
+        {3, 3, 3, false, ""},
+        {3, 2, 2, true, ""},
+        {0, 7, 7, false, ""},
+        {0, 0, 0, false, ""},
+        {3, INT32_MAX, INT32_MAX, false, ""},
+        {3, -1, 0, true, "GFXBitmapArray::getRealIndex: in_index out of range"},
+        {0, -1, 0, false, "GFXBitmapArray::getRealIndex: in_index out of range"},
+    };
+    for (const Case& c : cases)
+    {
+        std::unique_ptr<GFXBitmapArray> array = madeArray(c.count);
+        array->userSize = 2;
+        array->userData = std::make_unique<std::uint8_t[]>(std::size_t{2} * c.count + 1);
+        const std::string what =
+            "count " + std::to_string(c.count) + " index " + std::to_string(c.index);
+        EXPECT_EQ(fatalOf([&] { (void)array->getRealIndex(c.index); }), c.fatal) << what;
+        EXPECT_EQ(fatalOf([&] { (void)array->getBitmap(c.index); }), c.fatal) << what;
+        EXPECT_EQ(fatalOf([&] { (void)array->getUserData(c.index); }), c.fatal) << what;
+        BoxRecorder boxes(IDRETRY); // Retry: the check returns and the call goes on
+        EXPECT_EQ(array->getRealIndex(c.index), c.position) << what;
+        EXPECT_EQ(array->getBitmap(c.index), c.held ? array->bitmaps[c.position].get() : nullptr)
+            << what;
+        EXPECT_EQ(array->getUserData(c.index),
+                  c.held ? array->userData.get() + 2 * c.position : nullptr)
+            << what;
+        EXPECT_EQ(boxes.boxes.size(), c.fatal.empty() ? 0u : 3u) << what;
+    }
 }
 
 TEST_F(GFXBitmapArrayTest, UserDataBlocksBelongToTheirEntries)
@@ -215,11 +244,9 @@ TEST_F(GFXBitmapArrayTest, FreeEmptiesTheArray)
     EXPECT_EQ(array->bitmaps, nullptr);
     EXPECT_EQ(array->userData, nullptr);
     EXPECT_EQ(array->rmap, nullptr);
-    EXPECT_EQ(fatalOf([&] { (void)array->getBitmap(0); }),
-              "GFXBitmapArray::getRealIndex: in_index out of range");
-    BoxRecorder boxes(IDRETRY);
-    EXPECT_EQ(array->getBitmap(0), nullptr);
-    EXPECT_EQ(array->getUserData(0), nullptr);
+    EXPECT_EQ(fatalOf([&] { (void)array->getBitmap(1); }), ""); // no map: position 1
+    EXPECT_EQ(array->getBitmap(1), nullptr);
+    EXPECT_EQ(array->getUserData(1), nullptr);
     EXPECT_EQ(array->getSaveSize(), 16);
 }
 
