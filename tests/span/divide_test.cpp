@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,24 +22,44 @@ class DivideTables : public ::testing::Test
 {
 public:
     DivideTables() { AssertLog::setThrowOnFatal(false); }
+    ~DivideTables() override { AssertLog::setThrowOnFatal(fWasThrowing); }
 
+    bool fWasThrowing = AssertLog::throwsOnFatal();
     TempDir folder{TempDir::Enter::Yes, TempDir::AssertLogHere::Yes};
     BoxRecorder boxes{IDRETRY};
 };
 
+// The tables are program-wide and any case may have built them already, so the first request
+// runs in a process of its own: the "threadsafe" style starts the program afresh for it. The
+// child names every check that fails on its standard error.
 TEST_F(DivideTables, AreBuiltOnceOnRequest)
 {
-    EXPECT_FALSE(divideTablesBuilt());
-    initDivideTables();
-    EXPECT_TRUE(divideTablesBuilt());
-    EXPECT_EQ(reciprocalTable[0], 0.0f);
-    EXPECT_EQ(reciprocalTable16[0], 65536);
-    EXPECT_EQ(reciprocalTable[1], 1.0f);
-    EXPECT_EQ(reciprocalTable[10], 0.1f);
-    EXPECT_EQ(reciprocalTable[1199], 1.0f / 1199.0f);
-    EXPECT_EQ(reciprocalTable16[1], 65536);
-    EXPECT_EQ(reciprocalTable16[3], 21845);
-    EXPECT_EQ(reciprocalTable16[1199], 54);
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            bool ok = true;
+            const auto check = [&ok](bool holds, const char* what)
+            {
+                if (!holds)
+                    std::fprintf(stderr, "failed: %s\n", what);
+                ok = ok && holds;
+            };
+            check(!divideTablesBuilt(), "not built at start");
+            initDivideTables();
+            check(divideTablesBuilt(), "built on request");
+            check(reciprocalTable[0] == 0.0f, "R[0]");
+            check(reciprocalTable16[0] == 65536, "R16[0]");
+            check(reciprocalTable[1] == 1.0f, "R[1]");
+            check(reciprocalTable[10] == 0.1f, "R[10]");
+            check(reciprocalTable[1199] == 1.0f / 1199.0f, "R[1199]");
+            check(reciprocalTable16[1] == 65536, "R16[1]");
+            check(reciprocalTable16[3] == 21845, "R16[3]");
+            check(reciprocalTable16[1199] == 54, "R16[1199]");
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST_F(DivideTables, TableDivisionTruncatesTheFloatReciprocalsProduct)
