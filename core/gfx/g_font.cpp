@@ -220,8 +220,9 @@ int GFXFont::codeAt(const void* in_text, std::int64_t in_i) const
 const GFXBitmap* GFXFont::glyphOf(int in_code, std::int32_t* out_yOffset) const
 {
     *out_yOffset = 0;
-    // The lookup raises the fatal assertion for a code the font lacks and answers 0; the
-    // check below keeps that code from drawing glyph 0 in its place.
+    // The lookup raises the fatal assertion for a code the index map lacks and answers 0, and
+    // without a map gives back codes past the glyphs; the check below keeps such a code from
+    // drawing glyph 0 (or reading past the array) in its place.
     const int position = glyphs.getRealIndex(in_code);
     const bool held = glyphs.bitmaps && position >= 0 && position < glyphs.count &&
                       (glyphs.rmap ? glyphs.rmap[position] == in_code : position == in_code);
