@@ -49,6 +49,22 @@ inline bool isLinear(RefMember m)
     }
 }
 
+// Members that fetch texels; the others never read the header's texture pointer, which may
+// be left over from an earlier polygon.
+inline bool isTextured(RefMember m)
+{
+    switch (m)
+    {
+    case RefMember::solid:
+    case RefMember::shade:
+    case RefMember::linearShade:
+    case RefMember::translucent:
+        return false;
+    default:
+        return true;
+    }
+}
+
 // Members that look up the shade map with the span's haze offset.
 inline bool usesSpanHaze(RefMember m)
 {
@@ -216,7 +232,7 @@ inline void referenceRender(RefMember m, std::uint8_t* address, std::int32_t str
                 m == RefMember::textureShade ? rotatedU.integerByte() : (u >> 16) & 255;
             const std::uint32_t tv =
                 m == RefMember::textureShade ? rotatedV.integerByte() : (v >> 16) & 255;
-            const std::uint8_t t = tex ? tex[tv * 256 + tu] : 0;
+            const std::uint8_t t = isTextured(m) ? tex[tv * 256 + tu] : 0;
             const std::uint32_t rotRow = clampRow(rotated.integerByte(), hs, H, lastRow);
             const std::uint32_t splitRow = clampRow((split >> 16) & 255, hs, H, lastRow);
             std::uint8_t& d = p[i];
