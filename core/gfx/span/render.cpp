@@ -104,8 +104,8 @@ std::uint32_t rotate16(std::int32_t value)
 // half) goes back into bit 0.
 std::uint32_t addEndAround(std::uint32_t a, std::uint32_t b)
 {
-    // An add and an add-with-carry of 0, as the original steps it; the carry never overflows
-    // again, since a sum that carried is at most 2^32 - 2 below.
+    // One add and one add-with-carry of 0; adding the carry back cannot carry again, since a
+    // sum that carried leaves at most 2^32 - 2.
     std::uint32_t sum;
     const bool carry = __builtin_add_overflow(a, b, &sum);
     return sum + carry;
