@@ -187,6 +187,37 @@ TEST_F(ControlsTest, ListKeepsTheSelectionInViewAndItsTopIndex)
         });
 }
 
+// A horizontal extent wider than the room the lines have brings the horizontal scroll bar,
+// which takes its height from the rows: the selection is kept in view above it. The 120-pixel
+// list shows a vertical bar for its 20 lines, which leaves 104 pixels for them.
+TEST_F(ControlsTest, ListWiderThanItsLinesKeepsTheSelectionAboveItsHorizontalBar)
+{
+    struct Case
+    {
+        int extent;
+        int rows;
+    };
+    const Case cases[] = {{0, 5}, {104, 5}, {105, 3}, {400, 3}};
+    for (const Case& c : cases)
+    {
+        ControlsDialog dialog;
+        run(dialog,
+            [&](CDialog& d)
+            {
+                auto* list = static_cast<CListBox*>(d.GetDlgItem(IDC_LIST));
+                RECT client;
+                list->GetClientRect(&client);
+                ASSERT_EQ(client.right, 120);
+                for (int i = 0; i < 20; ++i)
+                    list->AddString("item");
+                list->SetHorizontalExtent(c.extent);
+                EXPECT_EQ(list->GetHorizontalExtent(), c.extent);
+                list->SetCurSel(12);
+                EXPECT_EQ(list->GetTopIndex(), 12 - c.rows + 1) << "extent " << c.extent;
+            });
+    }
+}
+
 TEST_F(ControlsTest, EditNotifiesAfterTypingSetTextAndReplaceSelection)
 {
     ControlsDialog dialog;
