@@ -17,6 +17,7 @@
 #include <FL/fl_draw.H>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace
@@ -27,6 +28,9 @@ constexpr int TEXT_INSET = 2;                       // pixels between a list's l
 constexpr int TEXT_STEP = 8;                        // pixels a click on a sideways arrow scrolls
 constexpr double REPEAT_FIRST = 0.4;                // seconds before a held arrow repeats
 constexpr double REPEAT_NEXT = 0.08;
+// Seconds between two presses of an arrow key that still count as the key held down: the
+// keyboard's first repeat comes after about 0.66 s and the next ones much faster.
+constexpr double KEY_REPEAT_GAP = 0.7;
 
 std::string textOf(CWnd& window)
 {
@@ -995,6 +999,7 @@ public:
         case FL_PUSH:
             m_pressed = m_horizontal ? (Fl::event_x() - x() < w() / 2 ? -1 : 1)
                                      : (Fl::event_y() - y() < h() / 2 ? 1 : -1);
+            m_hold.start(m_pressed);
             redraw();
             press();
             return 1;
@@ -1010,11 +1015,18 @@ public:
         }
     }
 
-    // Arrow keys in the buddy edit spin the control (UDS_ARROWKEYS).
+    // Arrow keys in the buddy edit spin the control (UDS_ARROWKEYS); a key held down repeats
+    // and accelerates as a held arrow does.
     bool spin(int delta)
     {
         auto* spin = dynamic_cast<CSpinButtonCtrl*>(object());
-        return spin && fwSpin(*spin, delta);
+        if (!spin)
+            return false;
+        const double now = steadySeconds();
+        if (m_hold.direction() != delta || now - m_lastKey > KEY_REPEAT_GAP)
+            m_hold.start(delta);
+        m_lastKey = now;
+        return m_hold.step(*spin);
     }
 
 private:
@@ -1025,10 +1037,22 @@ private:
                        active_r() ? FL_BLACK : fl_inactive(FL_BLACK));
     }
 
-    bool step() override { return m_pressed != 0 && spin(m_pressed); }
+    bool step() override
+    {
+        auto* spin = dynamic_cast<CSpinButtonCtrl*>(object());
+        return m_pressed != 0 && spin && m_hold.step(*spin);
+    }
+
+    static double steadySeconds()
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
 
     bool m_horizontal = false;
     int m_pressed = 0;
+    FwSpinPress m_hold{steadySeconds};
+    double m_lastKey = 0; // when an arrow key last spun the control
 };
 
 // ---- Canvas ----------------------------------------------------------------------------------
