@@ -866,6 +866,12 @@ const FailureCase failureCases[] = {
          return refusedHere(dir.file("locked.zml"), R_OK);
      },
      ID_FILE_OPEN, "locked.zml", "Unable to open %/locked.zml\n\nAccess is denied."},
+    // The system refuses the read itself: its own words, not a damaged file.
+    {"OpenReadError",
+     [](const TempDir& dir) { return symlink("/proc/self/mem", dir.file("mem.zml").c_str()) == 0; },
+     ID_FILE_OPEN, "mem.zml",
+     "Unable to open %/mem.zml\n\nThe request could not be performed because of an I/O device "
+     "error."},
     {"SaveAsIntoReadOnlyFolder",
      [](const TempDir& dir)
      {
