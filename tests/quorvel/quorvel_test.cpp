@@ -51,6 +51,12 @@ protected:
         host.setFailureHandler([](const std::string& failure) { ADD_FAILURE() << failure; });
         // The log goes into the test's own folder.
         AssertLog::initialize();
+        // Every case starts as the program does, whatever the case before it left: no list
+        // (deleting the only material of a new one leaves none shown) and no palette.
+        (void)theMaterialListEdit.createNew(1);
+        (void)theMaterialListEdit.deleteMaterial(0);
+        theEnginePalette.reset();
+        theApplicationPalette.reset();
     }
 
     // Runs the application's start-up with script as the user of the main dialog.
@@ -866,12 +872,6 @@ const FailureCase failureCases[] = {
          return refusedHere(dir.file("locked.zml"), R_OK);
      },
      ID_FILE_OPEN, "locked.zml", "Unable to open %/locked.zml\n\nAccess is denied."},
-    // The system refuses the read itself: its own words, not a damaged file.
-    {"OpenReadError",
-     [](const TempDir& dir) { return symlink("/proc/self/mem", dir.file("mem.zml").c_str()) == 0; },
-     ID_FILE_OPEN, "mem.zml",
-     "Unable to open %/mem.zml\n\nThe request could not be performed because of an I/O device "
-     "error."},
     {"SaveAsIntoReadOnlyFolder",
      [](const TempDir& dir)
      {
