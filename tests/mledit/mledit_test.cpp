@@ -134,6 +134,7 @@ protected:
         setTraceEnabled(true);
         setTraceSink(captureTrace);
         sfTrace.clear();
+        sfBoxText.clear();
         setMessageBoxHook(answerBox);
     }
 
