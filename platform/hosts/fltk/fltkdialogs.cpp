@@ -199,6 +199,7 @@ int fltkMessageBox(FltkHost& host, const char* text, const char* caption, UINT t
         host.settle();
     }
     box.hide();
+    host.focusInnermost();
     return box.answer();
 }
 
@@ -330,6 +331,7 @@ public:
             host.settle();
         }
         hide();
+        host.focusInnermost();
         if (m_state != State::chosen)
             return false;
         path = m_chosen;

@@ -162,10 +162,17 @@ void FltkHost::showWindow(CWnd& window, bool show)
     m_windows.erase(hwnd);
     m_shownOrder.erase(std::remove(m_shownOrder.begin(), m_shownOrder.end(), hwnd),
                        m_shownOrder.end());
+    focusInnermost();
     m_dirty.erase(hwnd);
     shown->hide();
     // Deleted once the event that ended the dialog is over: its widget may be running now.
     Fl::delete_widget(shown);
+}
+
+void FltkHost::focusInnermost()
+{
+    if (FltkDialogWindow* window = m_shownOrder.empty() ? nullptr : windowOf(m_shownOrder.back()))
+        window->refocus();
 }
 
 void FltkHost::windowChanged(CWnd& window)

@@ -58,6 +58,9 @@ public:
     FwBaseUnits dialogBaseUnits(const DialogTemplate& dialog) override;
     RECT screenArea() override;
 
+    // The window shown last takes the keyboard focus again: a box or chooser above it went.
+    void focusInnermost();
+
     // Delivers pending paints and brings every shown window in step with the framework: what
     // an idle loop does after each batch of events.
     void settle();

@@ -101,6 +101,8 @@ public:
     // Gives the FLTK focus to the view of the framework's focus window, and the window the
     // keyboard focus once it is first on the screen.
     void syncFocus();
+    // Takes the keyboard focus again at the next syncFocus (a window above it went).
+    void refocus() { m_focusPending = true; }
     // The rectangle of a window shown here, in screen coordinates; false when none.
     bool screenRectOf(HWND hwnd, RECT* rect);
     unsigned framebufferDraws(HWND hwnd) const;

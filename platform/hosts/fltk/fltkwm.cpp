@@ -94,7 +94,7 @@ bool fltkFocusWhenViewable(Fl_Window& window)
     XSendEvent(fl_display, RootWindow(fl_display, fl_screen), False,
                SubstructureRedirectMask | SubstructureNotifyMask, &activate);
     XRaiseWindow(fl_display, xid);
-    XSetInputFocus(fl_display, xid, RevertToParent, CurrentTime);
+    XSetInputFocus(fl_display, xid, RevertToPointerRoot, CurrentTime);
     XFlush(fl_display);
     return true;
 }
