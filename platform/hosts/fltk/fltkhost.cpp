@@ -13,16 +13,17 @@
 
 #include <algorithm>
 #include <chrono>
-#include <memory>
 
 namespace
 {
 
 constexpr double IDLE_WAIT = 0.25; // seconds a loop sleeps at most between looks at its end
 
-std::unique_ptr<FltkHost>& installed()
+// The program's host stands to the end of the process: the exit handlers that run after main
+// returns (the assertion logger's summary among them) still show their boxes through it.
+FltkHost*& installed()
 {
-    static std::unique_ptr<FltkHost> host;
+    static FltkHost* host = nullptr;
     return host;
 }
 
@@ -262,16 +263,16 @@ RECT FltkHost::screenArea()
 
 bool installFltkHost()
 {
-    std::unique_ptr<FltkHost>& host = installed();
+    FltkHost*& host = installed();
     if (!host)
-        host = std::make_unique<FltkHost>();
+        host = new FltkHost;
     if (!host->openDisplay())
         return false;
-    fwSetHost(host.get());
+    fwSetHost(host);
     return true;
 }
 
 FltkHost* fltkHost()
 {
-    return installed().get();
+    return installed();
 }
