@@ -3,6 +3,7 @@
 
 #include "fltkhost.h"
 #include "fltkviews.h"
+#include "fltkwm.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
@@ -32,6 +33,7 @@ constexpr int TEXT_WIDTH = 360;
 // A box's label is drawn this far inside its left and right edges.
 constexpr int LABEL_INSET = 3;
 constexpr double IDLE_WAIT = 0.25;
+constexpr double FOCUS_WAIT = 0.02; // seconds between looks whether a new window is on screen
 
 int boxFontSize()
 {
@@ -188,17 +190,21 @@ private:
 } // namespace
 
 int fltkMessageBox(FltkHost& host, const char* text, const char* caption, UINT type,
-                   const RECT& over)
+                   const RECT& over, unsigned long owner)
 {
     MessageBoxWindow box(text, caption, type, over);
-    box.show();
+    fltkShowDialog(box, owner);
     box.focusDefault();
+    bool focusPending = true;
     while (box.answer() == 0)
     {
-        Fl::wait(IDLE_WAIT);
+        if (focusPending && fltkFocusWhenViewable(box))
+            focusPending = false;
+        Fl::wait(focusPending ? FOCUS_WAIT : IDLE_WAIT);
         host.settle();
     }
     box.hide();
+    host.focusInnermost();
     return box.answer();
 }
 
@@ -316,17 +322,21 @@ public:
     }
 
     // Shows the chooser until the user confirms (true, with the path) or cancels.
-    bool run(FltkHost& host, std::string& path)
+    bool run(FltkHost& host, unsigned long owner, std::string& path)
     {
-        show();
+        fltkShowDialog(*this, owner);
         m_name->take_focus();
         m_name->position(m_name->size(), 0); // typing replaces the preset name
+        bool focusPending = true;
         while (m_state == State::open && shown())
         {
-            Fl::wait(IDLE_WAIT);
+            if (focusPending && fltkFocusWhenViewable(*this))
+                focusPending = false;
+            Fl::wait(focusPending ? FOCUS_WAIT : IDLE_WAIT);
             host.settle();
         }
         hide();
+        host.focusInnermost();
         if (m_state != State::chosen)
             return false;
         path = m_chosen;
@@ -468,8 +478,8 @@ private:
 } // namespace
 
 bool fltkFileDialog(FltkHost& host, const FwFileRequest& request, const RECT& over,
-                    std::string& path)
+                    unsigned long owner, std::string& path)
 {
     FileChooserWindow chooser(request, over);
-    return chooser.run(host, path);
+    return chooser.run(host, owner, path);
 }
