@@ -13,6 +13,12 @@ namespace
 constexpr WORD LOG_PALETTE_VERSION = 0x300;
 constexpr int APPLICATION_PALETTE_ENTRIES = 236;
 constexpr int IDENTITY_PALETTE_ENTRIES = 256;
+// The entries the preview's surface takes from the loaded palette; the others are the
+// display's static colours.
+constexpr int FIRST_OWN_ENTRY = 10;
+constexpr int LAST_OWN_ENTRY = 245;
+// Palette-relative colour values name an entry of the DC's palette.
+constexpr COLORREF PALETTE_RELATIVE = 0x01000000;
 
 // A logical palette with room for every entry: the header that LOGPALETTE begins with,
 // followed by the entries it declares with a size of one.
@@ -88,4 +94,12 @@ int realizeApplicationPalette(CDC* dc)
     if (CWnd* window = dc->GetWindow())
         window->Invalidate(TRUE);
     return 1;
+}
+
+COLORREF paletteIndexColour(int index)
+{
+    if (!theEnginePalette || index < FIRST_OWN_ENTRY || index > LAST_OWN_ENTRY)
+        return PALETTE_RELATIVE + static_cast<COLORREF>(index & 0xff);
+    const PALETTEENTRY& colour = theEnginePalette->palPalEntry[index];
+    return RGB(colour.peRed, colour.peGreen, colour.peBlue);
 }

@@ -26,3 +26,8 @@ void createIdentityPalette();
 int loadPalette(const char* name, std::string* failure = nullptr);
 // Realises the application palette in dc and repaints dc's window; 1 when it realised colours.
 int realizeApplicationPalette(CDC* dc);
+// The colour that names palette index i in a DC holding the identity palette, as the preview
+// shows a Palette material of that index: the loaded palette's own colour i, and the display's
+// static colours at both ends. The application palette is realised from system entry 10 on,
+// so the index alone would name another colour.
+COLORREF paletteIndexColour(int index);

@@ -7,8 +7,6 @@
 namespace
 {
 
-// Palette-relative colour values name an entry of the DC's palette.
-constexpr COLORREF PALETTE_RELATIVE = 0x01000000;
 // Near-black, one pixel wide: the selection's frame.
 constexpr COLORREF SELECTION_FRAME = RGB(1, 1, 1);
 
@@ -45,7 +43,7 @@ void mtPalList::DrawItem(LPDRAWITEMSTRUCT drawItem)
         CBrush white(RGB(255, 255, 255));
         dc->FillRect(&cell, &white);
         const RECT inner = innerRect(cell);
-        CBrush colour(PALETTE_RELATIVE + static_cast<COLORREF>(drawItem->itemData));
+        CBrush colour(paletteIndexColour(static_cast<int>(drawItem->itemData)));
         dc->FillRect(&inner, &colour);
     }
     if (selected && (entire || selection))

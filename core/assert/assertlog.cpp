@@ -58,7 +58,8 @@ void setStartValues()
     if (!sfpLogPath)
         sfpLogPath = new std::string;
     const std::string folder = currentFolder();
-    *sfpLogPath = folder.empty() ? std::string() : folder + "\\assert.log";
+    // The file's real path, as the summary shows it to the user.
+    *sfpLogPath = folder.empty() ? std::string() : folder + "/assert.log";
     sfInitialized = true;
 }
 

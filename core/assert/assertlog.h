@@ -2,7 +2,7 @@
 // messages are written down, warnings are written down with their source position and the
 // routine goes on, and a fatal assertion shows a box and ends the program (or returns when the
 // developer chooses Retry, or throws AssertException when the logger is set to throw).
-// Entries are appended to "\assert.log" in the folder that was current at start-up.
+// Entries are appended to assert.log in the folder that was current at start-up.
 #pragma once
 
 // Levels of a check. Any other value counts as ASSERT_FATAL.

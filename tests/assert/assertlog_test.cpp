@@ -66,10 +66,13 @@ protected:
 
 TEST_F(AssertLogTest, LogPathIsStartFolderAndDoesNotMove)
 {
-    EXPECT_EQ(std::string(AssertLog::getLogPath()), dir.path() + "\\assert.log");
+    EXPECT_EQ(std::string(AssertLog::getLogPath()), dir.path() + "/assert.log");
     TempDir other;
-    AssertLog::log(ASSERT_MESSAGE, "f.cpp", 1, "stays");
-    EXPECT_EQ(readWholeFile(dir.file("assert.log")).size(), SEPARATOR.size() + 7);
+    AssertLog::log(ASSERT_WARNING, "f.cpp", 1, "stays");
+    EXPECT_EQ(readWholeFile(dir.file("assert.log")).size(), SEPARATOR.size() + 29);
+    // The summary names the file as it lies on disk, in the start folder.
+    EXPECT_EQ(shownSummary(),
+              "0\tMessages\n1\tWarning\n0\tFatal\nLogged in " + dir.path() + "/assert.log");
 }
 
 TEST_F(AssertLogTest, EntryBytesForEachLevelAndFlag)
@@ -256,7 +259,7 @@ TEST_F(AssertLogTest, LongStartFolderStillGivesFullPath)
     }
     ASSERT_EQ(chdir(folder.c_str()), 0);
     AssertLog::initialize();
-    EXPECT_EQ(std::string(AssertLog::getLogPath()), folder + "\\assert.log");
+    EXPECT_EQ(std::string(AssertLog::getLogPath()), folder + "/assert.log");
     AssertLog::log(ASSERT_MESSAGE, "a.cpp", 1, "deep");
     EXPECT_EQ(readWholeFile(folder + "/assert.log").size(), SEPARATOR.size() + 6);
 }

@@ -1,4 +1,5 @@
-// The real quorvel program on a virtual display of its own: File > New with 3 levels, Append
+// The real quorvel program on a virtual display of its own, without and under a window manager:
+// File > New with 3 levels, Append
 // twice, Null Entry, Save As into a temporary folder and Exit, driven through the mouse and the
 // keyboard; then the saved file is read back and a screenshot of the main window is checked.
 #include <gtest/gtest.h>
@@ -994,5 +995,241 @@ TEST_F(PreviewEndToEnd, TextureDialogPreviewsTheFileAndStoresItInTheMaterial)
     EXPECT_EQ(m->fLighting, VX_LIGHT_FLAT);
     EXPECT_EQ(m->fFlags, VX_TEX_TRANSPARENT | VX_TEX_FLIPX);
 }
+
+} // namespace
+
+namespace
+{
+
+enum class Desktop
+{
+    bare,    // no window manager
+    openbox, // the small manager scripts/setup installs
+};
+
+// The same sitting on a bare display and under a window manager: a file that is no material
+// list, the sample and its palette, the palette grid beside the preview, the question at exit
+// and the summary of what the libraries logged.
+class DesktopEndToEnd : public PreviewEndToEnd, public ::testing::WithParamInterface<Desktop>
+{
+protected:
+    void SetUp() override
+    {
+        PreviewEndToEnd::SetUp();
+        if (IsSkipped() || HasFatalFailure() || GetParam() != Desktop::openbox)
+            return;
+        if (!onPath("openbox") || !onPath("xprop"))
+            GTEST_SKIP() << "openbox or xprop is not installed";
+        const pid_t pid = fork();
+        if (pid == 0)
+        {
+            const int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, STDOUT_FILENO);
+            dup2(devnull, STDERR_FILENO);
+            setenv("DISPLAY", display.c_str(), 1);
+            execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        manager.start(pid);
+        // It manages windows once it names its check window on the root.
+        auto managed = [&]
+        { return property("-root", "_NET_SUPPORTING_WM_CHECK").find("0x") != std::string::npos; };
+        for (int i = 0; i < 100 && !managed(); ++i)
+            std::this_thread::sleep_for(100ms);
+        ASSERT_TRUE(managed()) << "openbox does not manage the display";
+    }
+
+    // What xprop says of a window (an id, or -root) and a property: "" when it has none.
+    std::string property(const std::string& id, const std::string& name)
+    {
+        const std::string out = dir.file("xprop.out");
+        x("xprop " + (id == "-root" ? id : "-id " + id) + " " + name, out);
+        std::ifstream in(out);
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        return text.find("not found") == std::string::npos &&
+                       text.find("no such atom") == std::string::npos
+                   ? text
+                   : std::string();
+    }
+    // The window that has the keyboard focus, as a decimal id; waits for want to get it.
+    bool focusComesTo(const std::string& want)
+    {
+        const std::string out = dir.file("focus.id");
+        for (int i = 0; i < 30; ++i)
+        {
+            x("xdotool getwindowfocus", out);
+            std::ifstream in(out);
+            std::string id;
+            std::getline(in, id);
+            if (id == want)
+                return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+    // A box or dialog of owner: transient for it, of the dialog type, of a fixed size, offered
+    // to the manager without Minimize and Maximize, and with the keyboard focus although the
+    // pointer stands over the owner.
+    void expectDialogOf(const std::string& id, const std::string& owner, const char* what)
+    {
+        SCOPED_TRACE(what);
+        char hex[32];
+        std::snprintf(hex, sizeof hex, "0x%lx", std::stoul(owner));
+        EXPECT_NE(property(id, "WM_TRANSIENT_FOR").find(std::string("window id # ") + hex),
+                  std::string::npos);
+        EXPECT_NE(property(id, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_DIALOG"),
+                  std::string::npos);
+        // Functions: move and close only; decorations: border, title and menu only.
+        EXPECT_NE(property(id, "_MOTIF_WM_HINTS").find("0x3, 0x24, 0x1a"), std::string::npos)
+            << property(id, "_MOTIF_WM_HINTS");
+        const std::string size = property(id, "WM_NORMAL_HINTS");
+        const size_t min = size.find("minimum size: ");
+        const size_t max = size.find("maximum size: ");
+        ASSERT_NE(min, std::string::npos) << size;
+        ASSERT_NE(max, std::string::npos) << size;
+        EXPECT_EQ(size.substr(min + 14, size.find('\n', min) - min - 14),
+                  size.substr(max + 14, size.find('\n', max) - max - 14));
+        if (GetParam() == Desktop::openbox)
+        {
+            const std::string actions = property(id, "_NET_WM_ALLOWED_ACTIONS");
+            EXPECT_EQ(actions.find("MAXIMIZE"), std::string::npos) << actions;
+            EXPECT_EQ(actions.find("RESIZE"), std::string::npos) << actions;
+        }
+        EXPECT_TRUE(focusComesTo(id)) << "the focus stays elsewhere";
+    }
+    bool iconic(const std::string& id)
+    {
+        return property(id, "WM_STATE").find("Iconic") != std::string::npos;
+    }
+    void shootScreen(const std::string& name)
+    {
+        x("import -window root " + std::string(QUORVEL_BINARY_DIR) + "/" + name + "-" +
+          (GetParam() == Desktop::openbox ? "openbox" : "bare") + ".png");
+    }
+
+    Child manager;
+};
+
+COLORREF colourOf(const Picture& shot, POINT p)
+{
+    const size_t at = (static_cast<size_t>(p.y) * shot.width + p.x) * 3;
+    return RGB(shot.rgb[at], shot.rgb[at + 1], shot.rgb[at + 2]);
+}
+
+COLORREF colourOf(const PALETTEENTRY& e)
+{
+    return RGB(e.peRed, e.peGreen, e.peBlue);
+}
+
+TEST_P(DesktopEndToEnd, GridPreviewBoxesAndSummaryOnTheDesktop)
+{
+    GFXPalette palette;
+    ASSERT_TRUE(palette.read((samples / "sample.qpl").string().c_str(), GFX_PAL_READ_DEFAULT));
+    const std::string main = startWithSample();
+    ASSERT_FALSE(main.empty()) << editorOutput();
+    // A palette file is no material list: the libraries log a warning, a box says so, the
+    // sample stays.
+    key("alt+f o");
+    ASSERT_FALSE(window("^Open$").empty()) << editorOutput();
+    std::this_thread::sleep_for(300ms);
+    type((samples / "sample.qpl").string());
+    key("Return");
+    ASSERT_TRUE(gone("^Open$"));
+    const std::string failure = windowExcept("^quorvel$", {main});
+    ASSERT_FALSE(failure.empty()) << editorOutput();
+    std::this_thread::sleep_for(300ms);
+    expectDialogOf(failure, main, "the failure box");
+    key("Return");
+    ASSERT_TRUE(gone("^quorvel$"));
+    ASSERT_TRUE(choose(main, "alt+p o", samples / "sample.qpl")) << editorOutput();
+
+    // Line 1 is Palette 187: the preview shows the palette's colour 187.
+    clickLine(main, 1);
+    const RECT preview = mainPreview();
+    const POINT previewCentre{(preview.left + preview.right) / 2,
+                              (preview.top + preview.bottom) / 2};
+    Picture shot = shoot(main, "e2e-desktop-preview.png");
+    const COLORREF preview187 = colourOf(shot, previewCentre);
+    EXPECT_EQ(preview187, colourOf(palette.palPalEntry[187]));
+
+    // Edit as Palette, the pointer left over the main window.
+    clickControl(main, 185, 75, 70, 14);
+    const std::string grid = window("^Select Palette Color$");
+    ASSERT_FALSE(grid.empty()) << editorOutput();
+    std::this_thread::sleep_for(300ms);
+    expectDialogOf(grid, main, "the palette grid");
+    shootScreen("e2e-grid-beside-preview");
+    shot = shoot(grid, "e2e-desktop-grid.png");
+    const int cellWidth = px(175) / 16;
+    const int cellHeight = py(165) / 16;
+    auto cellCentre = [&](int index)
+    {
+        return POINT{px(5) + (index / 16) * cellWidth + cellWidth / 2,
+                     py(5) + (index % 16) * cellHeight + cellHeight / 2};
+    };
+    // Cell i shows the loaded palette's colour i, the one the preview shows for Palette i.
+    EXPECT_EQ(colourOf(shot, cellCentre(187)), preview187);
+    for (int i : {10, 37, 100, 200, 245})
+        EXPECT_EQ(colourOf(shot, cellCentre(i)), colourOf(palette.palPalEntry[i])) << "cell " << i;
+    const COLORREF cell37 = colourOf(shot, cellCentre(37));
+    const POINT at37 = cellCentre(37);
+    ASSERT_EQ(x("xdotool mousemove --window " + grid + " " + std::to_string(at37.x) + " " +
+                std::to_string(at37.y) + " click --repeat 2 --delay 80 1"),
+              0);
+    ASSERT_TRUE(gone("^Select Palette Color$")) << editorOutput();
+    std::this_thread::sleep_for(300ms);
+    shot = shoot(main, "e2e-desktop-preview37.png");
+    EXPECT_EQ(colourOf(shot, previewCentre), cell37) << "the preview of Palette 37";
+
+    // File > Exit with the change unsaved: the question, over the main window.
+    x("xdotool mousemove --window " + main + " 20 " + std::to_string(menuHeight + py(60)));
+    key("alt+f x");
+    const std::string box = windowExcept("^quorvel$", {});
+    ASSERT_FALSE(box.empty()) << editorOutput();
+    std::this_thread::sleep_for(300ms);
+    expectDialogOf(box, main, "the question");
+    shootScreen("e2e-question");
+    if (GetParam() == Desktop::openbox)
+    {
+        // The main window may be minimised: the question goes with it and comes back with it.
+        x("xdotool windowminimize " + main);
+        for (int i = 0; i < 30 && !(iconic(main) && iconic(box)); ++i)
+            std::this_thread::sleep_for(100ms);
+        EXPECT_TRUE(iconic(main) && iconic(box));
+        x("xdotool windowactivate " + main);
+        for (int i = 0; i < 30 && (iconic(main) || iconic(box)); ++i)
+            std::this_thread::sleep_for(100ms);
+        EXPECT_FALSE(iconic(main) || iconic(box));
+        EXPECT_TRUE(focusComesTo(box));
+    }
+    // Typed, not clicked: the box has the keyboard although the pointer is over its owner.
+    key("n");
+
+    // The summary of what was logged, on screen after the windows went.
+    const std::string summary = window("^Assertions Logged$");
+    ASSERT_FALSE(summary.empty()) << editorOutput();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(focusComesTo(summary));
+    shootScreen("e2e-summary");
+    const Picture summaryShot = shoot(summary, "e2e-desktop-summary.png");
+    const std::vector<RECT> ok = readButtons(summaryShot);
+    ASSERT_EQ(ok.size(), 1u);
+    EXPECT_GT(textPixels(summaryShot, ok[0].top), 200) << "the summary says nothing";
+    std::ifstream logged(dir.file("assert.log"));
+    const std::string log((std::istreambuf_iterator<char>(logged)),
+                          std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("WARNING: "), std::string::npos) << log;
+    key("Return");
+    const int status = editor.join(30s);
+    ASSERT_NE(status, -1) << "quorvel did not end\n" << editorOutput();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << editorOutput();
+    EXPECT_EQ(editorOutput().find("X error"), std::string::npos) << editorOutput();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopEndToEnd,
+                         ::testing::Values(Desktop::bare, Desktop::openbox),
+                         [](const auto& info)
+                         { return info.param == Desktop::openbox ? "Openbox" : "Bare"; });
 
 } // namespace

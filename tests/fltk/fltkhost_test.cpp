@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <FL/x.H>
+#include <X11/Xatom.h>
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -616,6 +619,8 @@ TEST_F(FltkHostTest, ControlsShowAtTheirRectanglesAndClicksArrive)
             cue += shot.at(x, list.top + item1.top) == RGB(255, 255, 255) ? 1 : 0;
         EXPECT_GT(cue, 5) << "no focus cue";
         EXPECT_LT(cue, 36) << "a solid line, not a dotted cue";
+        // Its four lines fit: no scroll bar beside them, white to the list's inner edge.
+        EXPECT_EQ(shot.at(list.right - 4, list.bottom - 4), RGB(255, 255, 255));
         EXPECT_EQ(shot.at(edit.right - 4, edit.bottom - 4), RGB(255, 255, 255));
 
         user.pressEscape(d);
@@ -703,6 +708,39 @@ TEST_F(FltkHostTest, EveryEditorTemplateTextFitsInTheHostsFont)
                 << font.size << " pixels";
         }
     }
+}
+
+// A request about a window of another client that has gone (a window manager's, as the manager
+// exits) fails with BadWindow: the host logs it and goes on, where Xlib's own handler would end
+// the process.
+TEST_F(FltkHostTest, AnXErrorAboutAWindowOfAnotherClientIsLoggedAndSurvived)
+{
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    const Window gone = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 10, 10, 0, 0, 0);
+    XDestroyWindow(other, gone);
+    XSync(other, False);
+    XCloseDisplay(other);
+
+    const unsigned before = fltkXErrorsLogged();
+    testing::internal::CaptureStderr();
+    unsigned char* data = nullptr;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    (void)XGetWindowProperty(fl_display, gone, XA_WM_NAME, 0, 16, False, AnyPropertyType, &type,
+                             &format, &count, &after, &data);
+    XMapWindow(fl_display, gone);
+    XSync(fl_display, False);
+    const std::string logged = testing::internal::GetCapturedStderr();
+    if (data)
+        XFree(data);
+    EXPECT_EQ(fltkXErrorsLogged(), before + 2);
+    EXPECT_NE(logged.find("X error: BadWindow"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("ignored"), std::string::npos) << logged;
+    // The connection still works.
+    XWindowAttributes root{};
+    EXPECT_NE(XGetWindowAttributes(fl_display, DefaultRootWindow(fl_display), &root), 0);
 }
 
 TEST(FltkChooserTest, FiltersListWhatTheirPatternsMatchIgnoringCase)

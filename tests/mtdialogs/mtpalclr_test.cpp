@@ -1,13 +1,21 @@
 // The Select Palette Color dialog and its grid, driven through the script host: the opening
 // state for every kind of material, the 16 x 16 cells, clicks and double-clicks, the cells'
-// colours read back from the list's framebuffer, and the palette messages.
+// colours read back from the list's framebuffer beside the preview's, and the palette messages.
 #include "mtfixture.h"
 
+#include "g_cds.h"
+#include "g_functab.h"
+#include "g_pal.h"
+#include "mcanvs.h"
 #include "mtpalclr.h"
 #include "resource.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <iterator>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -52,9 +60,28 @@ void makeApplicationPalette()
     ASSERT_TRUE(theApplicationPalette->CreatePalette(reinterpret_cast<LOGPALETTE*>(&log)));
 }
 
+// The preview needs the drawing function table and the raster list; the palettes a case loads
+// are put back.
 class PalClrTest : public MaterialDialogTest
 {
+protected:
+    PalClrTest()
+    {
+        GFXCDSSurface::setFunctionTable(&gfxFunctionTable);
+        EXPECT_TRUE(GFXSurface::createRasterList(3000));
+    }
+    ~PalClrTest() override
+    {
+        theEnginePalette.reset();
+        theApplicationPalette.reset();
+        GFXSurface::deleteRasterList();
+    }
 };
+
+const std::string SAMPLE_PALETTE =
+    (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "samples" /
+     "sample.qpl")
+        .string();
 
 struct OpeningCase
 {
@@ -218,45 +245,72 @@ TEST_F(PalClrTest, DoubleClickOnCell37StoresItWithTheChosenLighting)
     EXPECT_EQ(doc().getLighting(), VX_LIGHT_UNLIT);
 }
 
-// Each cell is white with the system palette entry of its index in its middle: the item shrunk
-// by a sixth on every side. Without an application palette the free entries are what the
-// display holds; with one they are its colours, realised from entry 10 on.
-TEST_F(PalClrTest, CellsShowTheirSystemPaletteEntries)
+// The preview of a Palette material of index i over the dialog: the colour of its window.
+COLORREF previewColour(CWnd& d, int index)
 {
+    theMaterialListEdit.setPalette(VX_LIGHT_FLAT, index);
+    Canvas canvas;
+    EXPECT_TRUE(canvas.create(&d, RECT{300, 200, 330, 220}, 2000));
+    canvas.render();
+    return pixelOf(canvas, 15, 10);
+}
+
+// The colour in the middle of cell i of the grid, as its framebuffer holds it.
+COLORREF cellColour(CWnd& d, int index)
+{
+    const RECT r = cell(d, index);
+    return pixelOf(grid(d), r.left + 8, r.top + 8);
+}
+
+// Cell i shows what the preview shows for Palette i, with and without a loaded palette, at both
+// static ends and across the loaded palette's own entries, whether the grid was drawn before
+// the previews changed the display's palette or after.
+TEST_F(PalClrTest, CellsShowThePreviewsColourOfTheirIndex)
+{
+    const int indices[] = {0, 5, 9, 10, 11, 100, 187, 200, 235, 236, 240, 245, 246, 250, 255};
     for (const bool withPalette : {false, true})
     {
         if (withPalette)
-            makeApplicationPalette();
+        {
+            ASSERT_EQ(loadPalette(SAMPLE_PALETTE.c_str()), 1);
+        }
         setMaterial({VX_MAT_NULL, 0, 0, 0, 0, 0});
         mtPalClr dialog;
         host.runModal(dialog,
                       [&](CDialog& d)
                       {
-                          CListBox& list = grid(d);
-                          for (int i = 0; i < 256; ++i)
+                          std::vector<COLORREF> before;
+                          for (const int i : indices)
+                              before.push_back(cellColour(d, i));
+                          grid(d).Invalidate(TRUE);
+                          fwDeliverPaints();
+                          for (std::size_t n = 0; n < std::size(indices); ++n)
                           {
-                              const RECT r = cell(d, i);
-                              EXPECT_EQ(pixelOf(list, r.left + 8, r.top + 8), systemColour(i))
-                                  << i << (withPalette ? " with" : " without") << " a palette";
+                              const int i = indices[n];
+                              const COLORREF preview = previewColour(d, i);
+                              EXPECT_EQ(before[n], preview)
+                                  << i << (withPalette ? " with" : " without");
+                              EXPECT_EQ(cellColour(d, i), preview)
+                                  << i << (withPalette ? " with" : " without") << ", drawn again";
                           }
                           // Cell 200 (192, 128)-(208, 144): its middle is (194, 130)-(205, 141).
+                          CListBox& list = grid(d);
                           EXPECT_EQ(pixelOf(list, 192, 128), WHITE);
                           EXPECT_EQ(pixelOf(list, 193, 129), WHITE);
-                          EXPECT_EQ(pixelOf(list, 194, 130), systemColour(200));
-                          EXPECT_EQ(pixelOf(list, 204, 140), systemColour(200));
+                          EXPECT_EQ(pixelOf(list, 194, 130), cellColour(d, 200));
+                          EXPECT_EQ(pixelOf(list, 204, 140), cellColour(d, 200));
                           EXPECT_EQ(pixelOf(list, 205, 141), WHITE);
                           EXPECT_EQ(pixelOf(list, 207, 143), WHITE);
                           host.pressEscape(d);
                       });
-        // The static colours at both ends; the application's colours in between.
-        EXPECT_EQ(systemColour(0), RGB(0, 0, 0));
-        EXPECT_EQ(systemColour(255), WHITE);
-        if (withPalette)
-        {
-            EXPECT_EQ(systemColour(10), RGB(0, 255, 77));
-            EXPECT_EQ(systemColour(200), RGB(190, 65, 77));
-        }
     }
+    // The sample palette's colour 187, as the engine draws it, and the static ends.
+    EXPECT_EQ(RGB(theEnginePalette->palPalEntry[187].peRed,
+                  theEnginePalette->palPalEntry[187].peGreen,
+                  theEnginePalette->palPalEntry[187].peBlue),
+              RGB(72, 36, 114));
+    EXPECT_EQ(systemColour(0), RGB(0, 0, 0));
+    EXPECT_EQ(systemColour(255), WHITE);
 }
 
 // The grid realises the application palette when asked, unless the change came from the grid.

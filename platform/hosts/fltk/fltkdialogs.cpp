@@ -3,6 +3,7 @@
 
 #include "fltkhost.h"
 #include "fltkviews.h"
+#include "fltkwm.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
@@ -29,7 +30,10 @@ constexpr int BUTTON_WIDTH = 75;
 constexpr int BUTTON_HEIGHT = 23;
 constexpr int BUTTON_GAP = 6;
 constexpr int TEXT_WIDTH = 360;
+// A box's label is drawn this far inside its left and right edges.
+constexpr int LABEL_INSET = 3;
 constexpr double IDLE_WAIT = 0.25;
+constexpr double FOCUS_WAIT = 0.02; // seconds between looks whether a new window is on screen
 
 int boxFontSize()
 {
@@ -108,7 +112,10 @@ public:
         begin();
         if (icon)
             new BoxIcon(BOX_MARGIN, BOX_MARGIN, icon);
-        auto* words = new Fl_Box(textLeft, BOX_MARGIN, width - textLeft - BOX_MARGIN, body);
+        // The words' box reaches past the text's room by the label's own inset on both sides,
+        // so that a text measured to fit is drawn without wrapping.
+        auto* words = new Fl_Box(textLeft - LABEL_INSET, BOX_MARGIN,
+                                 width - textLeft - BOX_MARGIN + 2 * LABEL_INSET, body);
         words->copy_label(text);
         words->labelsize(fontSize);
         words->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
@@ -183,17 +190,21 @@ private:
 } // namespace
 
 int fltkMessageBox(FltkHost& host, const char* text, const char* caption, UINT type,
-                   const RECT& over)
+                   const RECT& over, unsigned long owner)
 {
     MessageBoxWindow box(text, caption, type, over);
-    box.show();
+    fltkShowDialog(box, owner);
     box.focusDefault();
+    bool focusPending = true;
     while (box.answer() == 0)
     {
-        Fl::wait(IDLE_WAIT);
+        if (focusPending && fltkFocusWhenViewable(box))
+            focusPending = false;
+        Fl::wait(focusPending ? FOCUS_WAIT : IDLE_WAIT);
         host.settle();
     }
     box.hide();
+    host.focusInnermost();
     return box.answer();
 }
 
@@ -311,17 +322,21 @@ public:
     }
 
     // Shows the chooser until the user confirms (true, with the path) or cancels.
-    bool run(FltkHost& host, std::string& path)
+    bool run(FltkHost& host, unsigned long owner, std::string& path)
     {
-        show();
+        fltkShowDialog(*this, owner);
         m_name->take_focus();
         m_name->position(m_name->size(), 0); // typing replaces the preset name
+        bool focusPending = true;
         while (m_state == State::open && shown())
         {
-            Fl::wait(IDLE_WAIT);
+            if (focusPending && fltkFocusWhenViewable(*this))
+                focusPending = false;
+            Fl::wait(focusPending ? FOCUS_WAIT : IDLE_WAIT);
             host.settle();
         }
         hide();
+        host.focusInnermost();
         if (m_state != State::chosen)
             return false;
         path = m_chosen;
@@ -463,8 +478,8 @@ private:
 } // namespace
 
 bool fltkFileDialog(FltkHost& host, const FwFileRequest& request, const RECT& over,
-                    std::string& path)
+                    unsigned long owner, std::string& path)
 {
     FileChooserWindow chooser(request, over);
-    return chooser.run(host, path);
+    return chooser.run(host, owner, path);
 }

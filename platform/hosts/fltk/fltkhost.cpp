@@ -4,6 +4,7 @@
 
 #include "fltkdialogs.h"
 #include "fltkviews.h"
+#include "fltkwm.h"
 #include "fwdlg.h"
 #include "fwres.h"
 
@@ -12,16 +13,17 @@
 
 #include <algorithm>
 #include <chrono>
-#include <memory>
 
 namespace
 {
 
 constexpr double IDLE_WAIT = 0.25; // seconds a loop sleeps at most between looks at its end
 
-std::unique_ptr<FltkHost>& installed()
+// The program's host stands to the end of the process: the exit handlers that run after main
+// returns (the assertion logger's summary among them) still show their boxes through it.
+FltkHost*& installed()
 {
-    static std::unique_ptr<FltkHost> host;
+    static FltkHost* host = nullptr;
     return host;
 }
 
@@ -44,6 +46,7 @@ bool FltkHost::openDisplay()
 {
     if (m_open)
         return true;
+    fltkHandleXErrors();
     // Opened here, so that a missing display is an answer rather than FLTK's fatal exit.
     Display* display = XOpenDisplay(nullptr);
     if (!display)
@@ -143,18 +146,34 @@ void FltkHost::showWindow(CWnd& window, bool show)
     {
         if (shown || !openDisplay())
             return;
+        // The first window is the program's own; every later one belongs to the window below it.
+        const unsigned long owner =
+            ownerWindow(window.GetParent() ? window.GetParent()->m_hWnd : nullptr);
         auto* made = new FltkDialogWindow(window);
         m_windows[hwnd] = made;
-        made->show();
+        m_shownOrder.push_back(hwnd);
+        if (owner)
+            made->showAsDialog(owner);
+        else
+            made->show();
         return;
     }
     if (!shown)
         return;
     m_windows.erase(hwnd);
+    m_shownOrder.erase(std::remove(m_shownOrder.begin(), m_shownOrder.end(), hwnd),
+                       m_shownOrder.end());
+    focusInnermost();
     m_dirty.erase(hwnd);
     shown->hide();
     // Deleted once the event that ended the dialog is over: its widget may be running now.
     Fl::delete_widget(shown);
+}
+
+void FltkHost::focusInnermost()
+{
+    if (FltkDialogWindow* window = m_shownOrder.empty() ? nullptr : windowOf(m_shownOrder.back()))
+        window->refocus();
 }
 
 void FltkHost::windowChanged(CWnd& window)
@@ -187,14 +206,27 @@ bool FltkHost::fileDialog(const FwFileRequest& request, std::string& path)
 {
     if (!openDisplay())
         return false;
-    return fltkFileDialog(*this, request, ownerArea(nullptr), path);
+    return fltkFileDialog(*this, request, ownerArea(nullptr), ownerWindow(nullptr), path);
 }
 
 int FltkHost::messageBox(HWND owner, const char* text, const char* caption, UINT type)
 {
     if (!openDisplay())
         return messageBoxDismissAnswer(type);
-    return fltkMessageBox(*this, text, caption, type, ownerArea(owner));
+    return fltkMessageBox(*this, text, caption, type, ownerArea(owner), ownerWindow(owner));
+}
+
+unsigned long FltkHost::ownerWindow(HWND owner)
+{
+    CWnd* o = CWnd::FromHandle(owner);
+    while (o && o->GetParent() && (o->GetStyle() & WS_CHILD))
+        o = o->GetParent();
+    FltkDialogWindow* window = o ? windowOf(o->m_hWnd) : nullptr;
+    // Without an owner of its own, a box belongs to the window shown last (the innermost
+    // running dialog).
+    if (!window && !m_shownOrder.empty())
+        window = windowOf(m_shownOrder.back());
+    return window && window->shown() ? fl_xid(window) : 0;
 }
 
 RECT FltkHost::ownerArea(HWND owner)
@@ -231,16 +263,16 @@ RECT FltkHost::screenArea()
 
 bool installFltkHost()
 {
-    std::unique_ptr<FltkHost>& host = installed();
+    FltkHost*& host = installed();
     if (!host)
-        host = std::make_unique<FltkHost>();
+        host = new FltkHost;
     if (!host->openDisplay())
         return false;
-    fwSetHost(host.get());
+    fwSetHost(host);
     return true;
 }
 
 FltkHost* fltkHost()
 {
-    return installed().get();
+    return installed();
 }

@@ -58,6 +58,9 @@ public:
     FwBaseUnits dialogBaseUnits(const DialogTemplate& dialog) override;
     RECT screenArea() override;
 
+    // The window shown last takes the keyboard focus again: a box or chooser above it went.
+    void focusInnermost();
+
     // Delivers pending paints and brings every shown window in step with the framework: what
     // an idle loop does after each batch of events.
     void settle();
@@ -66,6 +69,8 @@ private:
     // Where a box or chooser of an owner is centred: over the owner's window, else over the
     // innermost running dialog, else the screen.
     RECT ownerArea(HWND owner);
+    // The X window a box, chooser or dialog of owner belongs to; 0 when no window is shown.
+    unsigned long ownerWindow(HWND owner);
     FltkDialogWindow* windowOf(HWND hwnd);
     FltkDialogWindow* windowHolding(HWND hwnd);
 
@@ -73,6 +78,7 @@ private:
     bool m_settling = false;
     // The shown top-level windows; FLTK deletes them (Fl::delete_widget) when they go.
     std::map<HWND, FltkDialogWindow*> m_windows;
+    std::vector<HWND> m_shownOrder; // the shown windows, first shown first
     std::set<HWND> m_dirty;
 };
 
@@ -118,3 +124,6 @@ std::vector<std::string> fltkChooserListing(const std::string& folder, const FwF
 [[nodiscard]] bool installFltkHost();
 // The host installFltkHost made; null before.
 FltkHost* fltkHost();
+// How many X errors the host logged and survived since the program started. Each is a line
+// "X error: <text> (request <major>.<minor>, resource 0x<id>), ignored" on standard error.
+unsigned fltkXErrorsLogged();

@@ -90,14 +90,19 @@ public:
     ~FltkDialogWindow() override;
 
     HWND hwnd() const { return m_hwnd; }
+    // Shows the window as a dialog of the X window owner (fltkwm.h).
+    void showAsDialog(unsigned long owner);
     bool holds(HWND hwnd) const { return hwnd == m_hwnd || m_views.count(hwnd) != 0; }
     // Caption, position, menu, the set of views and each view's state.
     void syncAll();
     void syncView(HWND hwnd);
     // Framebuffers: the background's and every view's.
     void refreshPixels();
-    // Gives the FLTK focus to the view of the framework's focus window.
+    // Gives the FLTK focus to the view of the framework's focus window, and the window the
+    // keyboard focus once it is first on the screen.
     void syncFocus();
+    // Takes the keyboard focus again at the next syncFocus (a window above it went).
+    void refocus() { m_focusPending = true; }
     // The rectangle of a window shown here, in screen coordinates; false when none.
     bool screenRectOf(HWND hwnd, RECT* rect);
     unsigned framebufferDraws(HWND hwnd) const;
@@ -129,6 +134,8 @@ private:
     static void menuCallback(Fl_Widget* widget, void* data);
 
     HWND m_hwnd;
+    unsigned long m_owner = 0; // the X window it is a dialog of; 0 for none
+    bool m_focusPending = true;
     int m_fontSize;
     int m_menuHeight = 0;
     Fl_Menu_Bar* m_menuBar = nullptr;

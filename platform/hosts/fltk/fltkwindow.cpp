@@ -4,6 +4,7 @@
 #include "fltkviews.h"
 
 #include "fltkhost.h"
+#include "fltkwm.h"
 
 #include "fwctrl.h"
 #include "fwdlg.h"
@@ -71,6 +72,12 @@ FltkDialogWindow::FltkDialogWindow(CWnd& window)
 
 FltkDialogWindow::~FltkDialogWindow() = default;
 
+void FltkDialogWindow::showAsDialog(unsigned long owner)
+{
+    m_owner = owner;
+    fltkShowDialog(*this, owner);
+}
+
 POINT FltkDialogWindow::clientOrigin() const
 {
     RECT r{};
@@ -103,6 +110,8 @@ void FltkDialogWindow::syncAll()
     {
         resize(left, top, width, height);
         size_range(width, height, width, height);
+        if (m_owner)
+            fltkDialogHints(*this, m_owner);
     }
     if (m_menuBar && m_menuBar->w() != width)
         m_menuBar->resize(0, 0, width, m_menuHeight);
@@ -206,6 +215,8 @@ void FltkDialogWindow::syncFocus()
     // Focusing a widget of another window raises that window: never over a box or chooser.
     if (!self || fwModalBoxShown() || (active && static_cast<CWnd*>(active) != self))
         return;
+    if (m_focusPending && fltkFocusWhenViewable(*this))
+        m_focusPending = false;
     CWnd* focus = CWnd::GetFocus();
     auto it = focus ? m_views.find(focus->m_hWnd) : m_views.end();
     if (it == m_views.end())
