@@ -14,11 +14,16 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 
 #include "firstcall.h"
 #include "m_int32.h"
 #include "shadebounds.h"
 #include "span.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -76,14 +81,19 @@ template <typename M> inline constinit GFXSpanCode<PerspConstants> sfPerspCode{}
 
 // ---- The program-wide state ----
 
-constinit GFXPerspRecip sfRecip[GFX_PERSP_MAX_RUN + 1]{};
 constinit std::int32_t sfRecipPending = GFX_PERSP_MAX_RUN;
 constinit std::int32_t sfRecipBuilds = 0;
 
-constinit std::int32_t sfAdaptive = 0;
 constexpr GFXPerspRunPair kBuiltInRuns[] = {{4, 512}, {5, 64}, {6, 32}, {100, 28}};
-constinit const GFXPerspRunPair* sfRunPairs = kBuiltInRuns;
-constinit std::int32_t sfRunCount = 4;
+
+} // namespace
+
+constinit GFXPerspRecip perspRecipTable[GFX_PERSP_MAX_RUN + 1]{};
+constinit std::int32_t perspAdaptive = 0;
+constinit GFXPerspRunTable perspRunTable{kBuiltInRuns, 4};
+
+namespace
+{
 
 // Entry n = {n, 1 / n, n} from 512 down to 1, the pending count going down with each; the
 // first call of every member asks, only the first of all builds.
@@ -94,7 +104,7 @@ void buildRecipTable()
     for (std::int32_t n = GFX_PERSP_MAX_RUN; n >= 1; --n)
     {
         // Divided in extended precision, then stored as a float.
-        sfRecip[n] = {static_cast<float>(n), static_cast<float>(1.0L / n), n};
+        perspRecipTable[n] = {static_cast<float>(n), static_cast<float>(1.0L / n), n};
         --sfRecipPending;
     }
     ++sfRecipBuilds;
@@ -156,7 +166,7 @@ struct Line
     // To the pixel n further on; n * step of two floats is exact in extended precision.
     void advance(std::int32_t n)
     {
-        const long double k = sfRecip[n].n;
+        const long double k = perspRecipTable[n].n;
         u += k * static_cast<long double>(sfSpanSteps.su);
         v += k * static_cast<long double>(sfSpanSteps.sv);
         w += k * static_cast<long double>(sfSpanSteps.sw);
@@ -191,7 +201,7 @@ Run runBetween(const Quotients& start, const Quotients& end, std::int32_t n)
 {
     // The float of 1 / n, not an exact division. Each start is converted after its last use,
     // so that few extended values are live at once.
-    const float recip = sfRecip[n].recip;
+    const float recip = perspRecipTable[n].recip;
     Run r;
     r.du = fixed((end.u - start.u) * static_cast<long double>(recip));
     r.u = fixed(start.u);
@@ -309,11 +319,22 @@ std::int32_t firstRun(std::int32_t x, std::int32_t count, std::int32_t run)
     return run - static_cast<std::int32_t>((0u - static_cast<std::uint32_t>(x)) & 3);
 }
 
-template <typename M>
-void drawSpan(std::uint8_t* p, std::int32_t x, std::int32_t count, Line line, Pixels<M>& px,
-              std::int32_t run)
+// The runs of a span of count pixels from pixel done on, in extended precision. The line is
+// first carried from the span's start over the runs before done, run by run, so that it holds
+// the very values it would hold had the whole span been computed this way. Each run goes to
+// sink(first pixel, pixels, run); answers how many runs were computed.
+template <typename Sink>
+std::int32_t extendedRuns(Line line, std::int32_t count, std::int32_t first, std::int32_t run,
+                          std::int32_t done, Sink sink)
 {
-    std::int32_t n = firstRun(x, count, run);
+    std::int32_t at = 0;
+    std::int32_t n = first;
+    for (; at < done; n = std::min(count - at, run))
+    {
+        line.advance(n);
+        at += n;
+    }
+    std::int32_t runs = 0;
     Quotients end = divided(line);
     line.advance(n);
     Run current;
@@ -322,9 +343,9 @@ void drawSpan(std::uint8_t* p, std::int32_t x, std::int32_t count, Line line, Pi
         end = divided(line);
         current = runBetween(start, end, n);
     }
-    for (std::int32_t left = count - n;;)
+    for (;;)
     {
-        const std::int32_t next = std::min(left, run);
+        const std::int32_t next = std::min(count - at - n, run);
         Run following{};
         if (next > 0)
         {
@@ -334,14 +355,163 @@ void drawSpan(std::uint8_t* p, std::int32_t x, std::int32_t count, Line line, Pi
             end = divided(line);
             following = runBetween(start, end, next);
         }
-        drawRun(p, n, current, px);
+        sink(at, n, current);
+        ++runs;
         if (next == 0)
-            return;
-        p += n;
+            return runs;
+        at += n;
         n = next;
-        left -= n;
         current = following;
     }
+}
+
+#if defined(__SSE2__)
+
+// ---- The run ends in double precision ----
+//
+// u and v go side by side in one register. Every value carries a bound on its distance from
+// the extended-precision value it stands for, and a rounding is taken from double precision
+// only where no half-integer lies within that bound: the integer is then the one extended
+// precision gives. Products of a float by a float are exact in both precisions; each sum,
+// divide and product by q or 1 / n adds a few units of rounding of its result to the bound,
+// and every derived bound is doubled, which covers the bounds' own roundings and the
+// second-order terms.
+
+constexpr double kUlps = 0x1p-51; // four units of double rounding: both precisions' error
+
+struct FastLine
+{
+    __m128d uv, suv; // u and v, their steps
+    __m128d euv;     // the bounds of u and v
+    double w, sw, ew;
+};
+
+// u / w and v / w with their bounds; the bounds are infinite where w is too uncertain.
+struct FastEnd
+{
+    __m128d q, e;
+};
+
+inline __m128d magnitude(__m128d x)
+{
+    return _mm_andnot_pd(_mm_set1_pd(-0.0), x);
+}
+
+FastLine fastLine(const Line& line)
+{
+    // The line starts from floats, exact in double.
+    return FastLine{
+        .uv = _mm_set_pd(static_cast<double>(line.v), static_cast<double>(line.u)),
+        .suv = _mm_set_pd(sfSpanSteps.sv, sfSpanSteps.su),
+        .euv = _mm_setzero_pd(),
+        .w = static_cast<double>(line.w),
+        .sw = sfSpanSteps.sw,
+        .ew = 0,
+    };
+}
+
+void advance(FastLine& f, std::int32_t n)
+{
+    const double k = perspRecipTable[n].n;
+    f.uv = _mm_add_pd(f.uv, _mm_mul_pd(_mm_set1_pd(k), f.suv));
+    f.euv = _mm_add_pd(f.euv, _mm_mul_pd(magnitude(f.uv), _mm_set1_pd(kUlps)));
+    f.w += k * f.sw;
+    f.ew += std::fabs(f.w) * kUlps;
+}
+
+FastEnd divided(const FastLine& f)
+{
+    const double q = 1.0 / f.w;
+    const double aq = std::fabs(q);
+    const __m128d quotient = _mm_mul_pd(f.uv, _mm_set1_pd(q));
+    const __m128d aQ = magnitude(quotient);
+    // ((E(u) + |u / w| E(w)) |q| + |u / w| ulps) * 2
+    __m128d e = _mm_add_pd(
+        _mm_mul_pd(_mm_add_pd(f.euv, _mm_mul_pd(aQ, _mm_set1_pd(f.ew))), _mm_set1_pd(aq)),
+        _mm_mul_pd(aQ, _mm_set1_pd(kUlps)));
+    e = _mm_add_pd(e, e);
+    // The bound holds while w is known to 2^-10 of itself; a w of 0, NaN or infinity fails too.
+    if (!(f.ew * aq < 0x1p-10))
+        e = _mm_set1_pd(std::numeric_limits<double>::infinity());
+    return {quotient, e};
+}
+
+// Whether x rounds to i in extended precision: i within 0.5 of x less x's bound. False for
+// NaN and for what did not fit (i is then 0x80000000, far from any x that did not fit).
+inline int farFromTies(__m128d x, __m128i i, __m128d e)
+{
+    const __m128d off = magnitude(_mm_sub_pd(x, _mm_cvtepi32_pd(i)));
+    return _mm_movemask_pd(_mm_cmpnlt_pd(off, _mm_sub_pd(_mm_set1_pd(0.5), e))) == 0;
+}
+
+// The run of n pixels between start and end, false when a rounding could differ from the
+// extended one.
+bool runBetween(const FastEnd& start, const FastEnd& end, std::int32_t n, Run& r)
+{
+    const __m128d recip = _mm_set1_pd(perspRecipTable[n].recip);
+    const __m128d d = _mm_mul_pd(_mm_sub_pd(end.q, start.q), recip);
+    __m128d ed = _mm_add_pd(_mm_mul_pd(_mm_add_pd(end.e, start.e), recip),
+                            _mm_mul_pd(magnitude(d), _mm_set1_pd(kUlps)));
+    ed = _mm_add_pd(ed, ed);
+    // cvtpd2dq rounds in the current mode; the check below holds whatever the mode.
+    const __m128i uv = _mm_cvtpd_epi32(start.q);
+    const __m128i duv = _mm_cvtpd_epi32(d);
+    if (!(farFromTies(start.q, uv, start.e) & farFromTies(d, duv, ed)))
+        return false;
+    r.u = static_cast<std::uint32_t>(_mm_cvtsi128_si32(uv));
+    r.v = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(uv, 4)));
+    r.du = static_cast<std::uint32_t>(_mm_cvtsi128_si32(duv));
+    r.dv = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(duv, 4)));
+    return true;
+}
+
+#endif
+
+// The runs of a span of count pixels at column x, to sink as extendedRuns gives them: in
+// double precision while that rounds as extended precision would, in extended precision from
+// the first run where it might not. Answers how many runs came from extended precision.
+template <typename Sink>
+std::int32_t spanRuns(const Line& line, std::int32_t x, std::int32_t count, std::int32_t run,
+                      Sink sink)
+{
+    const std::int32_t first = firstRun(x, count, run);
+#if defined(__SSE2__)
+    FastLine f = fastLine(line);
+    FastEnd end = divided(f);
+    std::int32_t n = first;
+    advance(f, n);
+    Run current;
+    {
+        const FastEnd start = end;
+        end = divided(f);
+        if (!runBetween(start, end, n, current))
+            return extendedRuns(line, count, first, run, 0, sink);
+    }
+    for (std::int32_t at = 0;;)
+    {
+        const std::int32_t next = std::min(count - at - n, run);
+        Run following{};
+        bool fast = true;
+        if (next > 0)
+        {
+            // The next run's divide and conversions, in flight while this run draws.
+            advance(f, next);
+            const FastEnd start = end;
+            end = divided(f);
+            fast = runBetween(start, end, next, following);
+        }
+        sink(at, n, current);
+        if (next == 0)
+            return 0;
+        at += n;
+        if (!fast)
+            return extendedRuns(line, count, first, run, at, sink);
+        n = next;
+        current = following;
+    }
+#else
+    return extendedRuns(line, count, first, run, 0, sink);
+#endif
 }
 
 template <typename M>
@@ -367,7 +537,10 @@ void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* lis
         };
         const Line line{r->uFloat(), r->vFloat(), r->wFloat()};
         Pixels<M> px(c, *r, linear ? list->ss : r->ss);
-        drawSpan(row + r->x, r->x, r->cnt + 1, line, px, c.run);
+        std::uint8_t* p = row + r->x;
+        spanRuns(line, r->x, r->cnt + 1, c.run,
+                 [p, &px](std::int32_t at, std::int32_t n, const Run& run)
+                 { drawRun(p + at, n, run, px); });
     }
 }
 
@@ -388,8 +561,6 @@ using PerspTranslucent = Member<Shade::none, Rule::translucent, P, 2, PATCH_TEXT
 
 } // namespace
 
-const GFXPerspRecip* const perspRecipTable = sfRecip;
-
 std::int32_t perspRecipPending()
 {
     return sfRecipPending;
@@ -402,7 +573,7 @@ std::int32_t perspRecipBuilds()
 
 void setPerspAdaptive(std::int32_t on)
 {
-    sfAdaptive = on;
+    perspAdaptive = on;
 }
 
 bool setPerspRunTable(const GFXPerspRunPair* pairs, std::int32_t count)
@@ -413,22 +584,36 @@ bool setPerspRunTable(const GFXPerspRunPair* pairs, std::int32_t count)
     for (std::int32_t i = 0; i < count; ++i)
         if (pairs[i].runLength < GFX_PERSP_MIN_RUN || pairs[i].runLength > GFX_PERSP_MAX_RUN)
             return false;
-    sfRunPairs = pairs;
-    sfRunCount = count;
+    perspRunTable = {pairs, count};
     return true;
 }
 
 std::int32_t perspRunLength(const GFXRasterList* list)
 {
-    if (sfAdaptive == 0)
+    if (perspAdaptive == 0)
         return GFX_PERSP_RUN;
     // A NaN or huge step converts to 0x80000000, below every threshold.
     const std::int32_t metric =
         roundToInt32(std::fabs(static_cast<long double>(list->swFloat())) * 16777216.0L);
-    for (std::int32_t i = 0; i < sfRunCount; ++i)
-        if (sfRunPairs[i].threshold > metric)
-            return sfRunPairs[i].runLength;
+    for (std::int32_t i = 0; i < perspRunTable.count; ++i)
+        if (perspRunTable.pairs[i].threshold > metric)
+            return perspRunTable.pairs[i].runLength;
     return GFX_PERSP_RUN;
+}
+
+std::int32_t perspSpanRuns(const GFXRaster& r, float su, float sv, float sw, std::int32_t run,
+                           GFXPerspPrecision precision, std::vector<GFXPerspRunValues>& out)
+{
+    buildRecipTable();
+    sfSpanSteps = {su, sv, sw};
+    const Line line{r.uFloat(), r.vFloat(), r.wFloat()};
+    const std::int32_t count = r.cnt + 1;
+    const auto keep = [&out](std::int32_t, std::int32_t n, const Run& v) {
+        out.push_back({n, v.u, v.v, v.du, v.dv});
+    };
+    if (precision == GFXPerspPrecision::extended)
+        return extendedRuns(line, count, firstRun(r.x, count, run), run, 0, keep);
+    return spanRuns(line, r.x, count, run, keep);
 }
 
 void renderPersp(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
