@@ -297,9 +297,40 @@ template <typename M> void drawGroup(std::uint8_t* q, Run& run, Pixels<M>& px)
                 q[k] = out[k];
 }
 
+// Opaque members write every pixel once, so the grouping of their stores does not show: a
+// run goes out four pixels at a time from wherever it starts. u and v are kept shifted left
+// by 8, so that a coordinate's 8-bit integer part is the top byte of its accumulator.
+template <typename M> void drawOpaqueRun(std::uint8_t* p, std::int32_t n, Run run, Pixels<M>& px)
+{
+    std::uint32_t u = run.u << 8, v = run.v << 8;
+    const std::uint32_t du = run.du << 8, dv = run.dv << 8;
+    const auto next = [&]
+    {
+        const std::uint8_t out = px.over(px.texture[((v >> 16) & 0xFF00) | (u >> 24)], 0);
+        u += du;
+        v += dv;
+        if constexpr (M::shade == Shade::gouraud)
+            px.s += px.ss;
+        return out;
+    };
+    std::int32_t i = 0;
+    for (; n - i >= 4; i += 4)
+    {
+        const std::uint8_t group[4] = {next(), next(), next(), next()};
+        std::memcpy(p + i, group, 4);
+    }
+    for (; i < n; ++i)
+        p[i] = next();
+}
+
 // Single pixels up to an address aligned to G, groups of G, then the last 0 to G - 1 singly.
 template <typename M> void drawRun(std::uint8_t* p, std::int32_t n, Run run, Pixels<M>& px)
 {
+    if constexpr (M::rule == Rule::opaque)
+    {
+        drawOpaqueRun(p, n, run, px);
+        return;
+    }
     constexpr int G = M::group;
     std::int32_t i = 0;
     while (i < n && reinterpret_cast<std::uintptr_t>(p + i) % G != 0)
