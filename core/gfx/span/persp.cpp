@@ -173,6 +173,12 @@ struct Line
     }
 };
 
+// u, v and w at a span's first pixel, as the raster holds them.
+struct SpanStart
+{
+    float u, v, w;
+};
+
 // The texel coordinates at a pixel in 16.16, unrounded.
 struct Quotients
 {
@@ -300,7 +306,9 @@ template <typename M> void drawGroup(std::uint8_t* q, Run& run, Pixels<M>& px)
 // Opaque members write every pixel once, so the grouping of their stores does not show: a
 // run goes out four pixels at a time from wherever it starts. u and v are kept shifted left
 // by 8, so that a coordinate's 8-bit integer part is the top byte of its accumulator.
-template <typename M> void drawOpaqueRun(std::uint8_t* p, std::int32_t n, Run run, Pixels<M>& px)
+template <typename M>
+[[gnu::always_inline]] inline void drawOpaqueRun(std::uint8_t* p, std::int32_t n, Run run,
+                                                 Pixels<M>& px)
 {
     std::uint32_t u = run.u << 8, v = run.v << 8;
     const std::uint32_t du = run.du << 8, dv = run.dv << 8;
@@ -355,9 +363,10 @@ std::int32_t firstRun(std::int32_t x, std::int32_t count, std::int32_t run)
 // the very values it would hold had the whole span been computed this way. Each run goes to
 // sink(first pixel, pixels, run); answers how many runs were computed.
 template <typename Sink>
-std::int32_t extendedRuns(Line line, std::int32_t count, std::int32_t first, std::int32_t run,
-                          std::int32_t done, Sink sink)
+std::int32_t extendedRuns(const SpanStart& from, std::int32_t count, std::int32_t first,
+                          std::int32_t run, std::int32_t done, Sink sink)
 {
+    Line line{from.u, from.v, from.w};
     std::int32_t at = 0;
     std::int32_t n = first;
     for (; at < done; n = std::min(count - at, run))
@@ -400,27 +409,23 @@ std::int32_t extendedRuns(Line line, std::int32_t count, std::int32_t first, std
 
 // ---- The run ends in double precision ----
 //
-// u and v go side by side in one register. Every value carries a bound on its distance from
-// the extended-precision value it stands for, and a rounding is taken from double precision
-// only where no half-integer lies within that bound: the integer is then the one extended
-// precision gives. Products of a float by a float are exact in both precisions; each sum,
-// divide and product by q or 1 / n adds a few units of rounding of its result to the bound,
-// and every derived bound is doubled, which covers the bounds' own roundings and the
-// second-order terms.
+// u and v go side by side in one register. A rounding is taken from double precision only
+// where no half-integer lies within a bound of the value, the bound being on its distance from
+// the extended-precision value it stands for: the integer is then the one extended precision
+// gives. Products of a float by a float are exact in both precisions; each sum, divide and
+// product by q or 1 / n is off by a few units of rounding of what it sums or divides.
+//
+// One bound serves a whole span. Along a span u, v and w are linear and, while w keeps its
+// sign, u / w and v / w are monotonic, so every one of them is at its largest at an end of the
+// span, and w at its smallest; the errors of k run ends add up to at most k times the largest.
+// Every step of the bound is doubled, which covers its own roundings and second-order terms.
 
 constexpr double kUlps = 0x1p-51; // four units of double rounding: both precisions' error
 
 struct FastLine
 {
     __m128d uv, suv; // u and v, their steps
-    __m128d euv;     // the bounds of u and v
-    double w, sw, ew;
-};
-
-// u / w and v / w with their bounds; the bounds are infinite where w is too uncertain.
-struct FastEnd
-{
-    __m128d q, e;
+    double w, sw;
 };
 
 inline __m128d magnitude(__m128d x)
@@ -428,66 +433,83 @@ inline __m128d magnitude(__m128d x)
     return _mm_andnot_pd(_mm_set1_pd(-0.0), x);
 }
 
-FastLine fastLine(const Line& line)
+FastLine fastLine(const SpanStart& from)
 {
     // The line starts from floats, exact in double.
     return FastLine{
-        .uv = _mm_set_pd(static_cast<double>(line.v), static_cast<double>(line.u)),
+        .uv = _mm_set_pd(from.v, from.u),
         .suv = _mm_set_pd(sfSpanSteps.sv, sfSpanSteps.su),
-        .euv = _mm_setzero_pd(),
-        .w = static_cast<double>(line.w),
+        .w = from.w,
         .sw = sfSpanSteps.sw,
-        .ew = 0,
     };
 }
 
-void advance(FastLine& f, std::int32_t n)
+[[gnu::always_inline]] inline void advance(FastLine& f, std::int32_t n)
 {
     const double k = perspRecipTable[n].n;
     f.uv = _mm_add_pd(f.uv, _mm_mul_pd(_mm_set1_pd(k), f.suv));
-    f.euv = _mm_add_pd(f.euv, _mm_mul_pd(magnitude(f.uv), _mm_set1_pd(kUlps)));
     f.w += k * f.sw;
-    f.ew += std::fabs(f.w) * kUlps;
 }
 
-FastEnd divided(const FastLine& f)
+// u / w and v / w.
+[[gnu::always_inline]] inline __m128d divided(const FastLine& f)
 {
-    const double q = 1.0 / f.w;
-    const double aq = std::fabs(q);
-    const __m128d quotient = _mm_mul_pd(f.uv, _mm_set1_pd(q));
-    const __m128d aQ = magnitude(quotient);
-    // ((E(u) + |u / w| E(w)) |q| + |u / w| ulps) * 2
-    __m128d e = _mm_add_pd(
-        _mm_mul_pd(_mm_add_pd(f.euv, _mm_mul_pd(aQ, _mm_set1_pd(f.ew))), _mm_set1_pd(aq)),
-        _mm_mul_pd(aQ, _mm_set1_pd(kUlps)));
-    e = _mm_add_pd(e, e);
-    // The bound holds while w is known to 2^-10 of itself; a w of 0, NaN or infinity fails too.
-    if (!(f.ew * aq < 0x1p-10))
-        e = _mm_set1_pd(std::numeric_limits<double>::infinity());
-    return {quotient, e};
+    return _mm_mul_pd(f.uv, _mm_set1_pd(1.0 / f.w));
 }
 
-// Whether x rounds to i in extended precision: i within 0.5 of x less x's bound. False for
-// NaN and for what did not fit (i is then 0x80000000, far from any x that did not fit).
-inline int farFromTies(__m128d x, __m128i i, __m128d e)
+// 0.5 less the span's bound, for u and v: how near its integer a value must lie for double
+// precision to round it as extended precision would. Minus infinity or NaN, which no value
+// passes, where w reaches 0 on the span or a bound does not fit. q0 is 1 / w at the start.
+[[gnu::always_inline]] inline __m128d spanLimit(const FastLine& f, double q0, std::int32_t count,
+                                                std::int32_t run)
+{
+    const double t = count;
+    const __m128d uvEnd = _mm_add_pd(f.uv, _mm_mul_pd(_mm_set1_pd(t), f.suv));
+    const double wEnd = f.w + t * f.sw;
+    if (!(f.w * wEnd > 0)) // w changes sign, reaches 0, or is not a number
+        return _mm_set1_pd(-std::numeric_limits<double>::infinity());
+    const double qEnd = 1.0 / wEnd;
+    const double wMax = std::max(std::fabs(f.w), std::fabs(wEnd));
+    const double qW = std::max(std::fabs(q0), std::fabs(qEnd)); // 1 / the smallest |w|
+    const __m128d uvMax = _mm_max_pd(magnitude(f.uv), magnitude(uvEnd));
+    const __m128d qMax = _mm_max_pd(magnitude(_mm_mul_pd(f.uv, _mm_set1_pd(q0))),
+                                    magnitude(_mm_mul_pd(uvEnd, _mm_set1_pd(qEnd))));
+    // Run ends on the span, at most: the first and last runs may be short.
+    const double runEnds = t * perspRecipTable[run].recip + 2;
+    // The accumulated errors of u, v and w at any run end.
+    const __m128d eUV = _mm_mul_pd(uvMax, _mm_set1_pd(runEnds * kUlps));
+    const double eW = wMax * runEnds * kUlps;
+    // The derivation below holds while w is known to 2^-10 of itself.
+    if (!(eW * qW < 0x1p-10))
+        return _mm_set1_pd(-std::numeric_limits<double>::infinity());
+    const __m128d ulpsQ = _mm_mul_pd(qMax, _mm_set1_pd(kUlps));
+    // A quotient: (E(u) + |u / w| E(w)) / |w| + |u / w| ulps.
+    const __m128d eQ = _mm_add_pd(
+        _mm_mul_pd(_mm_add_pd(eUV, _mm_mul_pd(qMax, _mm_set1_pd(eW))), _mm_set1_pd(qW)), ulpsQ);
+    // A step, 1 / n at most 1 and |step| at most 2 |u / w|: (2 E(Q) + 2 |u / w| ulps) * 2, all
+    // doubled; it bounds the start, a quotient, too.
+    const __m128d e = _mm_mul_pd(_mm_add_pd(_mm_add_pd(eQ, eQ), ulpsQ), _mm_set1_pd(4));
+    return _mm_sub_pd(_mm_set1_pd(0.5), e);
+}
+
+// Whether x rounds to i in extended precision: i within limit of x. False for NaN and for
+// what did not fit (i is then 0x80000000, far from any x that did not fit).
+inline int nearItsInteger(__m128d x, __m128i i, __m128d limit)
 {
     const __m128d off = magnitude(_mm_sub_pd(x, _mm_cvtepi32_pd(i)));
-    return _mm_movemask_pd(_mm_cmpnlt_pd(off, _mm_sub_pd(_mm_set1_pd(0.5), e))) == 0;
+    return _mm_movemask_pd(_mm_cmpnlt_pd(off, limit)) == 0;
 }
 
-// The run of n pixels between start and end, false when a rounding could differ from the
-// extended one.
-bool runBetween(const FastEnd& start, const FastEnd& end, std::int32_t n, Run& r)
+// The run of n pixels between quotients start and end, false when a rounding could differ
+// from the extended one.
+[[gnu::always_inline]] inline bool runBetween(__m128d start, __m128d end, std::int32_t n,
+                                              __m128d limit, Run& r)
 {
-    const __m128d recip = _mm_set1_pd(perspRecipTable[n].recip);
-    const __m128d d = _mm_mul_pd(_mm_sub_pd(end.q, start.q), recip);
-    __m128d ed = _mm_add_pd(_mm_mul_pd(_mm_add_pd(end.e, start.e), recip),
-                            _mm_mul_pd(magnitude(d), _mm_set1_pd(kUlps)));
-    ed = _mm_add_pd(ed, ed);
+    const __m128d d = _mm_mul_pd(_mm_sub_pd(end, start), _mm_set1_pd(perspRecipTable[n].recip));
     // cvtpd2dq rounds in the current mode; the check below holds whatever the mode.
-    const __m128i uv = _mm_cvtpd_epi32(start.q);
+    const __m128i uv = _mm_cvtpd_epi32(start);
     const __m128i duv = _mm_cvtpd_epi32(d);
-    if (!(farFromTies(start.q, uv, start.e) & farFromTies(d, duv, ed)))
+    if (!(nearItsInteger(start, uv, limit) & nearItsInteger(d, duv, limit)))
         return false;
     r.u = static_cast<std::uint32_t>(_mm_cvtsi128_si32(uv));
     r.v = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(uv, 4)));
@@ -502,20 +524,22 @@ bool runBetween(const FastEnd& start, const FastEnd& end, std::int32_t n, Run& r
 // double precision while that rounds as extended precision would, in extended precision from
 // the first run where it might not. Answers how many runs came from extended precision.
 template <typename Sink>
-std::int32_t spanRuns(const Line& line, std::int32_t x, std::int32_t count, std::int32_t run,
+std::int32_t spanRuns(const SpanStart& line, std::int32_t x, std::int32_t count, std::int32_t run,
                       Sink sink)
 {
     const std::int32_t first = firstRun(x, count, run);
 #if defined(__SSE2__)
     FastLine f = fastLine(line);
-    FastEnd end = divided(f);
+    const double q0 = 1.0 / f.w;
+    const __m128d limit = spanLimit(f, q0, count, run);
+    __m128d end = _mm_mul_pd(f.uv, _mm_set1_pd(q0));
     std::int32_t n = first;
     advance(f, n);
     Run current;
     {
-        const FastEnd start = end;
+        const __m128d start = end;
         end = divided(f);
-        if (!runBetween(start, end, n, current))
+        if (!runBetween(start, end, n, limit, current))
             return extendedRuns(line, count, first, run, 0, sink);
     }
     for (std::int32_t at = 0;;)
@@ -527,9 +551,9 @@ std::int32_t spanRuns(const Line& line, std::int32_t x, std::int32_t count, std:
         {
             // The next run's divide and conversions, in flight while this run draws.
             advance(f, next);
-            const FastEnd start = end;
+            const __m128d start = end;
             end = divided(f);
-            fast = runBetween(start, end, next, following);
+            fast = runBetween(start, end, next, limit, following);
         }
         sink(at, n, current);
         if (next == 0)
@@ -566,7 +590,7 @@ void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* lis
             linear ? list->svFloat() : r->svFloat(),
             linear ? list->swFloat() : r->swFloat(),
         };
-        const Line line{r->uFloat(), r->vFloat(), r->wFloat()};
+        const SpanStart line{r->uFloat(), r->vFloat(), r->wFloat()};
         Pixels<M> px(c, *r, linear ? list->ss : r->ss);
         std::uint8_t* p = row + r->x;
         spanRuns(line, r->x, r->cnt + 1, c.run,
@@ -637,7 +661,7 @@ std::int32_t perspSpanRuns(const GFXRaster& r, float su, float sv, float sw, std
 {
     buildRecipTable();
     sfSpanSteps = {su, sv, sw};
-    const Line line{r.uFloat(), r.vFloat(), r.wFloat()};
+    const SpanStart line{r.uFloat(), r.vFloat(), r.wFloat()};
     const std::int32_t count = r.cnt + 1;
     const auto keep = [&out](std::int32_t, std::int32_t n, const Run& v) {
         out.push_back({n, v.u, v.v, v.du, v.dv});
