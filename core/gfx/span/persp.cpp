@@ -3,11 +3,15 @@
 // texel 0, or looked up with the destination in the translucency table) and where the steps
 // come from (each raster, or the list header on the linear path).
 //
-// A span is cut into runs; at every run end u / w and v / w are divided out in extended
-// precision, and the pixels of the run step linearly between the run's two ends in 8.16
-// fixed point. Each run starts from the exact quotients of its first pixel, so the rounding
-// of one run's steps never carries into the next. The divide of the next run end is issued
-// before the current run's pixels, so that it is in flight while they are drawn.
+// A span is cut into runs; at every run end u / w and v / w are divided out, and the pixels
+// of the run step linearly between the run's two ends in 8.16 fixed point. Each run starts
+// from the exact quotients of its first pixel, so the rounding of one run's steps never
+// carries into the next. The divide of the next run end is issued before the current run's
+// pixels, so that it is in flight while they are drawn.
+//
+// The values are those of extended precision. The run ends are worked out in double
+// precision in SSE registers wherever a bound shows that double precision rounds them to the
+// same integers, and in extended precision from the first run end where it might not.
 #include "persp.h"
 
 #include <algorithm>
