@@ -141,7 +141,7 @@ void BM_PerspRuns(benchmark::State& state)
     const std::int32_t run = static_cast<std::int32_t>(state.range(1));
     static constexpr GFXPerspRunPair builtIn[] = {{4, 512}, {5, 64}, {6, 32}, {100, 28}};
     const GFXPerspRunPair fixed[] = {{std::numeric_limits<std::int32_t>::max(), run}};
-    // The settings are program-wide and fixed points at this frame's pairs: put them back.
+    // The settings are program-wide, and fixed dies with this frame: put them back after.
     const GFXPerspRunTable table = perspRunTable;
     const std::int32_t adaptive = perspAdaptive;
     if (run > 0 && !setPerspRunTable(fixed, 1))

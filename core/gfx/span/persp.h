@@ -110,6 +110,7 @@ enum class GFXPerspPrecision
 };
 
 // The runs of raster r's span with steps su, sv, sw and runs of run pixels, computed as the
-// renderers compute them, appended to out. Answers how many runs came from extended precision.
+// renderers compute them (the reciprocal table built first if need be), appended to out.
+// Answers how many runs came from extended precision.
 std::int32_t perspSpanRuns(const GFXRaster& r, float su, float sv, float sw, std::int32_t run,
                            GFXPerspPrecision precision, std::vector<GFXPerspRunValues>& out);
