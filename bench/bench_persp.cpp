@@ -102,18 +102,34 @@ template <GFXRenderer render> void BM_Persp(benchmark::State& state)
     drawTriangles(state, render, true, 0.5f);
 }
 
+// Every perspective member beside its affine counterpart; the transparent Gouraud members have
+// none of their own and stand beside the affine Gouraud members.
 BENCHMARK_TEMPLATE(BM_Affine, renderTexture)->Arg(32)->Arg(256);
 BENCHMARK_TEMPLATE(BM_Persp, renderPersp)->Arg(32)->Arg(256);
 BENCHMARK_TEMPLATE(BM_Affine, renderLinearTexture)->Arg(32)->Arg(256);
 BENCHMARK_TEMPLATE(BM_Persp, renderLinearPersp)->Arg(32)->Arg(256);
-BENCHMARK_TEMPLATE(BM_Affine, renderTextureConstShade)->Arg(32)->Arg(256);
-BENCHMARK_TEMPLATE(BM_Persp, renderPerspConstShade)->Arg(32)->Arg(256);
 BENCHMARK_TEMPLATE(BM_Affine, renderTextureShade)->Arg(32)->Arg(256);
 BENCHMARK_TEMPLATE(BM_Persp, renderPerspShade)->Arg(32)->Arg(256);
+BENCHMARK_TEMPLATE(BM_Persp, renderPerspTransparentShade)->Arg(32)->Arg(256);
+BENCHMARK_TEMPLATE(BM_Affine, renderLinearTextureShade)->Arg(32)->Arg(256);
+BENCHMARK_TEMPLATE(BM_Persp, renderLinearPerspShade)->Arg(32)->Arg(256);
+BENCHMARK_TEMPLATE(BM_Persp, renderLinearPerspTransparentShade)->Arg(32)->Arg(256);
 BENCHMARK_TEMPLATE(BM_Affine, renderTextureTransparent)->Arg(32)->Arg(256);
 BENCHMARK_TEMPLATE(BM_Persp, renderPerspTransparent)->Arg(32)->Arg(256);
+BENCHMARK_TEMPLATE(BM_Affine, renderLinearTextureTransparent)->Arg(32)->Arg(256);
+BENCHMARK_TEMPLATE(BM_Persp, renderLinearPerspTransparent)->Arg(32)->Arg(256);
+BENCHMARK_TEMPLATE(BM_Affine, renderTextureConstShade)->Arg(32)->Arg(256);
+BENCHMARK_TEMPLATE(BM_Persp, renderPerspConstShade)->Arg(32)->Arg(256);
+BENCHMARK_TEMPLATE(BM_Affine, renderLinearTextureConstShade)->Arg(32)->Arg(256);
+BENCHMARK_TEMPLATE(BM_Persp, renderLinearPerspConstShade)->Arg(32)->Arg(256);
+BENCHMARK_TEMPLATE(BM_Affine, renderTextureTransparentConstShade)->Arg(32)->Arg(256);
+BENCHMARK_TEMPLATE(BM_Persp, renderPerspTransparentConstShade)->Arg(32)->Arg(256);
+BENCHMARK_TEMPLATE(BM_Affine, renderLinearTextureTransparentConstShade)->Arg(32)->Arg(256);
+BENCHMARK_TEMPLATE(BM_Persp, renderLinearPerspTransparentConstShade)->Arg(32)->Arg(256);
 BENCHMARK_TEMPLATE(BM_Affine, renderTextureTranslucent)->Arg(32)->Arg(256);
 BENCHMARK_TEMPLATE(BM_Persp, renderPerspTranslucent)->Arg(32)->Arg(256);
+BENCHMARK_TEMPLATE(BM_Affine, renderLinearTextureTranslucent)->Arg(32)->Arg(256);
+BENCHMARK_TEMPLATE(BM_Persp, renderLinearPerspTranslucent)->Arg(32)->Arg(256);
 
 // ---- Run lengths ----
 
@@ -123,17 +139,21 @@ BENCHMARK_TEMPLATE(BM_Persp, renderPerspTranslucent)->Arg(32)->Arg(256);
 void BM_PerspRuns(benchmark::State& state)
 {
     const std::int32_t run = static_cast<std::int32_t>(state.range(1));
+    static constexpr GFXPerspRunPair builtIn[] = {{4, 512}, {5, 64}, {6, 32}, {100, 28}};
     const GFXPerspRunPair fixed[] = {{std::numeric_limits<std::int32_t>::max(), run}};
-    const GFXPerspRunPair builtIn[] = {{4, 512}, {5, 64}, {6, 32}, {100, 28}};
-    const bool adaptive = run != 0;
+    // The settings are program-wide, and fixed dies with this frame: put them back after.
+    const GFXPerspRunTable table = perspRunTable;
+    const std::int32_t adaptive = perspAdaptive;
     if (run > 0 && !setPerspRunTable(fixed, 1))
         state.SkipWithError("run length rejected");
     if (run < 0 && !setPerspRunTable(builtIn, 4))
         state.SkipWithError("built-in table rejected");
-    setPerspAdaptive(adaptive ? 1 : 0);
+    setPerspAdaptive(run != 0 ? 1 : 0);
     const float depth = state.range(2) ? 0.5f : 1e-5f;
     drawTriangles(state, renderPersp, true, depth);
-    setPerspAdaptive(0);
+    setPerspAdaptive(adaptive);
+    if (!setPerspRunTable(table.pairs, table.count))
+        state.SkipWithError("run table not put back");
 }
 
 BENCHMARK(BM_PerspRuns)

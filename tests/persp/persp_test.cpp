@@ -243,9 +243,208 @@ TEST(PerspRenderers, RendererTableHoldsEveryMemberAtItsIndices)
     EXPECT_EQ(rendererTable[46 + GFX_LINEAR_RENDERER], renderLinearPerspTranslucent);
 }
 
+// ---- The run ends in double precision ----
+
+float floatOfBits(std::uint32_t bits)
+{
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+// Spans whose roundings sit on or next to a tie, or whose values leave the ranges where
+// double precision is exact, each family a few ways.
+PerspValues adversarialPersp(std::mt19937& rng)
+{
+    const auto pick = [&rng](int lo, int hi)
+    { return lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1)); };
+    const float w = std::ldexp(1.0f, pick(-12, 12));
+    switch (rng() % 8)
+    {
+    case 0: // halves exactly: the start and, over runs of a power of two, the steps
+    {
+        const float U = static_cast<float>(pick(-40000, 40000)) / 2;
+        const float V = static_cast<float>(pick(-40000, 40000)) / 2;
+        const float su = static_cast<float>(pick(-4096, 4096)) / 32 * w;
+        const float sv = static_cast<float>(pick(-4096, 4096)) / 32 * w;
+        return {U * w, V * w, w, su, sv, 0};
+    }
+    case 1: // a huge u and a tiny step: the sums at run ends are exact only in extended
+    {
+        const int e = pick(20, 40);
+        const float big = std::ldexp(1.0f, e);
+        const float wb = std::ldexp(1.0f, e - pick(10, 19));
+        const float tie = std::ldexp(1.0f, e - pick(1, 9)) * 0.5f * wb / big;
+        const float su = std::ldexp(rng() % 2 ? 1.0f : -1.0f, pick(-30, -10));
+        return {big + tie * big / wb, big, wb, su, -su, 0};
+    }
+    case 2: // a w step that is exact only in extended precision
+    {
+        const float wb = std::ldexp(1.0f, pick(0, 20));
+        const float sw = std::ldexp(rng() % 2 ? 1.0f : -1.0f, pick(-50, -30));
+        return {wb * (static_cast<float>(pick(-1000, 1000)) + 0.5f), wb * 0.5f, wb, 0, 0, sw};
+    }
+    case 3: // around the ends of the int32 range
+    {
+        const float edges[] = {2147483520.0f,  2147483648.0f, -2147483648.0f,
+                               -2147483904.0f, 4294967296.0f, -4294967296.0f};
+        const float a = edges[rng() % std::size(edges)];
+        const float b = edges[rng() % std::size(edges)];
+        return {a, b * 0.5f, 1.0f, (b - a) / 16, 0, 0};
+    }
+    case 4: // 1 / w of a denormal, of 0 or of -0, and w crossing 0 on the span
+    {
+        const float ws[] = {
+            0.0f, -0.0f, floatOfBits(1), floatOfBits(0x80000001), floatOfBits(0x007FFFFF), 1e-38f};
+        const float wz = ws[rng() % std::size(ws)];
+        return {static_cast<float>(pick(-5, 5)) * 1e-40f,
+                1.0f,
+                wz,
+                1e-42f,
+                3.0f,
+                rng() % 2 ? 0.0f : -1e-3f};
+    }
+    case 5: // NaNs and infinities
+    {
+        const float odd[] = {std::numeric_limits<float>::quiet_NaN(),
+                             std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(), 3e38f, -3e38f};
+        PerspValues p{1000.0f, 2000.0f, 1.0f, 10.0f, 20.0f, 0.001f};
+        float* fields[] = {&p.u, &p.v, &p.w, &p.su, &p.sv, &p.sw};
+        *fields[rng() % 6] = odd[rng() % std::size(odd)];
+        return p;
+    }
+    case 6: // any bits at all
+        return {floatOfBits(rng()), floatOfBits(rng()), floatOfBits(rng()),
+                floatOfBits(rng()), floatOfBits(rng()), floatOfBits(rng())};
+    default: // halves times a w of up to 12 odd bits: the quotients are ties, but 1 / w is
+             // inexact, and the two precisions miss them on either side
+    {
+        const float wo = w * static_cast<float>(pick(1, 2047) * 2 + 1) / 4096;
+        return {(static_cast<float>(pick(-2000, 2000)) + 0.5f) * wo,
+                (static_cast<float>(pick(-2000, 2000)) + 0.5f) * wo,
+                wo,
+                static_cast<float>(pick(-64, 64)) * wo,
+                static_cast<float>(pick(-64, 64)) * wo,
+                0};
+    }
+    }
+}
+
+struct RunTally
+{
+    std::int64_t runs = 0, extended = 0;
+};
+
+// The runs of one span by the renderers' way and in extended precision throughout, compared.
+void compareRuns(const PerspValues& p, std::int32_t x, std::int32_t cnt, std::int32_t run,
+                 RunTally& tally)
+{
+    const GFXRaster r = perspSpan(x, cnt, p.u, p.v, p.w);
+    std::vector<GFXPerspRunValues> fast, extended;
+    tally.extended += perspSpanRuns(r, p.su, p.sv, p.sw, run, GFXPerspPrecision::fast, fast);
+    perspSpanRuns(r, p.su, p.sv, p.sw, run, GFXPerspPrecision::extended, extended);
+    tally.runs += static_cast<std::int64_t>(extended.size());
+    ASSERT_EQ(fast.size(), extended.size());
+    for (std::size_t i = 0; i < fast.size(); ++i)
+    {
+        const GFXPerspRunValues& a = fast[i];
+        const GFXPerspRunValues& b = extended[i];
+        ASSERT_TRUE(a.n == b.n && a.u == b.u && a.v == b.v && a.du == b.du && a.dv == b.dv)
+            << "run " << i << " of x " << x << " cnt " << cnt << " runs of " << run << ": u " << p.u
+            << " v " << p.v << " w " << p.w << " su " << p.su << " sv " << p.sv << " sw " << p.sw
+            << "; fast " << a.u << " " << a.v << " " << a.du << " " << a.dv << ", extended " << b.u
+            << " " << b.v << " " << b.du << " " << b.dv;
+    }
+}
+
+TEST(PerspRunEnds, DoublePrecisionRoundsAsExtendedPrecisionOnRandomSpans)
+{
+    std::mt19937 rng(20261215);
+    RunTally all, ordinary;
+    for (int i = 0; i < 20000 && !HasFatalFailure(); ++i)
+    {
+        const std::int32_t length = 1 + static_cast<std::int32_t>(rng() % 300);
+        const std::int32_t run = i % 5 == 0 ? 4 + static_cast<std::int32_t>(rng() % 509) : 24;
+        const PerspValues p = randomPersp(rng, length);
+        const bool inRange = p.w > 0 && p.w + static_cast<float>(length) * p.sw > 0 && p.u < 1e30f;
+        compareRuns(p, static_cast<std::int32_t>(rng() % 4), length - 1, run,
+                    inRange ? ordinary : all);
+    }
+    // Spans with w away from 0 and quotients in range stay in double precision, or there is
+    // nothing to gain.
+    EXPECT_LT(ordinary.extended * 1000, ordinary.runs);
+    EXPECT_GT(all.extended, 0);
+}
+
+TEST(PerspRunEnds, NearTiesAndValuesPastDoublesRangeFallBackToExtendedPrecision)
+{
+    std::mt19937 rng(1104);
+    RunTally tally;
+    const std::int32_t runs[] = {24, 16, 4, 64, 512};
+    for (int i = 0; i < 40000 && !HasFatalFailure(); ++i)
+    {
+        const std::int32_t cnts[] = {0, 15, 23, 24, 31, 63, 99, 300};
+        compareRuns(adversarialPersp(rng), static_cast<std::int32_t>(rng() % 4),
+                    cnts[rng() % std::size(cnts)], runs[rng() % std::size(runs)], tally);
+    }
+    // The guard is what these pass on: it must have sent a good share of them the long way.
+    EXPECT_GT(tally.extended * 10, tally.runs);
+}
+
+TEST(PerspRenderers, EveryMemberDrawsWhatTheReferenceDrawsNearTies)
+{
+    constexpr int kWidth = 320, kHeight = 24;
+    std::mt19937 rng(2116);
+    for (const MemberCase& m : kMembers)
+        for (int round = 0; round < 6; ++round)
+        {
+            SCOPED_TRACE(std::string(m.name) + " round " + std::to_string(round));
+            SpanList t;
+            randomList(t, rng, 12, kWidth, kHeight);
+            const PerspValues h = adversarialPersp(rng);
+            t.setHeaderSteps(h.su, h.sv, h.sw);
+            for (GFXRaster& r : t.pool)
+            {
+                const PerspValues p = adversarialPersp(rng);
+                r.setUFloat(p.u);
+                r.setVFloat(p.v);
+                r.setWFloat(p.w);
+                r.setSUFloat(p.su);
+                r.setSVFloat(p.sv);
+                r.setSWFloat(p.sw);
+            }
+            SurfacePair s(kWidth, kHeight, rng);
+            m.render(s.drawn.getAddress(), s.drawn.getStride(), &t.list);
+            referencePersp(m.reference, s.expected.getAddress(), s.expected.getStride(), t.list,
+                           GFX_PERSP_RUN);
+            EXPECT_EQ(s.firstDifference(), "");
+            EXPECT_TRUE(s.drawn.guardsIntact());
+        }
+}
+
+// ---- The run-length settings ----
+
+// Cases that change the adaptive switch or the run table put back what they found: the
+// settings are program-wide, and a table of a case's own pairs dies with the case.
+class PerspSettings : public ::testing::Test
+{
+protected:
+    PerspSettings() : adaptive(perspAdaptive), table(perspRunTable) {}
+    ~PerspSettings() override
+    {
+        setPerspAdaptive(adaptive);
+        EXPECT_TRUE(setPerspRunTable(table.pairs, table.count));
+    }
+
+private:
+    std::int32_t adaptive;
+    GFXPerspRunTable table;
+};
+
 // ---- Single spans on a row that starts 4-aligned ----
 
-class AlignedRow : public ::testing::Test
+class AlignedRow : public PerspSettings
 {
 public:
     AlignedRow() : surface(600, 2)
@@ -562,7 +761,18 @@ TEST_F(AlignedRow, AdaptiveRunsFollowTheRunTable)
     EXPECT_EQ(perspRunLength(&t.list), 24);
 }
 
-TEST(PerspRunTable, RunLengthsOutsideFourTo512AreRejected)
+TEST_F(PerspSettings, ProgramStartsWithAdaptiveRunsOffAndTheBuiltInTable)
+{
+    EXPECT_EQ(perspAdaptive, 0);
+    const std::vector<std::pair<std::int32_t, std::int32_t>> builtIn = {
+        {4, 512}, {5, 64}, {6, 32}, {100, 28}};
+    std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
+    for (std::int32_t i = 0; i < perspRunTable.count; ++i)
+        pairs.emplace_back(perspRunTable.pairs[i].threshold, perspRunTable.pairs[i].runLength);
+    EXPECT_EQ(pairs, builtIn);
+}
+
+TEST_F(PerspSettings, RunLengthsOutsideFourTo512AreRejected)
 {
     setPerspAdaptive(1);
     GFXRasterList list{};
@@ -601,7 +811,6 @@ TEST(PerspRunTable, RunLengthsOutsideFourTo512AreRejected)
     EXPECT_EQ(perspRunLength(&list), 4);
     list.setSWFloat(11.0f / 16777216);
     EXPECT_EQ(perspRunLength(&list), 24);
-    setPerspAdaptive(0);
 }
 
 TEST_F(AlignedRow, ShortestAllowedRunDrawsEveryAlignment)
@@ -618,7 +827,6 @@ TEST_F(AlignedRow, ShortestAllowedRunDrawsEveryAlignment)
         draw(renderPersp, t);
         EXPECT_EQ(row(x, 41), referenceRow(t, x, 41, 4)) << "x " << x;
     }
-    setPerspAdaptive(0);
 }
 
 TEST_F(AlignedRow, HazeBlockIsTheSpansAndHeldInsideTheMap)

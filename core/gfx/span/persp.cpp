@@ -3,22 +3,31 @@
 // texel 0, or looked up with the destination in the translucency table) and where the steps
 // come from (each raster, or the list header on the linear path).
 //
-// A span is cut into runs; at every run end u / w and v / w are divided out in extended
-// precision, and the pixels of the run step linearly between the run's two ends in 8.16
-// fixed point. Each run starts from the exact quotients of its first pixel, so the rounding
-// of one run's steps never carries into the next. The divide of the next run end is issued
-// before the current run's pixels, so that it is in flight while they are drawn.
+// A span is cut into runs; at every run end u / w and v / w are divided out, and the pixels
+// of the run step linearly between the run's two ends in 8.16 fixed point. Each run starts
+// from the exact quotients of its first pixel, so the rounding of one run's steps never
+// carries into the next. The divide of the next run end is issued before the current run's
+// pixels, so that it is in flight while they are drawn.
+//
+// The values are those of extended precision. The run ends are worked out in double
+// precision in SSE registers wherever a bound shows that double precision rounds them to the
+// same integers, and in extended precision from the first run end where it might not.
 #include "persp.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 
 #include "firstcall.h"
 #include "m_int32.h"
 #include "shadebounds.h"
 #include "span.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -76,14 +85,19 @@ template <typename M> inline constinit GFXSpanCode<PerspConstants> sfPerspCode{}
 
 // ---- The program-wide state ----
 
-constinit GFXPerspRecip sfRecip[GFX_PERSP_MAX_RUN + 1]{};
 constinit std::int32_t sfRecipPending = GFX_PERSP_MAX_RUN;
 constinit std::int32_t sfRecipBuilds = 0;
 
-constinit std::int32_t sfAdaptive = 0;
 constexpr GFXPerspRunPair kBuiltInRuns[] = {{4, 512}, {5, 64}, {6, 32}, {100, 28}};
-constinit const GFXPerspRunPair* sfRunPairs = kBuiltInRuns;
-constinit std::int32_t sfRunCount = 4;
+
+} // namespace
+
+constinit GFXPerspRecip perspRecipTable[GFX_PERSP_MAX_RUN + 1]{};
+constinit std::int32_t perspAdaptive = 0;
+constinit GFXPerspRunTable perspRunTable{kBuiltInRuns, 4};
+
+namespace
+{
 
 // Entry n = {n, 1 / n, n} from 512 down to 1, the pending count going down with each; the
 // first call of every member asks, only the first of all builds.
@@ -94,7 +108,7 @@ void buildRecipTable()
     for (std::int32_t n = GFX_PERSP_MAX_RUN; n >= 1; --n)
     {
         // Divided in extended precision, then stored as a float.
-        sfRecip[n] = {static_cast<float>(n), static_cast<float>(1.0L / n), n};
+        perspRecipTable[n] = {static_cast<float>(n), static_cast<float>(1.0L / n), n};
         --sfRecipPending;
     }
     ++sfRecipBuilds;
@@ -156,11 +170,17 @@ struct Line
     // To the pixel n further on; n * step of two floats is exact in extended precision.
     void advance(std::int32_t n)
     {
-        const long double k = sfRecip[n].n;
+        const long double k = perspRecipTable[n].n;
         u += k * static_cast<long double>(sfSpanSteps.su);
         v += k * static_cast<long double>(sfSpanSteps.sv);
         w += k * static_cast<long double>(sfSpanSteps.sw);
     }
+};
+
+// u, v and w at a span's first pixel, as the raster holds them.
+struct SpanStart
+{
+    float u, v, w;
 };
 
 // The texel coordinates at a pixel in 16.16, unrounded.
@@ -191,7 +211,7 @@ Run runBetween(const Quotients& start, const Quotients& end, std::int32_t n)
 {
     // The float of 1 / n, not an exact division. Each start is converted after its last use,
     // so that few extended values are live at once.
-    const float recip = sfRecip[n].recip;
+    const float recip = perspRecipTable[n].recip;
     Run r;
     r.du = fixed((end.u - start.u) * static_cast<long double>(recip));
     r.u = fixed(start.u);
@@ -287,9 +307,42 @@ template <typename M> void drawGroup(std::uint8_t* q, Run& run, Pixels<M>& px)
                 q[k] = out[k];
 }
 
+// Opaque members write every pixel once, so the grouping of their stores does not show: a
+// run goes out four pixels at a time from wherever it starts. u and v are kept shifted left
+// by 8, so that a coordinate's 8-bit integer part is the top byte of its accumulator.
+template <typename M>
+[[gnu::always_inline]] inline void drawOpaqueRun(std::uint8_t* p, std::int32_t n, Run run,
+                                                 Pixels<M>& px)
+{
+    std::uint32_t u = run.u << 8, v = run.v << 8;
+    const std::uint32_t du = run.du << 8, dv = run.dv << 8;
+    const auto next = [&]
+    {
+        const std::uint8_t out = px.over(px.texture[((v >> 16) & 0xFF00) | (u >> 24)], 0);
+        u += du;
+        v += dv;
+        if constexpr (M::shade == Shade::gouraud)
+            px.s += px.ss;
+        return out;
+    };
+    std::int32_t i = 0;
+    for (; n - i >= 4; i += 4)
+    {
+        const std::uint8_t group[4] = {next(), next(), next(), next()};
+        std::memcpy(p + i, group, 4);
+    }
+    for (; i < n; ++i)
+        p[i] = next();
+}
+
 // Single pixels up to an address aligned to G, groups of G, then the last 0 to G - 1 singly.
 template <typename M> void drawRun(std::uint8_t* p, std::int32_t n, Run run, Pixels<M>& px)
 {
+    if constexpr (M::rule == Rule::opaque)
+    {
+        drawOpaqueRun(p, n, run, px);
+        return;
+    }
     constexpr int G = M::group;
     std::int32_t i = 0;
     while (i < n && reinterpret_cast<std::uintptr_t>(p + i) % G != 0)
@@ -309,11 +362,23 @@ std::int32_t firstRun(std::int32_t x, std::int32_t count, std::int32_t run)
     return run - static_cast<std::int32_t>((0u - static_cast<std::uint32_t>(x)) & 3);
 }
 
-template <typename M>
-void drawSpan(std::uint8_t* p, std::int32_t x, std::int32_t count, Line line, Pixels<M>& px,
-              std::int32_t run)
+// The runs of a span of count pixels from pixel done on, in extended precision. The line is
+// first carried from the span's start over the runs before done, run by run, so that it holds
+// the very values it would hold had the whole span been computed this way. Each run goes to
+// sink(first pixel, pixels, run); answers how many runs were computed.
+template <typename Sink>
+std::int32_t extendedRuns(const SpanStart& from, std::int32_t count, std::int32_t first,
+                          std::int32_t run, std::int32_t done, Sink sink)
 {
-    std::int32_t n = firstRun(x, count, run);
+    Line line{from.u, from.v, from.w};
+    std::int32_t at = 0;
+    std::int32_t n = first;
+    for (; at < done; n = std::min(count - at, run))
+    {
+        line.advance(n);
+        at += n;
+    }
+    std::int32_t runs = 0;
     Quotients end = divided(line);
     line.advance(n);
     Run current;
@@ -322,9 +387,9 @@ void drawSpan(std::uint8_t* p, std::int32_t x, std::int32_t count, Line line, Pi
         end = divided(line);
         current = runBetween(start, end, n);
     }
-    for (std::int32_t left = count - n;;)
+    for (;;)
     {
-        const std::int32_t next = std::min(left, run);
+        const std::int32_t next = std::min(count - at - n, run);
         Run following{};
         if (next > 0)
         {
@@ -334,14 +399,178 @@ void drawSpan(std::uint8_t* p, std::int32_t x, std::int32_t count, Line line, Pi
             end = divided(line);
             following = runBetween(start, end, next);
         }
-        drawRun(p, n, current, px);
+        sink(at, n, current);
+        ++runs;
         if (next == 0)
-            return;
-        p += n;
+            return runs;
+        at += n;
         n = next;
-        left -= n;
         current = following;
     }
+}
+
+#if defined(__SSE2__)
+
+// ---- The run ends in double precision ----
+//
+// u and v go side by side in one register. A rounding is taken from double precision only
+// where no half-integer lies within a bound of the value, the bound being on its distance from
+// the extended-precision value it stands for: the integer is then the one extended precision
+// gives. Products of a float by a float are exact in both precisions; each sum, divide and
+// product by q or 1 / n is off by a few units of rounding of what it sums or divides.
+//
+// One bound serves a whole span. Along a span u, v and w are linear and, while w keeps its
+// sign, u / w and v / w are monotonic, so every one of them is at its largest at an end of the
+// span, and w at its smallest; the errors of k run ends add up to at most k times the largest.
+// Every step of the bound is doubled, which covers its own roundings and second-order terms.
+
+constexpr double kUlps = 0x1p-51; // four units of double rounding: both precisions' error
+
+struct FastLine
+{
+    __m128d uv, suv; // u and v, their steps
+    double w, sw;
+};
+
+inline __m128d magnitude(__m128d x)
+{
+    return _mm_andnot_pd(_mm_set1_pd(-0.0), x);
+}
+
+FastLine fastLine(const SpanStart& from)
+{
+    // The line starts from floats, exact in double.
+    return FastLine{
+        .uv = _mm_set_pd(from.v, from.u),
+        .suv = _mm_set_pd(sfSpanSteps.sv, sfSpanSteps.su),
+        .w = from.w,
+        .sw = sfSpanSteps.sw,
+    };
+}
+
+[[gnu::always_inline]] inline void advance(FastLine& f, std::int32_t n)
+{
+    const double k = perspRecipTable[n].n;
+    f.uv = _mm_add_pd(f.uv, _mm_mul_pd(_mm_set1_pd(k), f.suv));
+    f.w += k * f.sw;
+}
+
+// u / w and v / w.
+[[gnu::always_inline]] inline __m128d divided(const FastLine& f)
+{
+    return _mm_mul_pd(f.uv, _mm_set1_pd(1.0 / f.w));
+}
+
+// 0.5 less the span's bound, for u and v: how near its integer a value must lie for double
+// precision to round it as extended precision would. Minus infinity or NaN, which no value
+// passes, where w reaches 0 on the span or a bound does not fit. q0 is 1 / w at the start.
+[[gnu::always_inline]] inline __m128d spanLimit(const FastLine& f, double q0, std::int32_t count,
+                                                std::int32_t run)
+{
+    const double t = count;
+    const __m128d uvEnd = _mm_add_pd(f.uv, _mm_mul_pd(_mm_set1_pd(t), f.suv));
+    const double wEnd = f.w + t * f.sw;
+    if (!(f.w * wEnd > 0)) // w changes sign, reaches 0, or is not a number
+        return _mm_set1_pd(-std::numeric_limits<double>::infinity());
+    const double qEnd = 1.0 / wEnd;
+    const double wMax = std::max(std::fabs(f.w), std::fabs(wEnd));
+    const double qW = std::max(std::fabs(q0), std::fabs(qEnd)); // 1 / the smallest |w|
+    const __m128d uvMax = _mm_max_pd(magnitude(f.uv), magnitude(uvEnd));
+    const __m128d qMax = _mm_max_pd(magnitude(_mm_mul_pd(f.uv, _mm_set1_pd(q0))),
+                                    magnitude(_mm_mul_pd(uvEnd, _mm_set1_pd(qEnd))));
+    // Run ends on the span, at most: the first and last runs may be short.
+    const double runEnds = t * perspRecipTable[run].recip + 2;
+    // The accumulated errors of u, v and w at any run end.
+    const __m128d eUV = _mm_mul_pd(uvMax, _mm_set1_pd(runEnds * kUlps));
+    const double eW = wMax * runEnds * kUlps;
+    // The derivation below holds while w is known to 2^-10 of itself.
+    if (!(eW * qW < 0x1p-10))
+        return _mm_set1_pd(-std::numeric_limits<double>::infinity());
+    const __m128d ulpsQ = _mm_mul_pd(qMax, _mm_set1_pd(kUlps));
+    // A quotient: (E(u) + |u / w| E(w)) / |w| + |u / w| ulps.
+    const __m128d eQ = _mm_add_pd(
+        _mm_mul_pd(_mm_add_pd(eUV, _mm_mul_pd(qMax, _mm_set1_pd(eW))), _mm_set1_pd(qW)), ulpsQ);
+    // A step, 1 / n at most 1 and |step| at most 2 |u / w|: (2 E(Q) + 2 |u / w| ulps) * 2, all
+    // doubled; it bounds the start, a quotient, too.
+    const __m128d e = _mm_mul_pd(_mm_add_pd(_mm_add_pd(eQ, eQ), ulpsQ), _mm_set1_pd(4));
+    return _mm_sub_pd(_mm_set1_pd(0.5), e);
+}
+
+// Whether x rounds to i in extended precision: i within limit of x. False for NaN and for
+// what did not fit (i is then 0x80000000, far from any x that did not fit).
+inline int nearItsInteger(__m128d x, __m128i i, __m128d limit)
+{
+    const __m128d off = magnitude(_mm_sub_pd(x, _mm_cvtepi32_pd(i)));
+    return _mm_movemask_pd(_mm_cmpnlt_pd(off, limit)) == 0;
+}
+
+// The run of n pixels between quotients start and end, false when a rounding could differ
+// from the extended one.
+[[gnu::always_inline]] inline bool runBetween(__m128d start, __m128d end, std::int32_t n,
+                                              __m128d limit, Run& r)
+{
+    const __m128d d = _mm_mul_pd(_mm_sub_pd(end, start), _mm_set1_pd(perspRecipTable[n].recip));
+    // cvtpd2dq rounds in the current mode; the check below holds whatever the mode.
+    const __m128i uv = _mm_cvtpd_epi32(start);
+    const __m128i duv = _mm_cvtpd_epi32(d);
+    if (!(nearItsInteger(start, uv, limit) & nearItsInteger(d, duv, limit)))
+        return false;
+    r.u = static_cast<std::uint32_t>(_mm_cvtsi128_si32(uv));
+    r.v = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(uv, 4)));
+    r.du = static_cast<std::uint32_t>(_mm_cvtsi128_si32(duv));
+    r.dv = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(duv, 4)));
+    return true;
+}
+
+#endif
+
+// The runs of a span of count pixels at column x, to sink as extendedRuns gives them: in
+// double precision while that rounds as extended precision would, in extended precision from
+// the first run where it might not. Answers how many runs came from extended precision.
+template <typename Sink>
+std::int32_t spanRuns(const SpanStart& line, std::int32_t x, std::int32_t count, std::int32_t run,
+                      Sink sink)
+{
+    const std::int32_t first = firstRun(x, count, run);
+#if defined(__SSE2__)
+    FastLine f = fastLine(line);
+    const double q0 = 1.0 / f.w;
+    const __m128d limit = spanLimit(f, q0, count, run);
+    __m128d end = _mm_mul_pd(f.uv, _mm_set1_pd(q0));
+    std::int32_t n = first;
+    advance(f, n);
+    Run current;
+    {
+        const __m128d start = end;
+        end = divided(f);
+        if (!runBetween(start, end, n, limit, current))
+            return extendedRuns(line, count, first, run, 0, sink);
+    }
+    for (std::int32_t at = 0;;)
+    {
+        const std::int32_t next = std::min(count - at - n, run);
+        Run following{};
+        bool fast = true;
+        if (next > 0)
+        {
+            // The next run's divide and conversions, in flight while this run draws.
+            advance(f, next);
+            const __m128d start = end;
+            end = divided(f);
+            fast = runBetween(start, end, next, limit, following);
+        }
+        sink(at, n, current);
+        if (next == 0)
+            return 0;
+        at += n;
+        if (!fast)
+            return extendedRuns(line, count, first, run, at, sink);
+        n = next;
+        current = following;
+    }
+#else
+    return extendedRuns(line, count, first, run, 0, sink);
+#endif
 }
 
 template <typename M>
@@ -365,9 +594,12 @@ void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* lis
             linear ? list->svFloat() : r->svFloat(),
             linear ? list->swFloat() : r->swFloat(),
         };
-        const Line line{r->uFloat(), r->vFloat(), r->wFloat()};
+        const SpanStart line{r->uFloat(), r->vFloat(), r->wFloat()};
         Pixels<M> px(c, *r, linear ? list->ss : r->ss);
-        drawSpan(row + r->x, r->x, r->cnt + 1, line, px, c.run);
+        std::uint8_t* p = row + r->x;
+        spanRuns(line, r->x, r->cnt + 1, c.run,
+                 [p, &px](std::int32_t at, std::int32_t n, const Run& run)
+                 { drawRun(p + at, n, run, px); });
     }
 }
 
@@ -388,8 +620,6 @@ using PerspTranslucent = Member<Shade::none, Rule::translucent, P, 2, PATCH_TEXT
 
 } // namespace
 
-const GFXPerspRecip* const perspRecipTable = sfRecip;
-
 std::int32_t perspRecipPending()
 {
     return sfRecipPending;
@@ -402,7 +632,7 @@ std::int32_t perspRecipBuilds()
 
 void setPerspAdaptive(std::int32_t on)
 {
-    sfAdaptive = on;
+    perspAdaptive = on;
 }
 
 bool setPerspRunTable(const GFXPerspRunPair* pairs, std::int32_t count)
@@ -413,22 +643,36 @@ bool setPerspRunTable(const GFXPerspRunPair* pairs, std::int32_t count)
     for (std::int32_t i = 0; i < count; ++i)
         if (pairs[i].runLength < GFX_PERSP_MIN_RUN || pairs[i].runLength > GFX_PERSP_MAX_RUN)
             return false;
-    sfRunPairs = pairs;
-    sfRunCount = count;
+    perspRunTable = {pairs, count};
     return true;
 }
 
 std::int32_t perspRunLength(const GFXRasterList* list)
 {
-    if (sfAdaptive == 0)
+    if (perspAdaptive == 0)
         return GFX_PERSP_RUN;
     // A NaN or huge step converts to 0x80000000, below every threshold.
     const std::int32_t metric =
         roundToInt32(std::fabs(static_cast<long double>(list->swFloat())) * 16777216.0L);
-    for (std::int32_t i = 0; i < sfRunCount; ++i)
-        if (sfRunPairs[i].threshold > metric)
-            return sfRunPairs[i].runLength;
+    for (std::int32_t i = 0; i < perspRunTable.count; ++i)
+        if (perspRunTable.pairs[i].threshold > metric)
+            return perspRunTable.pairs[i].runLength;
     return GFX_PERSP_RUN;
+}
+
+std::int32_t perspSpanRuns(const GFXRaster& r, float su, float sv, float sw, std::int32_t run,
+                           GFXPerspPrecision precision, std::vector<GFXPerspRunValues>& out)
+{
+    buildRecipTable();
+    sfSpanSteps = {su, sv, sw};
+    const SpanStart line{r.uFloat(), r.vFloat(), r.wFloat()};
+    const std::int32_t count = r.cnt + 1;
+    const auto keep = [&out](std::int32_t, std::int32_t n, const Run& v) {
+        out.push_back({n, v.u, v.v, v.du, v.dv});
+    };
+    if (precision == GFXPerspPrecision::extended)
+        return extendedRuns(line, count, firstRun(r.x, count, run), run, 0, keep);
+    return spanRuns(line, r.x, count, run, keep);
 }
 
 void renderPersp(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "p_raster.h"
 
@@ -56,8 +57,8 @@ struct GFXPerspRecip
 };
 
 // The reciprocal table, entries 0 to GFX_PERSP_MAX_RUN; entry 0 stays zero, the others are
-// built on the first call of any member.
-extern const GFXPerspRecip* const perspRecipTable;
+// built on the first call of any member. Read only outside the renderers.
+extern GFXPerspRecip perspRecipTable[GFX_PERSP_MAX_RUN + 1];
 // Entries still to be built: GFX_PERSP_MAX_RUN at program start, 0 once built.
 [[nodiscard]] std::int32_t perspRecipPending();
 // How many times the table was built: 0 before the first call of any member, 1 after.
@@ -70,7 +71,20 @@ struct GFXPerspRunPair
     std::int32_t runLength;
 };
 
-// Switches the adaptive run length on (non-zero) or off (0, the start value).
+// The pairs searched while adaptive runs are on, and how many there are.
+struct GFXPerspRunTable
+{
+    const GFXPerspRunPair* pairs;
+    std::int32_t count;
+};
+
+// Adaptive run length off (0, the start value) or on; changed only by setPerspAdaptive.
+extern std::int32_t perspAdaptive;
+// The run table in use: the built-in pairs (4, 512), (5, 64), (6, 32), (100, 28) at program
+// start; changed only by setPerspRunTable.
+extern GFXPerspRunTable perspRunTable;
+
+// Switches the adaptive run length on (non-zero) or off (0).
 void setPerspAdaptive(std::int32_t on);
 // Installs count pairs, searched in order while adaptive runs are on; the caller keeps them
 // alive. False, and the table in use kept, when pairs is null, count is below 1 or a run
@@ -79,3 +93,24 @@ void setPerspAdaptive(std::int32_t on);
 // The run length a call on list uses: GFX_PERSP_RUN, or with adaptive runs on the first pair
 // whose threshold exceeds |header sw| * 2^24 (rounded), GFX_PERSP_RUN when none does.
 [[nodiscard]] std::int32_t perspRunLength(const GFXRasterList* list);
+
+// ---- The runs of one span ----
+
+// One run as the pixel loop takes it: n pixels from 8.16 u, v stepping du, dv.
+struct GFXPerspRunValues
+{
+    std::int32_t n;
+    std::uint32_t u, v, du, dv;
+};
+
+enum class GFXPerspPrecision
+{
+    fast,     // as the renderers work: double precision wherever it rounds as extended would
+    extended, // extended precision throughout
+};
+
+// The runs of raster r's span with steps su, sv, sw and runs of run pixels, computed as the
+// renderers compute them (the reciprocal table built first if need be), appended to out.
+// Answers how many runs came from extended precision.
+std::int32_t perspSpanRuns(const GFXRaster& r, float su, float sv, float sw, std::int32_t run,
+                           GFXPerspPrecision precision, std::vector<GFXPerspRunValues>& out);
