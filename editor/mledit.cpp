@@ -140,6 +140,8 @@ int MaterialListEdit::fReadMaterialList()
     std::unique_ptr<ClassItem> item(ClassItem::loadItem(stream, CLASS_ITEM_NO_FLAGS));
     const int status = stream.getStatus();
     const bool streamInOrder = status == STREAM_OK || status == STREAM_EOS;
+    // A file the system could not read says why, rather than that it holds no list.
+    const DWORD readError = streamInOrder ? NO_ERROR : GetLastError();
     stream.close();
     VXMaterialList* list = nullptr;
     if (item && item->classType() == VX_CLASS_MATERIAL_LIST && streamInOrder)
@@ -151,7 +153,7 @@ int MaterialListEdit::fReadMaterialList()
 
     if (list == nullptr)
     {
-        m_failure = NOT_A_LIST;
+        m_failure = readError != NO_ERROR ? win32ErrorText(readError) : NOT_A_LIST;
         mlTrace("--> couldn't load file\n");
         if (m_pmlOld)
         {

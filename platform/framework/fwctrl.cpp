@@ -24,10 +24,31 @@ bool validIndex(const FwWindow* list, int index)
     return index >= 0 && index < static_cast<int>(list->items.size());
 }
 
+// Whether a plain list shows its horizontal scroll bar: when its extent is wider than the room
+// its lines have. A vertical bar, shown when more lines than fit, takes from that room, and the
+// horizontal one from the rows, so the choice is made twice.
+bool hasSidewaysBar(const FwWindow* list)
+{
+    if (list->style & LBS_MULTICOLUMN)
+        return false;
+    const int bar = GetSystemMetrics(SM_CXVSCROLL);
+    const int count = static_cast<int>(list->items.size());
+    const int rowHeight = std::max(1, list->itemHeight);
+    bool vertical = false, horizontal = false;
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        vertical = (list->style & WS_VSCROLL) &&
+                   count > std::max(1, (list->height() - (horizontal ? bar : 0)) / rowHeight);
+        horizontal = list->horizontalExtent > list->width() - (vertical ? bar : 0);
+    }
+    return horizontal;
+}
+
 // Rows of one column of a multi-column list, visible rows of a plain one.
 int rowsOf(const FwWindow* list)
 {
-    return std::max(1, list->height() / std::max(1, list->itemHeight));
+    const int height = list->height() - (hasSidewaysBar(list) ? GetSystemMetrics(SM_CYHSCROLL) : 0);
+    return std::max(1, height / std::max(1, list->itemHeight));
 }
 
 bool isOwnerDrawn(const FwWindow* list)
@@ -457,6 +478,21 @@ void CListBox::SetColumnWidth(int width)
         return;
     w->columnWidth = width;
     contentsChanged(w);
+}
+
+void CListBox::SetHorizontalExtent(int extent)
+{
+    FwWindow* w = recordOf(this, FwKind::listBox);
+    if (!w || extent == w->horizontalExtent)
+        return;
+    w->horizontalExtent = std::max(0, extent);
+    fwChanged(w);
+}
+
+int CListBox::GetHorizontalExtent() const
+{
+    const FwWindow* w = recordOf(this, FwKind::listBox);
+    return w ? w->horizontalExtent : 0;
 }
 
 int CListBox::GetItemRect(int index, LPRECT rect) const

@@ -66,6 +66,10 @@ public:
     int SetItemHeight(int index, UINT height);
     int GetItemHeight(int index) const;
     void SetColumnWidth(int width);
+    // The width in pixels that the lines need. A plain list whose extent is wider than the room
+    // its lines have shows a horizontal scroll bar, which takes its height from the rows.
+    void SetHorizontalExtent(int extent);
+    int GetHorizontalExtent() const;
     // The item's rectangle in client coordinates (rows, then columns of a multi-column list).
     int GetItemRect(int index, LPRECT rect) const;
 

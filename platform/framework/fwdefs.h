@@ -178,8 +178,12 @@ constexpr UINT MF_BYPOSITION = 0x0400;
 constexpr UINT IDC_ARROW = 32512;
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
+constexpr int SM_CXVSCROLL = 2;
+constexpr int SM_CYHSCROLL = 3;
 constexpr int SM_CXICON = 11;
 constexpr int SM_CYICON = 12;
+// Scroll bars of lists and of the hosts' windows are this many pixels wide.
+constexpr int FW_SCROLL_BAR_SIZE = 16;
 
 // A failed check of the framework or of code written against it: a box through the host
 // ("Framework assertion failed"), then the program goes on.
@@ -192,7 +196,7 @@ void fwAssertFailed(const char* file, int line, const char* text);
             fwAssertFailed(__FILE__, __LINE__, #f);                                                \
     } while (0)
 
-// The metric of the emulated display: screen size and icon size.
+// The metric of the emulated display: screen size, scroll bar size and icon size.
 int GetSystemMetrics(int index);
 
 // ---- Records that travel with messages -------------------------------------------------------

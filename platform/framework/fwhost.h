@@ -9,6 +9,7 @@
 
 #include "fwdefs.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,28 @@ bool fwThreeDimensionalControls();
 // A click on the up (delta +1) or down (delta -1) arrow of an up-down control:
 // UDN_DELTAPOS first, then, unless the handler refused, the new position and the buddy's text.
 [[nodiscard]] bool fwSpin(CSpinButtonCtrl& spin, int delta);
+// An arrow of an up-down control held down: each step spins as fwSpin does, by one at first,
+// by 5 once the arrow has been held 2 seconds and by 20 after 5, as the control accelerates by
+// default. The clock gives seconds; the host's is a steady one, tests give their own.
+class FwSpinPress
+{
+public:
+    using Clock = std::function<double()>;
+    explicit FwSpinPress(Clock clock);
+
+    // The arrow goes down: direction +1 is the up arrow, -1 the down arrow.
+    void start(int direction);
+    // One step of the press, sized by how long it has been held; false as fwSpin.
+    [[nodiscard]] bool step(CSpinButtonCtrl& spin);
+    int direction() const { return m_direction; }
+    // How far one step moves after the arrow has been held that long.
+    static int stepAfter(double heldSeconds);
+
+private:
+    Clock m_clock;
+    double m_start = 0;
+    int m_direction = 0;
+};
 // A scroll bar action: WM_HSCROLL (or WM_VSCROLL for a vertical bar) to the parent with the
 // code and, for SB_THUMBTRACK and SB_THUMBPOSITION, the thumb position. The bar itself does
 // not move; the handler moves it.

@@ -5,6 +5,7 @@
 #include "fwwindow.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -205,6 +206,36 @@ bool fwSpin(CSpinButtonCtrl& spin, int delta)
     if (next != w->spinPos)
         spin.SetPos(static_cast<int>(next));
     return true;
+}
+
+FwSpinPress::FwSpinPress(Clock clock) : m_clock(std::move(clock)) {}
+
+void FwSpinPress::start(int direction)
+{
+    m_start = m_clock();
+    m_direction = direction;
+}
+
+bool FwSpinPress::step(CSpinButtonCtrl& spin)
+{
+    return fwSpin(spin, m_direction * stepAfter(m_clock() - m_start));
+}
+
+int FwSpinPress::stepAfter(double heldSeconds)
+{
+    // The control's default acceleration: seconds held, then the step from then on.
+    struct Acceleration
+    {
+        double after;
+        int step;
+    };
+    static constexpr Acceleration table[] = {{5.0, 20}, {2.0, 5}};
+    for (const Acceleration& a : table)
+    {
+        if (heldSeconds >= a.after)
+            return a.step;
+    }
+    return 1;
 }
 
 bool fwScroll(CScrollBar& bar, UINT code, int thumbPosition)

@@ -1063,6 +1063,9 @@ int GetSystemMetrics(int index)
         return fwScreenArea().right - fwScreenArea().left;
     case SM_CYSCREEN:
         return fwScreenArea().bottom - fwScreenArea().top;
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+        return FW_SCROLL_BAR_SIZE;
     case SM_CXICON:
     case SM_CYICON:
         return GDI_ICON_SIZE;

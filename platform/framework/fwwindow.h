@@ -55,6 +55,7 @@ struct FwWindow
     int topIndex = 0;
     int itemHeight = 13;
     int columnWidth = 96;
+    int horizontalExtent = 0; // the width the lines need; 0 until it is set
     // Edit.
     int selStart = 0;
     int selEnd = 0;

@@ -620,6 +620,8 @@ TEST_F(FltkHostTest, ControlsShowAtTheirRectanglesAndClicksArrive)
             cue += shot.at(x, list.top + item1.top) == RGB(255, 255, 255) ? 1 : 0;
         EXPECT_GT(cue, 5) << "no focus cue";
         EXPECT_LT(cue, 36) << "a solid line, not a dotted cue";
+        // Its four lines fit: no scroll bar beside them, white to the list's inner edge.
+        EXPECT_EQ(shot.at(list.right - 4, list.bottom - 4), RGB(255, 255, 255));
         EXPECT_EQ(shot.at(edit.right - 4, edit.bottom - 4), RGB(255, 255, 255));
 
         user.pressEscape(d);

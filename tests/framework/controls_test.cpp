@@ -187,6 +187,37 @@ TEST_F(ControlsTest, ListKeepsTheSelectionInViewAndItsTopIndex)
         });
 }
 
+// A horizontal extent wider than the room the lines have brings the horizontal scroll bar,
+// which takes its height from the rows: the selection is kept in view above it. The 120-pixel
+// list shows a vertical bar for its 20 lines, which leaves 104 pixels for them.
+TEST_F(ControlsTest, ListWiderThanItsLinesKeepsTheSelectionAboveItsHorizontalBar)
+{
+    struct Case
+    {
+        int extent;
+        int rows;
+    };
+    const Case cases[] = {{0, 5}, {104, 5}, {105, 3}, {400, 3}};
+    for (const Case& c : cases)
+    {
+        ControlsDialog dialog;
+        run(dialog,
+            [&](CDialog& d)
+            {
+                auto* list = static_cast<CListBox*>(d.GetDlgItem(IDC_LIST));
+                RECT client;
+                list->GetClientRect(&client);
+                ASSERT_EQ(client.right, 120);
+                for (int i = 0; i < 20; ++i)
+                    list->AddString("item");
+                list->SetHorizontalExtent(c.extent);
+                EXPECT_EQ(list->GetHorizontalExtent(), c.extent);
+                list->SetCurSel(12);
+                EXPECT_EQ(list->GetTopIndex(), 12 - c.rows + 1) << "extent " << c.extent;
+            });
+    }
+}
+
 TEST_F(ControlsTest, EditNotifiesAfterTypingSetTextAndReplaceSelection)
 {
     ControlsDialog dialog;
@@ -318,6 +349,69 @@ TEST_F(ControlsTest, UpDownNotifiesThenChangesThenPaints)
             host.spinDown(d, IDC_SPIN);
             EXPECT_EQ(spin->GetPos(), 2);
         });
+}
+
+// An arrow held down steps by 1, by 5 after 2 seconds and by 20 after 5, on a clock the test
+// moves: the position after each repeat, and the handler told each step's size.
+TEST_F(ControlsTest, UpDownHeldDownAcceleratesAndStopsAtItsEnd)
+{
+    ControlsDialog dialog;
+    run(dialog,
+        [&](CDialog& d)
+        {
+            auto* spin = static_cast<CSpinButtonCtrl*>(d.GetDlgItem(IDC_SPIN));
+            spin->SetRange(0, 999);
+            spin->SetPos(0);
+            double now = 100.0;
+            FwSpinPress press([&now] { return now; });
+            struct Step
+            {
+                double held; // seconds since the arrow went down
+                int position;
+            };
+            const Step up[] = {{0.0, 1},  {1.99, 2}, {2.0, 7},  {4.99, 12},
+                               {5.0, 32}, {9.0, 52}, {60.0, 72}};
+            press.start(1);
+            for (const Step& s : up)
+            {
+                now = 100.0 + s.held;
+                dialog.log.clear();
+                ASSERT_TRUE(press.step(*spin));
+                EXPECT_EQ(spin->GetPos(), s.position) << "held " << s.held;
+                ASSERT_FALSE(dialog.log.empty());
+                EXPECT_EQ(dialog.log[0].rfind("deltapos", 0), 0u) << dialog.log[0];
+            }
+            // A new press starts slowly again, downwards; a long step stops at the range's end.
+            now = 200.0;
+            press.start(-1);
+            ASSERT_TRUE(press.step(*spin));
+            EXPECT_EQ(spin->GetPos(), 71);
+            now = 206.0;
+            for (int i = 0; i < 5; ++i)
+                ASSERT_TRUE(press.step(*spin));
+            EXPECT_EQ(spin->GetPos(), 0);
+            spin->SetPos(990);
+            press.start(1);
+            now = 300.0;
+            ASSERT_TRUE(press.step(*spin));
+            now = 305.0;
+            ASSERT_TRUE(press.step(*spin));
+            EXPECT_EQ(spin->GetPos(), 999);
+        });
+}
+
+// Held as the host repeats it (the first repeat after 0.4 s, then every 0.08 s), the arrow
+// takes the last of 1000 levels in well under ten seconds rather than eighty.
+TEST(UpDownAccelerationTest, LastOfAThousandLevelsComesWithinTenSeconds)
+{
+    EXPECT_EQ(FwSpinPress::stepAfter(0.0), 1);
+    EXPECT_EQ(FwSpinPress::stepAfter(2.0), 5);
+    EXPECT_EQ(FwSpinPress::stepAfter(5.0), 20);
+    int position = 0;
+    double held = 0.0;
+    for (position += FwSpinPress::stepAfter(held), held = 0.4; position < 999; held += 0.08)
+        position += FwSpinPress::stepAfter(held);
+    EXPECT_LT(held, 10.0);
 }
 
 TEST_F(ControlsTest, UpDownReadsItsPositionFromTheBuddy)

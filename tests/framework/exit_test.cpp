@@ -10,6 +10,8 @@ CPalette exitPalette;
 TEST(ExitTest, StaticPaletteIsDeletedAfterTheProgramUsedIt)
 {
     LOGPALETTE log{0x300, 1, {{255, 0, 0, PC_NOCOLLAPSE}}};
+    // A repeated run finds the palette of the run before; the last one is left for the exit.
+    exitPalette.DeleteObject();
     ASSERT_TRUE(exitPalette.CreatePalette(&log));
     EXPECT_EQ(exitPalette.GetEntryCount(), 1u);
 }

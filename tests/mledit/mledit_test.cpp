@@ -134,6 +134,7 @@ protected:
         setTraceEnabled(true);
         setTraceSink(captureTrace);
         sfTrace.clear();
+        sfBoxText.clear();
         setMessageBoxHook(answerBox);
     }
 
@@ -273,6 +274,20 @@ TEST_F(Document, BadFilesLeaveThePreviousListAsItWas)
         EXPECT_EQ(doc.fReadMaterialList(), 0);
         EXPECT_EQ(doc.getCount(), 2);
     }
+}
+
+// A failed read says why: a file that holds no list, and one the system cannot read, in the
+// system's own words.
+TEST_F(Document, FailedReadSaysWhy)
+{
+    MaterialListEdit doc;
+    EXPECT_EQ(open(doc, "words.zml", Bytes{'n', 'o', ' ', 'l', 'i', 's', 't'}), 0);
+    EXPECT_EQ(std::string(doc.getFailure()), "The file is not a material list, or it is damaged.");
+    doc.setFileName("mem", "/proc/self/mem");
+    EXPECT_EQ(doc.fReadMaterialList(), 0);
+    EXPECT_EQ(std::string(doc.getFailure()),
+              "The request could not be performed because of an I/O device error.");
+    EXPECT_EQ(doc.isValid(), 0);
 }
 
 // Two materials on two levels whose last material has an odd body, so the file ends with

@@ -51,6 +51,12 @@ protected:
         host.setFailureHandler([](const std::string& failure) { ADD_FAILURE() << failure; });
         // The log goes into the test's own folder.
         AssertLog::initialize();
+        // Every case starts as the program does, whatever the case before it left: no list
+        // (deleting the only material of a new one leaves none shown) and no palette.
+        (void)theMaterialListEdit.createNew(1);
+        (void)theMaterialListEdit.deleteMaterial(0);
+        theEnginePalette.reset();
+        theApplicationPalette.reset();
     }
 
     // Runs the application's start-up with script as the user of the main dialog.

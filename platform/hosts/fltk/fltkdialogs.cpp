@@ -30,6 +30,8 @@ constexpr int BUTTON_WIDTH = 75;
 constexpr int BUTTON_HEIGHT = 23;
 constexpr int BUTTON_GAP = 6;
 constexpr int TEXT_WIDTH = 360;
+// A box's label is drawn this far inside its left and right edges.
+constexpr int LABEL_INSET = 3;
 constexpr double IDLE_WAIT = 0.25;
 constexpr double FOCUS_WAIT = 0.02; // seconds between looks whether a new window is on screen
 
@@ -110,7 +112,10 @@ public:
         begin();
         if (icon)
             new BoxIcon(BOX_MARGIN, BOX_MARGIN, icon);
-        auto* words = new Fl_Box(textLeft, BOX_MARGIN, width - textLeft - BOX_MARGIN, body);
+        // The words' box reaches past the text's room by the label's own inset on both sides,
+        // so that a text measured to fit is drawn without wrapping.
+        auto* words = new Fl_Box(textLeft - LABEL_INSET, BOX_MARGIN,
+                                 width - textLeft - BOX_MARGIN + 2 * LABEL_INSET, body);
         words->copy_label(text);
         words->labelsize(fontSize);
         words->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);

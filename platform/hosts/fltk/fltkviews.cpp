@@ -17,14 +17,20 @@
 #include <FL/fl_draw.H>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace
 {
 
-constexpr int SCROLL_BAR_SIZE = 16;  // the width of a list's vertical scroll bar
-constexpr double REPEAT_FIRST = 0.4; // seconds before a held arrow repeats
+constexpr int SCROLL_BAR_SIZE = FW_SCROLL_BAR_SIZE; // the width of a list's scroll bars
+constexpr int TEXT_INSET = 2;                       // pixels between a list's line and its edges
+constexpr int TEXT_STEP = 8;                        // pixels a click on a sideways arrow scrolls
+constexpr double REPEAT_FIRST = 0.4;                // seconds before a held arrow repeats
 constexpr double REPEAT_NEXT = 0.08;
+// Seconds between two presses of an arrow key that still count as the key held down: the
+// keyboard's first repeat comes after about 0.66 s and the next ones much faster.
+constexpr double KEY_REPEAT_GAP = 0.7;
 
 std::string textOf(CWnd& window)
 {
@@ -396,7 +402,19 @@ public:
             m_bar = new Fl_Scrollbar(x + w - SCROLL_BAR_SIZE, y, SCROLL_BAR_SIZE, h);
             m_bar->type(FL_VERTICAL);
             m_bar->callback(scrolled, this);
+            m_bar->hide();
             add(m_bar);
+        }
+        // A line wider than the list can be scrolled into view, as with a list whose
+        // horizontal extent is its longest line.
+        if (!m_ownerDrawn && !(style & LBS_MULTICOLUMN))
+        {
+            m_sideways = new Fl_Scrollbar(x, y + h - SCROLL_BAR_SIZE, w, SCROLL_BAR_SIZE);
+            m_sideways->type(FL_HORIZONTAL);
+            m_sideways->linesize(TEXT_STEP);
+            m_sideways->callback(scrolledSideways, this);
+            m_sideways->hide();
+            add(m_sideways);
         }
     }
     Fl_Widget* widget() override { return this; }
@@ -428,13 +446,7 @@ public:
             if (!m_ownerDrawn)
                 redraw();
         }
-        if (m_bar)
-        {
-            if (m_bar->x() != x() + w() - SCROLL_BAR_SIZE || m_bar->h() != h())
-                m_bar->resize(x() + w() - SCROLL_BAR_SIZE, y(), SCROLL_BAR_SIZE, h());
-            const int rows = std::max(1, h() / std::max(1, list->GetItemHeight(0)));
-            m_bar->value(top, std::min(rows, std::max(count, 1)), 0, std::max(count, rows));
-        }
+        placeBars(*list);
     }
 
     void refreshPixels() override
@@ -449,7 +461,7 @@ public:
 
     void draw() override
     {
-        fl_push_clip(x(), y(), itemsWidth(), h());
+        fl_push_clip(x(), y(), itemsWidth(), itemsHeight());
         if (m_ownerDrawn)
             m_pixels.draw(x(), y());
         else
@@ -457,8 +469,16 @@ public:
         fl_pop_clip();
         if (m_border)
             fl_draw_box(FL_BORDER_FRAME, x(), y(), w(), h(), FL_DARK3);
-        if (m_bar)
+        if (shown(m_bar))
             draw_child(*m_bar);
+        if (shown(m_sideways))
+            draw_child(*m_sideways);
+        if (shown(m_bar) && shown(m_sideways))
+        {
+            fl_color(FL_GRAY);
+            fl_rectf(x() + w() - SCROLL_BAR_SIZE, y() + h() - SCROLL_BAR_SIZE, SCROLL_BAR_SIZE,
+                     SCROLL_BAR_SIZE);
+        }
     }
 
     int handle(int event) override
@@ -476,14 +496,22 @@ public:
                 redraw();
             return 1;
         case FL_PUSH:
-            if (m_bar && Fl::event_inside(m_bar))
+            if ((shown(m_bar) && Fl::event_inside(m_bar)) ||
+                (shown(m_sideways) && Fl::event_inside(m_sideways)))
                 return Fl_Group::handle(event);
             if (Fl::visible_focus())
                 take_focus();
             click(Fl::event_x() - x(), Fl::event_y() - y(), Fl::event_clicks() != 0);
             return 1;
         case FL_MOUSEWHEEL:
-            scrollBy(Fl::event_dy() * 3);
+            if (Fl::event_dx() && shown(m_sideways))
+            {
+                m_sideways->value(
+                    m_sideways->clamp(m_sideways->value() + Fl::event_dx() * 3 * TEXT_STEP));
+                scrolledSideways(m_sideways, this);
+            }
+            if (Fl::event_dy())
+                scrollBy(Fl::event_dy() * 3);
             return 1;
         case FL_KEYBOARD:
             return key(Fl::event_key());
@@ -494,7 +522,77 @@ public:
 
 private:
     CListBox* list() const { return dynamic_cast<CListBox*>(object()); }
-    int itemsWidth() const { return m_bar ? w() - SCROLL_BAR_SIZE : w(); }
+    static bool shown(const Fl_Widget* bar) { return bar && bar->visible(); }
+    int itemsWidth() const { return shown(m_bar) ? w() - SCROLL_BAR_SIZE : w(); }
+    int itemsHeight() const { return shown(m_sideways) ? h() - SCROLL_BAR_SIZE : h(); }
+
+    // The width of the longest line, with the room a line leaves on either side.
+    int longestLine() const
+    {
+        fl_font(FL_HELVETICA, textSize);
+        int longest = 0;
+        for (const std::string& item : m_items)
+            longest = std::max(longest, static_cast<int>(fl_width(item.c_str())) + 2 * TEXT_INSET);
+        return longest;
+    }
+
+    // Each bar shows only when it is needed: the vertical one when there are more lines than
+    // fit, the horizontal one when a line is wider than the list. Each one needed takes room
+    // from the other's direction, so the choice is made twice.
+    void placeBars(CListBox& list)
+    {
+        const int rowHeight = std::max(1, list.GetItemHeight(0));
+        const int count = list.GetCount();
+        const int longest = m_sideways ? longestLine() : 0;
+        m_longest = longest;
+        // The framework keeps its rows to those the horizontal bar leaves in view.
+        if (m_sideways)
+            list.SetHorizontalExtent(longest);
+        bool vertical = false, horizontal = false;
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            const int width = w() - (vertical ? SCROLL_BAR_SIZE : 0);
+            const int height = h() - (horizontal ? SCROLL_BAR_SIZE : 0);
+            vertical = m_bar && count > std::max(1, height / rowHeight);
+            horizontal = m_sideways && longest > width;
+        }
+        bool changed = false;
+        const auto show = [&changed](Fl_Widget* bar, bool on)
+        {
+            if (bar && on != (bar->visible() != 0))
+            {
+                changed = true;
+                if (on)
+                    bar->show();
+                else
+                    bar->hide();
+            }
+        };
+        show(m_bar, vertical);
+        show(m_sideways, horizontal);
+        const int width = itemsWidth(), height = itemsHeight();
+        if (m_bar)
+        {
+            if (m_bar->x() != x() + w() - SCROLL_BAR_SIZE || m_bar->h() != height)
+                m_bar->resize(x() + w() - SCROLL_BAR_SIZE, y(), SCROLL_BAR_SIZE, height);
+            const int rows = std::max(1, height / rowHeight);
+            m_bar->value(m_top, std::min(rows, std::max(count, 1)), 0, std::max(count, rows));
+        }
+        if (m_sideways)
+        {
+            const int left = std::clamp(m_left, 0, std::max(0, longest - width));
+            if (left != m_left)
+            {
+                m_left = left;
+                changed = true;
+            }
+            if (m_sideways->y() != y() + h() - SCROLL_BAR_SIZE || m_sideways->w() != width)
+                m_sideways->resize(x(), y() + h() - SCROLL_BAR_SIZE, width, SCROLL_BAR_SIZE);
+            m_sideways->value(m_left, width, 0, std::max(longest, width));
+        }
+        if (changed)
+            redraw();
+    }
 
     void drawStrings()
     {
@@ -519,16 +617,18 @@ private:
             RECT r{};
             if (l->GetItemRect(i, &r) == LB_ERR || r.top >= h())
                 break;
-            const int ix = x() + r.left, iy = y() + r.top;
-            const int iw = r.right - r.left, ih = r.bottom - r.top;
+            // A list scrolled sideways draws its lines from further left, highlight and all.
+            const int ix = x() + r.left - m_left, iy = y() + r.top;
+            const int iw = std::max(static_cast<int>(r.right - r.left), m_longest),
+                      ih = r.bottom - r.top;
             if (i == m_selection)
             {
                 fl_color(FL_SELECTION_COLOR);
                 fl_rectf(ix, iy, iw, ih);
             }
             fl_color(i == m_selection ? FL_WHITE : FL_BLACK);
-            fl_draw(m_items[static_cast<size_t>(i)].c_str(), ix + 2, iy, iw - 2, ih,
-                    FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
+            fl_draw(m_items[static_cast<size_t>(i)].c_str(), ix + TEXT_INSET, iy, iw - TEXT_INSET,
+                    ih, FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
             if (focused && i == std::max(0, m_selection))
             {
                 fl_color(i == m_selection ? FL_WHITE : FL_BLACK);
@@ -543,7 +643,7 @@ private:
     int itemAt(int px, int py) const
     {
         CListBox* l = list();
-        if (!l || px >= itemsWidth())
+        if (!l || px >= itemsWidth() || py >= itemsHeight())
             return -1;
         for (int i = 0; i < l->GetCount(); ++i)
         {
@@ -631,11 +731,24 @@ private:
             self->scrollBy(self->m_bar->value() - l->GetTopIndex());
     }
 
+    static void scrolledSideways(Fl_Widget*, void* data)
+    {
+        auto* self = static_cast<ListView*>(data);
+        if (self->m_sideways->value() != self->m_left)
+        {
+            self->m_left = self->m_sideways->value();
+            self->redraw();
+        }
+    }
+
     int textSize;
     FltkFramebuffer m_pixels;
     bool m_ownerDrawn = false;
     bool m_border = false;
     Fl_Scrollbar* m_bar = nullptr;
+    Fl_Scrollbar* m_sideways = nullptr;
+    int m_left = 0;    // pixels the lines are scrolled to the left
+    int m_longest = 0; // the longest line's width
     std::vector<std::string> m_items;
     int m_count = 0;
     int m_selection = -1;
@@ -886,6 +999,7 @@ public:
         case FL_PUSH:
             m_pressed = m_horizontal ? (Fl::event_x() - x() < w() / 2 ? -1 : 1)
                                      : (Fl::event_y() - y() < h() / 2 ? 1 : -1);
+            m_hold.start(m_pressed);
             redraw();
             press();
             return 1;
@@ -901,11 +1015,18 @@ public:
         }
     }
 
-    // Arrow keys in the buddy edit spin the control (UDS_ARROWKEYS).
+    // Arrow keys in the buddy edit spin the control (UDS_ARROWKEYS); a key held down repeats
+    // and accelerates as a held arrow does.
     bool spin(int delta)
     {
         auto* spin = dynamic_cast<CSpinButtonCtrl*>(object());
-        return spin && fwSpin(*spin, delta);
+        if (!spin)
+            return false;
+        const double now = steadySeconds();
+        if (m_hold.direction() != delta || now - m_lastKey > KEY_REPEAT_GAP)
+            m_hold.start(delta);
+        m_lastKey = now;
+        return m_hold.step(*spin);
     }
 
 private:
@@ -916,10 +1037,22 @@ private:
                        active_r() ? FL_BLACK : fl_inactive(FL_BLACK));
     }
 
-    bool step() override { return m_pressed != 0 && spin(m_pressed); }
+    bool step() override
+    {
+        auto* spin = dynamic_cast<CSpinButtonCtrl*>(object());
+        return m_pressed != 0 && spin && m_hold.step(*spin);
+    }
+
+    static double steadySeconds()
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
 
     bool m_horizontal = false;
     int m_pressed = 0;
+    FwSpinPress m_hold{steadySeconds};
+    double m_lastKey = 0; // when an arrow key last spun the control
 };
 
 // ---- Canvas ----------------------------------------------------------------------------------
