@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
 #include <FL/x.H>
 #include <X11/Xatom.h>
 
@@ -708,6 +710,48 @@ TEST_F(FltkHostTest, EveryEditorTemplateTextFitsInTheHostsFont)
                 << room.needHeight << " in " << room.roomWidth << " x " << room.roomHeight << " at "
                 << font.size << " pixels";
         }
+    }
+}
+
+// A short text stands on one line of its box: the rows of the box that hold its dark text
+// pixels form one band, not two with a blank row between them.
+TEST_F(FltkHostTest, ShortMessageBoxTextIsNotWrapped)
+{
+    for (const char* text : {"Please enter an integer.", "Save these changes ?",
+                             "Please enter an integer between 1 and 1000."})
+    {
+        std::vector<bool> inked;
+        Fl::add_timeout(
+            0.5,
+            [](void* data)
+            {
+                auto* rows = static_cast<std::vector<bool>*>(data);
+                Fl_Window* box = Fl::first_window();
+                Screenshot shot;
+                if (box && takeScreenshot(shot))
+                {
+                    // The text lies right of the icon and above the buttons.
+                    for (int y = box->y(); y < box->y() + box->h() - 40; ++y)
+                    {
+                        bool ink = false;
+                        for (int x = box->x() + 56; x < box->x() + box->w(); ++x)
+                        {
+                            const COLORREF c = shot.at(x, y);
+                            ink = ink ||
+                                  (GetRValue(c) < 100 && GetGValue(c) < 100 && GetBValue(c) < 100);
+                        }
+                        rows->push_back(ink);
+                    }
+                }
+                if (box)
+                    box->do_callback(); // the close box: OK for a lone OK
+            },
+            &inked);
+        EXPECT_EQ(host.messageBox(nullptr, text, "quorvel", MB_OK | MB_ICONEXCLAMATION), IDOK);
+        int bands = 0;
+        for (std::size_t y = 0; y < inked.size(); ++y)
+            bands += inked[y] && (y == 0 || !inked[y - 1]) ? 1 : 0;
+        EXPECT_EQ(bands, 1) << text;
     }
 }
 
