@@ -524,19 +524,20 @@ void commonScript(Driver& user, CDialog& d)
 class FltkHostTest : public ::testing::Test
 {
 protected:
+    // One server for the whole process: FLTK keeps its display, and what it made on it, from
+    // the first connection on, so a later suite run (--gtest_repeat) must find the same one.
     static void SetUpTestSuite()
     {
-        if (!haveXvfb())
+        if (server || !haveXvfb())
             return;
         server = new XServer;
         started = server->start();
-    }
-    static void TearDownTestSuite()
-    {
-        if (server)
-            server->stop();
-        delete server;
-        server = nullptr;
+        std::atexit(
+            []
+            {
+                server->stop();
+                delete server;
+            });
     }
 
     void SetUp() override
