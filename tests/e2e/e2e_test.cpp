@@ -1,7 +1,7 @@
-// The real quorvel program on a virtual display of its own, without and under a window manager:
-// File > New with 3 levels, Append
+// The real quorvel program on a virtual display of its own: File > New with 3 levels, Append
 // twice, Null Entry, Save As into a temporary folder and Exit, driven through the mouse and the
 // keyboard; then the saved file is read back and a screenshot of the main window is checked.
+// One whole sitting runs twice, on a bare display and under a window manager.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -1098,6 +1098,17 @@ protected:
         }
         EXPECT_TRUE(focusComesTo(id)) << "the focus stays elsewhere";
     }
+    // True when the manager stacks window upper above lower.
+    bool stackedAbove(const std::string& upper, const std::string& lower)
+    {
+        std::string list = property("-root", "_NET_CLIENT_LIST_STACKING");
+        std::replace(list.begin(), list.end(), '\n', ',');
+        char up[32], low[32];
+        std::snprintf(up, sizeof up, " 0x%lx,", std::stoul(upper));
+        std::snprintf(low, sizeof low, " 0x%lx,", std::stoul(lower));
+        const size_t u = list.find(up), l = list.find(low);
+        return u != std::string::npos && l != std::string::npos && u > l;
+    }
     bool iconic(const std::string& id)
     {
         return property(id, "WM_STATE").find("Iconic") != std::string::npos;
@@ -1201,6 +1212,20 @@ TEST_P(DesktopEndToEnd, GridPreviewBoxesAndSummaryOnTheDesktop)
         for (int i = 0; i < 30 && (iconic(main) || iconic(box)); ++i)
             std::this_thread::sleep_for(100ms);
         EXPECT_FALSE(iconic(main) || iconic(box));
+        EXPECT_TRUE(focusComesTo(box));
+        // Minimising the box minimises its owner with it: neither stays behind alone.
+        x("xdotool windowminimize " + box);
+        for (int i = 0; i < 30 && !(iconic(main) && iconic(box)); ++i)
+            std::this_thread::sleep_for(100ms);
+        EXPECT_TRUE(iconic(main) && iconic(box));
+        x("xdotool windowactivate " + main);
+        for (int i = 0; i < 30 && (iconic(main) || iconic(box)); ++i)
+            std::this_thread::sleep_for(100ms);
+        EXPECT_FALSE(iconic(main) || iconic(box));
+        // Raising the owner leaves the box above it.
+        x("xdotool windowraise " + main);
+        std::this_thread::sleep_for(300ms);
+        EXPECT_TRUE(stackedAbove(box, main));
         EXPECT_TRUE(focusComesTo(box));
     }
     // Typed, not clicked: the box has the keyboard although the pointer is over its owner.

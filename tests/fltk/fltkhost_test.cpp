@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <X11/Xatom.h>
 
@@ -521,19 +524,20 @@ void commonScript(Driver& user, CDialog& d)
 class FltkHostTest : public ::testing::Test
 {
 protected:
+    // One server for the whole process: FLTK keeps its display, and what it made on it, from
+    // the first connection on, so a later suite run (--gtest_repeat) must find the same one.
     static void SetUpTestSuite()
     {
-        if (!haveXvfb())
+        if (server || !haveXvfb())
             return;
         server = new XServer;
         started = server->start();
-    }
-    static void TearDownTestSuite()
-    {
-        if (server)
-            server->stop();
-        delete server;
-        server = nullptr;
+        std::atexit(
+            []
+            {
+                server->stop();
+                delete server;
+            });
     }
 
     void SetUp() override
@@ -707,6 +711,51 @@ TEST_F(FltkHostTest, EveryEditorTemplateTextFitsInTheHostsFont)
                 << room.needHeight << " in " << room.roomWidth << " x " << room.roomHeight << " at "
                 << font.size << " pixels";
         }
+    }
+}
+
+// A short text stands on one line of its box: the words' widget leaves its text, after the
+// inset a left-aligned label is drawn with (3 pixels on either side), room for one line.
+struct WordsRoom
+{
+    const char* text;
+    int lines = 0;
+};
+
+void measureTheWords(void* data)
+{
+    auto* room = static_cast<WordsRoom*>(data);
+    Fl_Window* box = Fl::first_window();
+    while (box && !(box->label() && std::string(box->label()) == "quorvel"))
+        box = Fl::next_window(box);
+    if (!box)
+    {
+        Fl::repeat_timeout(0.1, measureTheWords, data);
+        return;
+    }
+    for (int i = 0; i < box->children(); ++i)
+    {
+        Fl_Widget* words = box->child(i);
+        if (words->label() && std::string(words->label()) == room->text)
+        {
+            fl_font(words->labelfont(), words->labelsize());
+            int width = words->w() - 6, height = 0;
+            fl_measure(room->text, width, height, 0);
+            room->lines = height / fl_height();
+        }
+    }
+    box->do_callback(); // the close box: OK for a lone OK
+}
+
+TEST_F(FltkHostTest, ShortMessageBoxTextIsNotWrapped)
+{
+    for (const char* text : {"Please enter an integer.", "Save these changes ?",
+                             "Please enter an integer between 1 and 1000."})
+    {
+        WordsRoom room{text};
+        Fl::add_timeout(0.1, measureTheWords, &room);
+        EXPECT_EQ(host.messageBox(nullptr, text, "quorvel", MB_OK | MB_ICONEXCLAMATION), IDOK);
+        EXPECT_EQ(room.lines, 1) << text;
     }
 }
 
