@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -18,20 +19,43 @@ namespace
 std::string sfFolder;
 std::string sfStartFolder;
 
+// Every input is written, and most are written back, as files: on a disk file system each
+// replace costs a truncate and a flush, in memory it costs almost nothing.
+std::string scratchRoot()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    if (tmp && *tmp)
+        return tmp;
+    if (access("/dev/shm", W_OK | X_OK) == 0)
+        return "/dev/shm";
+    return "/tmp";
+}
+
+// Removes the private folder and what the targets left in it when the run ends.
+void removeFolder()
+{
+    if (sfFolder.empty())
+        return;
+    std::error_code ignored;
+    std::filesystem::remove_all(sfFolder, ignored);
+}
+
 } // namespace
 
 void startUp()
 {
     if (!sfFolder.empty())
         return;
+    // The current folder stays as it is: the fuzzer's own relative paths (corpus, artifacts)
+    // are read and written there while the targets run.
     char start[4096];
     if (getcwd(start, sizeof start))
         sfStartFolder = start;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quorvel-fuzz-XXXXXX";
-    if (!mkdtemp(pattern.data()) || chdir(pattern.c_str()) != 0)
+    std::string pattern = scratchRoot() + "/quorvel-fuzz-XXXXXX";
+    if (!mkdtemp(pattern.data()))
         fail("cannot make the private folder");
     sfFolder = pattern;
+    std::atexit(removeFolder);
     AssertLog::setFlags(ASSERT_FLAG_NOLOG | ASSERT_FLAG_NOBOX);
     AssertLog::setThrowOnFatal(true);
     if (!std::freopen("/dev/null", "w", stdout))

@@ -41,7 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)fuzz::writeInput("input.zv2", data, size);
     try
     {
-        std::unique_ptr<VXShape> shape(VXShape::load("input", nullptr));
+        // A name with its folder and without extension: the load switches the search path to
+        // the folder and tries the extensions itself.
+        std::unique_ptr<VXShape> shape(VXShape::load(fuzz::fileIn("input").c_str(), nullptr));
         if (!shape)
             return 0;
         shape->dump(0, 0);
@@ -49,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::printf("%d %d %d\n", shape->persistSize(), shape->objectSize(),
                     shape->getItemLength());
         const std::string first = store(*shape, "stored.zv2");
-        std::unique_ptr<VXShape> again(VXShape::load("stored", nullptr));
+        std::unique_ptr<VXShape> again(VXShape::load(fuzz::fileIn("stored").c_str(), nullptr));
         if (!again)
             fuzz::fail("a stored shape did not load again");
         if (store(*again, "again.zv2") != first)
