@@ -5,10 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <utility>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace fuzz
@@ -67,19 +66,39 @@ std::string fileIn(const char* name)
     return sfFolder + "/" + name;
 }
 
+// Plain system calls: a stdio or iostream buffer would be allocated, and under the sanitizer
+// filled, for every file of every input.
 std::string writeInput(const char* name, const std::uint8_t* data, std::size_t size)
 {
     const std::string path = fileIn(name);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file || (size > 0 && std::fwrite(data, 1, size, file) != size) || std::fclose(file) != 0)
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        fail("cannot write the input file");
+    std::size_t done = 0;
+    while (done < size)
+    {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n <= 0)
+            fail("cannot write the input file");
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0)
         fail("cannot write the input file");
     return path;
 }
 
 std::string readFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return bytes;
+    char block[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fd, block, sizeof block)) > 0)
+        bytes.append(block, static_cast<std::size_t>(n));
+    ::close(fd);
+    return bytes;
 }
 
 void reportFatal(const AssertException& e, const std::uint8_t* data, std::size_t size)
