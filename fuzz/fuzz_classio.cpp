@@ -1,19 +1,19 @@
 // Persistent items of the shape library's classes (material lists, materials, part trees of
 // part lists, null parts and meshes with any item nested in them, retired and unknown types)
-// loaded one after another from a file through the class table. Every object that loads is
+// loaded one after another from a stream through the class table. Every object that loads is
 // dumped, every part also searched and bounded and its memory walked, and each is stored into
-// a second file; that file must load again and store to the same bytes.
+// a second stream; that stream must load again and store to the same bytes. The streams are in
+// memory, with the file streams' rules: opening files is the other targets' part.
 #include "fuzz_harness.h"
 
 #include "classio.h"
-#include "filrstrm.h"
-#include "filwstrm.h"
+#include "memstream.h"
 #include "vx_init.h"
 #include "vx_mesh.h"
 #include "vx_plist.h"
 
 #include <memory>
-#include <string>
+#include <vector>
 
 namespace
 {
@@ -54,9 +54,9 @@ std::uint32_t walk(const VXPartBase& part)
 
 // Loads items until the stream stops; returns how many objects were built. Each part is
 // exercised and, when out is given, stored there.
-int loadAll(const std::string& path, FileWStream* out)
+int loadAll(const std::vector<std::uint8_t>& bytes, StreamIO* out)
 {
-    FileRStream stream(path.c_str());
+    MemoryStream stream(bytes, bytes.size());
     int built = 0;
     for (int i = 0; i < ITEMS_MAX && stream.getStatus() == STREAM_OK; ++i)
     {
@@ -91,24 +91,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::startUp();
     static const bool registered = (VXRegisterClasses(), true);
     (void)registered;
-    const std::string path = fuzz::writeInput("input.item", data, size);
-    const std::string storedPath = fuzz::writeInput("stored.item", nullptr, 0);
-    const std::string againPath = fuzz::writeInput("again.item", nullptr, 0);
+    // Borrowed by the stream, so a copy once per input and none per read.
+    const std::vector<std::uint8_t> input(data, data + size);
     try
     {
-        int built = 0;
-        {
-            FileWStream out(storedPath.c_str());
-            built = loadAll(path, &out);
-            if (out.getStatus() != STREAM_OK)
-                fuzz::fail("storing loaded items failed");
-        }
-        {
-            FileWStream again(againPath.c_str());
-            if (loadAll(storedPath, &again) != built)
-                fuzz::fail("stored items did not all load again");
-        }
-        if (fuzz::readFile(storedPath) != fuzz::readFile(againPath))
+        MemoryStream stored;
+        const int built = loadAll(input, &stored);
+        if (stored.getStatus() != STREAM_OK)
+            fuzz::fail("storing loaded items failed");
+        MemoryStream again;
+        if (loadAll(stored.bytes(), &again) != built)
+            fuzz::fail("stored items did not all load again");
+        if (again.getStatus() != STREAM_OK)
+            fuzz::fail("storing loaded items failed");
+        if (stored.bytes() != again.bytes())
             fuzz::fail("stored items did not store to the same bytes again");
     }
     catch (const AssertException& e)

@@ -25,6 +25,12 @@ void checkPlacement(const IntPoint2& at, std::int64_t width, std::int64_t height
         fuzz::fail("a glyph was handed to a bitmap entry out of range");
 }
 
+// The last pixel of a run checkPlacement passed: the sum fits, but position + size may not.
+std::int32_t lastPixel(std::int32_t at, std::int32_t size)
+{
+    return static_cast<std::int32_t>(std::int64_t{at} + size - 1);
+}
+
 void touchGlyph(const GFXBitmap* glyph)
 {
     if (!glyph || !glyph->bits)
@@ -37,7 +43,8 @@ void drawGlyph(GFXSurface* surface, const GFXBitmap* glyph, const IntPoint2* at,
 {
     touchGlyph(glyph);
     checkPlacement(*at, glyph->width, glyph->height);
-    surface->getLastRect()->set(at->x, at->y, at->x + glyph->width - 1, at->y + glyph->height - 1);
+    surface->getLastRect()->set(at->x, at->y, lastPixel(at->x, glyph->width),
+                                lastPixel(at->y, glyph->height));
 }
 
 void drawScaledGlyph(GFXSurface* surface, const GFXBitmap* glyph, const IntPoint2* at,
@@ -45,7 +52,7 @@ void drawScaledGlyph(GFXSurface* surface, const GFXBitmap* glyph, const IntPoint
 {
     touchGlyph(glyph);
     checkPlacement(*at, size->x, size->y);
-    surface->getLastRect()->set(at->x, at->y, at->x + size->x - 1, at->y + size->y - 1);
+    surface->getLastRect()->set(at->x, at->y, lastPixel(at->x, size->x), lastPixel(at->y, size->y));
 }
 
 GFXFunctionTable makeTable()
@@ -198,8 +205,9 @@ void readFont(const std::string& path)
     drawOnPixels(font, text);
 
     font.flags |= GFX_FONT_RECOLORABLE;
-    font.setBackgroundColor((font.background + 1) & 0xFF);
-    font.setForegroundColor((font.foreground + 1) & 0xFF);
+    // The colours come from the file and may be any int32: take the index first.
+    font.setBackgroundColor(((font.background & 0xFF) + 1) & 0xFF);
+    font.setForegroundColor(((font.foreground & 0xFF) + 1) & 0xFF);
     std::uint8_t table[256];
     for (int i = 0; i < 256; ++i)
         table[i] = static_cast<std::uint8_t>(i ^ 0x5A);

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <set>
 #include <utility>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace fuzz
@@ -18,20 +18,43 @@ namespace
 std::string sfFolder;
 std::string sfStartFolder;
 
+// Every input is written, and most are written back, as files: on a disk file system each
+// replace costs a truncate and a flush, in memory it costs almost nothing.
+std::string scratchRoot()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    if (tmp && *tmp)
+        return tmp;
+    if (access("/dev/shm", W_OK | X_OK) == 0)
+        return "/dev/shm";
+    return "/tmp";
+}
+
+// Removes the private folder and what the targets left in it when the run ends.
+void removeFolder()
+{
+    if (sfFolder.empty())
+        return;
+    std::error_code ignored;
+    std::filesystem::remove_all(sfFolder, ignored);
+}
+
 } // namespace
 
 void startUp()
 {
     if (!sfFolder.empty())
         return;
+    // The current folder stays as it is: the fuzzer's own relative paths (corpus, artifacts)
+    // are read and written there while the targets run.
     char start[4096];
     if (getcwd(start, sizeof start))
         sfStartFolder = start;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quorvel-fuzz-XXXXXX";
-    if (!mkdtemp(pattern.data()) || chdir(pattern.c_str()) != 0)
+    std::string pattern = scratchRoot() + "/quorvel-fuzz-XXXXXX";
+    if (!mkdtemp(pattern.data()))
         fail("cannot make the private folder");
     sfFolder = pattern;
+    std::atexit(removeFolder);
     AssertLog::setFlags(ASSERT_FLAG_NOLOG | ASSERT_FLAG_NOBOX);
     AssertLog::setThrowOnFatal(true);
     if (!std::freopen("/dev/null", "w", stdout))
@@ -43,19 +66,39 @@ std::string fileIn(const char* name)
     return sfFolder + "/" + name;
 }
 
+// Plain system calls: a stdio or iostream buffer would be allocated, and under the sanitizer
+// filled, for every file of every input.
 std::string writeInput(const char* name, const std::uint8_t* data, std::size_t size)
 {
     const std::string path = fileIn(name);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file || (size > 0 && std::fwrite(data, 1, size, file) != size) || std::fclose(file) != 0)
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        fail("cannot write the input file");
+    std::size_t done = 0;
+    while (done < size)
+    {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n <= 0)
+            fail("cannot write the input file");
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0)
         fail("cannot write the input file");
     return path;
 }
 
 std::string readFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return bytes;
+    char block[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fd, block, sizeof block)) > 0)
+        bytes.append(block, static_cast<std::size_t>(n));
+    ::close(fd);
+    return bytes;
 }
 
 void reportFatal(const AssertException& e, const std::uint8_t* data, std::size_t size)

@@ -12,9 +12,10 @@
 namespace fuzz
 {
 
-// Once per process: makes the private folder the current one, silences the logger (warnings
-// are the expected answer to bad bytes and would cost a file write each), makes fatal
-// assertions throw and sends dump output to /dev/null.
+// Once per process: makes the private folder (in memory where the machine has /dev/shm, and
+// removed at exit; the current folder is left as it is), silences the logger (warnings are
+// the expected answer to bad bytes and would cost a file write each), makes fatal assertions
+// throw and sends dump output to /dev/null.
 void startUp();
 
 // path of name in the private folder.

@@ -37,6 +37,10 @@ ItemPool* sfpTopPool = nullptr;
 // Null outside loadItem and storeItem; each level points it at its own record.
 ItemRecord* sfpCurrentRecord = nullptr;
 
+// The nearest end of the items being read around the current one, -1 outside any. A nested
+// header may claim more than its container holds; what a reader may count on is the smaller.
+std::int64_t sfEnclosingEnd = -1;
+
 constexpr std::int64_t POSITION_MAX = 0x7FFFFFFF;
 
 // Points the current record at this level's record and puts the outer one back on every exit,
@@ -54,6 +58,25 @@ public:
 
 private:
     ItemRecord* fpSaved;
+};
+
+// Puts the enclosing end back on every exit of loadItem, a thrown fatal assertion included.
+class EnclosingEndScope
+{
+public:
+    EnclosingEndScope() : fSaved(sfEnclosingEnd) {}
+    ~EnclosingEndScope() { sfEnclosingEnd = fSaved; }
+    EnclosingEndScope(const EnclosingEndScope&) = delete;
+    EnclosingEndScope& operator=(const EnclosingEndScope&) = delete;
+
+    void narrowTo(std::int64_t end)
+    {
+        if (sfEnclosingEnd < 0 || end < sfEnclosingEnd)
+            sfEnclosingEnd = end;
+    }
+
+private:
+    std::int64_t fSaved;
 };
 
 void putLE32(std::uint8_t* bytes, std::uint32_t value)
@@ -268,13 +291,18 @@ ClassItem* ClassItem::loadItem(StreamIO& stream, int flags)
 {
     ItemRecord record{};
     CurrentRecordScope scope(record);
+    EnclosingEndScope enclosing;
     ItemHeader header{};
     ClassItem* result = nullptr;
     if (openReadItem(stream, &header))
     {
         const ClassLoader loader = findClassType(header.classType)->loader;
         if (loader != nullptr)
+        {
+            // Items nested in this one are bounded by it as well.
+            enclosing.narrowTo(record.end);
             result = loader(stream, flags);
+        }
     }
     closeReadItem(stream);
     return result;
@@ -412,7 +440,10 @@ std::int64_t ClassItem::itemBytesLeft(StreamIO& stream)
     const ItemRecord* record = sfpCurrentRecord;
     if (record == nullptr || record->classType == CLASS_TYPE_NONE)
         return -1;
-    const std::int64_t left = static_cast<std::int64_t>(record->end) - stream.getPosition();
+    std::int64_t end = record->end;
+    if (sfEnclosingEnd >= 0 && sfEnclosingEnd < end)
+        end = sfEnclosingEnd;
+    const std::int64_t left = end - stream.getPosition();
     return left > 0 ? left : 0;
 }
 

@@ -146,8 +146,8 @@ public:
     [[nodiscard]] static bool skipItem(StreamIO& stream);
 
     // Bytes from the stream's position to the end of the item being read, its pad byte
-    // included (0 once past it); -1 when no item is being read. Readers check counts from a
-    // file against it before they allocate.
+    // included (0 once past it), and never past the end of an item it is nested in; -1 when
+    // no item is being read. Readers check counts from a file against it before they allocate.
     static std::int64_t itemBytesLeft(StreamIO& stream);
 
     // Stored length of an item: header, body and pad, or the size alone for an external type.

@@ -9,8 +9,9 @@
 namespace
 {
 constexpr std::int64_t POSITION_MAX = std::numeric_limits<std::int32_t>::max();
-// First step of a block read; it doubles up to the size the file gives.
-constexpr std::int32_t BLOCK_READ_STEP = 1 << 20;
+// First step of a block read; it doubles up to the size the file gives. One 256 x 256 texture:
+// a size field that promises more than the file holds costs no more than that.
+constexpr std::int32_t BLOCK_READ_STEP = 1 << 16;
 } // namespace
 
 bool GFXChunkReader::fail()

@@ -36,7 +36,7 @@ bool readInt32s(StreamIO& stream, int32_t count, std::vector<int32_t>& values)
     values.clear();
     if (!countFits(stream, count, 4))
         return false;
-    values.reserve(static_cast<std::size_t>(count));
+    reserveForRead(values, count);
     for (int32_t i = 0; i < count; ++i)
     {
         int32_t v = 0;
@@ -163,7 +163,7 @@ void VXBSPPart::read(StreamIO& stream, int flags)
         AssertWarning(false, formatMessage("VXBSPPart::read: Invalid node count %d.", count));
         return;
     }
-    nodes.reserve(static_cast<std::size_t>(count));
+    reserveForRead(nodes, count);
     for (int32_t i = 0; i < count; ++i)
     {
         Node n{};

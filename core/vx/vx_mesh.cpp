@@ -724,16 +724,16 @@ void VXMesh::read(StreamIO& stream, int flags)
     updateVertexRadius();
 }
 
-// Read element by element: a count checked against its item is allocated whole up front; one
-// read outside an item grows only as the data arrives.
+// Read element by element, the arrays growing as the data arrives; inside an item they start
+// with room for a first block.
 bool VXMesh::readArrays(StreamIO& stream)
 {
     const bool bounded = ClassItem::itemBytesLeft(stream) >= 0;
     if (bounded)
     {
-        fpVertices.reserve(static_cast<size_t>(fnVertices));
-        fpTextureCoords.reserve(static_cast<size_t>(fnTextureCoords));
-        fpFaces.reserve(static_cast<size_t>(fnFaces));
+        reserveForRead(fpVertices, fnVertices);
+        reserveForRead(fpTextureCoords, fnTextureCoords);
+        reserveForRead(fpFaces, fnFaces);
     }
     for (int32_t i = 0; i < fnVertices; ++i)
     {

@@ -8,8 +8,10 @@
 #ifndef VX_PART_H
 #define VX_PART_H
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
+#include <vector>
 
 #include "classio.h"
 #include "m_point.h"
@@ -155,6 +157,15 @@ template <class Part> [[nodiscard]] ClassItem* loadPart(StreamIO& stream, int fl
         return nullptr;
     part->read(stream, flags);
     return part;
+}
+
+// Room for the first of count elements about to be read from a file. A count checked against
+// its item is still only what the item's header claims, and a file of a few bytes may claim
+// two gigabytes: the array grows as the elements arrive instead of being taken whole.
+template <class T> void reserveForRead(std::vector<T>& values, std::int64_t count)
+{
+    constexpr std::int64_t FIRST_ELEMENTS = 4096;
+    values.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, FIRST_ELEMENTS)));
 }
 
 // Corner pairs of a box's 12 edges, in the order the box test and the bounds drawing walk them.

@@ -233,7 +233,7 @@ bool VXPartList::readList(StreamIO& stream, int flags)
         return false;
     }
     if (left >= 0)
-        fpParts.reserve(static_cast<std::size_t>(count));
+        reserveForRead(fpParts, count);
     fnParts = count;
     return readParts(stream, flags);
 }

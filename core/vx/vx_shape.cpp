@@ -229,7 +229,7 @@ void VXShape::read(StreamIO& stream, int flags)
         AssertWarning(false, formatMessage("VXShape::read: Invalid sequence count %d.", count));
         return;
     }
-    fpSequenceLengths.reserve(static_cast<std::size_t>(count));
+    reserveForRead(fpSequenceLengths, count);
     for (int32_t i = 0; i < count; ++i)
     {
         int32_t frames = 0;

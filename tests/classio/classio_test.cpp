@@ -359,6 +359,52 @@ TEST_F(ClassItemTest, BytesLeftAreCountedToTheEndOfTheItemBeingRead)
     EXPECT_EQ(ClassItem::itemBytesLeft(stream), -1);
 }
 
+TEST_F(ClassItemTest, BytesLeftOfANestedItemStopAtTheEndOfItsContainer)
+{
+    // A child whose header claims far more than its box holds: a reader that sized an array
+    // by the claim would take gigabytes for a file of a few bytes.
+    static std::vector<std::int64_t> seen;
+    constexpr ClassType CHILD_TYPE = makeClassType(7, 98);
+    static const ClassTypeEntry probe[] = {{CHILD_TYPE,
+                                            [](StreamIO& stream, int) -> ClassItem*
+                                            {
+                                                seen.push_back(ClassItem::itemBytesLeft(stream));
+                                                return nullptr;
+                                            },
+                                            "Probe"}};
+    ClassItem::loadTable(probe, 1);
+    struct Case
+    {
+        std::uint32_t boxSize, childSize;
+        std::int64_t left; // on the child's entry, 20 bytes into the stream
+    };
+    const Case cases[] = {
+        {16, 0x64646450, 4}, // the box ends 4 bytes into the child's body
+        {16, 2, 2},          // a child inside its box keeps its own end
+        {0x7FFFFFF0, 6, 6},  // a box claiming more does not widen its child
+        {16, 0x7FFFFF00, 4}, // nor does the child's own claim widen it
+    };
+    for (const Case& c : cases)
+    {
+        seen.clear();
+        BoxItem::sfnChildrenRead = 1;
+        MemoryStream stream(ByteBuilder()
+                                .u32(BOX_TYPE)
+                                .u32(c.boxSize)
+                                .u32(1)
+                                .u32(CHILD_TYPE)
+                                .u32(c.childSize)
+                                .fill(16, 0)
+                                .data());
+        EXPECT_NE(load(stream), nullptr);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0], c.left) << c.boxSize << " " << c.childSize;
+        // Outside the box nothing of it bounds a reader any more.
+        EXPECT_EQ(ClassItem::itemBytesLeft(stream), -1);
+    }
+    BoxItem::sfnChildrenRead = 1000;
+}
+
 TEST_F(ClassItemTest, CurrentRecordIsRestoredWhenLoaderThrows)
 {
     MemoryStream stream(ByteBuilder().u32(BOX_TYPE).u32(12).u32(1).item(THROW_TYPE, {}).data());

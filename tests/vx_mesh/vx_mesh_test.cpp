@@ -200,6 +200,41 @@ TEST(MeshBody, HostileBodiesLeaveAnEmptyMesh)
     EXPECT_TRUE(TempDir::logged("VXMesh::read: Invalid counts (-1, 2, 2)."));
 }
 
+TEST(MeshBody, CountsAFileOnlyClaimsTakeNoMemory)
+{
+    // The header claims nearly 2 GB and the counts fill the claim, but the file ends after
+    // three vertices: the arrays may hold what arrived, not what was claimed.
+    registerVXClassesOnce();
+    TempDir folder(TempDir::Enter::Yes, TempDir::AssertLogHere::Yes);
+    constexpr uint32_t claimed = 0x7FFFFF00;
+    constexpr int64_t left = claimed - 36; // behind the base and the counts
+    struct Case
+    {
+        int32_t nv, nt, nf;
+    };
+    const Case cases[] = {
+        {static_cast<int32_t>(left / 24), 0, 0},
+        {0, static_cast<int32_t>(left / 8), 0},
+        {0, 0, static_cast<int32_t>(left / 28)},
+    };
+    constexpr size_t firstBlockBytes = 1 << 20;
+    for (const Case& c : cases)
+    {
+        const std::vector<uint8_t> bytes = ByteBuilder()
+                                               .u32(VX_CLASS_MESH)
+                                               .u32(claimed)
+                                               .bytes(meshBody(kVertices, {}, {}, c.nv, c.nt, c.nf))
+                                               .data();
+        std::unique_ptr<ClassItem> item = load(bytes);
+        auto* mesh = dynamic_cast<VXMesh*>(item.get());
+        ASSERT_NE(mesh, nullptr) << c.nv << " " << c.nt << " " << c.nf;
+        EXPECT_EQ(mesh->fnVertices, 0);
+        EXPECT_LE(mesh->fpVertices.capacity() * sizeof(Vertex), firstBlockBytes) << c.nv;
+        EXPECT_LE(mesh->fpTextureCoords.capacity() * sizeof(FloatPoint2), firstBlockBytes) << c.nt;
+        EXPECT_LE(mesh->fpFaces.capacity() * sizeof(Face), firstBlockBytes) << c.nf;
+    }
+}
+
 TEST(MeshBody, EveryCutOfTheBodyLeavesAnEmptyMesh)
 {
     registerVXClassesOnce();
