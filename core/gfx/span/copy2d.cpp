@@ -58,8 +58,17 @@ Translucent translucentEntry(GFXSpanCode<TableConstants>& code, const std::uint8
     return Translucent{k.table};
 }
 
+// 0xFF in every byte of the word whose byte in v is not 0, else 0x00. Exact per byte: the low
+// seven bits plus 0x7F reach bit 7 without carrying into the next byte.
+std::uint64_t nonZeroBytes(std::uint64_t v)
+{
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+    const std::uint64_t high = (((v & low7) + low7) | v) & ~low7;
+    return (high >> 7) * 0xFF;
+}
+
 // A forward transparent run in groups of 16 pixels: each destination group is read once and
-// keeps the bytes whose source is 0, then the rest one by one.
+// keeps the bytes whose source is 0; the tail in words of 8, then the last 0-7 pixels.
 void copyTransparentForward(std::uint8_t* d, const std::uint8_t* s, std::int32_t count)
 {
     using Group = std::uint8_t __attribute__((vector_size(16)));
@@ -73,6 +82,21 @@ void copyTransparentForward(std::uint8_t* d, const std::uint8_t* s, std::int32_t
         const Group keep = reinterpret_cast<Group>(src == 0); // 0xFF where the source is 0
         dst = (dst & keep) | (src & ~keep);
         std::memcpy(d + i, &dst, sizeof dst);
+    }
+    for (; i + 8 <= count; i += 8)
+    {
+        std::uint64_t src;
+        std::memcpy(&src, s + i, sizeof src);
+        const std::uint64_t take = nonZeroBytes(src);
+        if (take == 0)
+            continue; // all transparent: the destination is not touched
+        if (take != ~std::uint64_t{0})
+        {
+            std::uint64_t dst;
+            std::memcpy(&dst, d + i, sizeof dst);
+            src = (dst & ~take) | (src & take);
+        }
+        std::memcpy(d + i, &src, sizeof src);
     }
     for (; i < count; ++i)
         if (s[i] != 0)
