@@ -68,8 +68,8 @@ std::uint64_t nonZeroBytes(std::uint64_t v)
 }
 
 // A forward transparent run in groups of 16 pixels: each destination group is read once and
-// keeps the bytes whose source is 0; the tail in words of 8, then the last 0-7 pixels.
-void copyTransparentForward(std::uint8_t* d, const std::uint8_t* s, std::int32_t count)
+// keeps the bytes whose source is 0; of the 0-15 left, a word of 8, then the last 0-7 pixels.
+inline void copyTransparentForward(std::uint8_t* d, const std::uint8_t* s, std::int32_t count)
 {
     using Group = std::uint8_t __attribute__((vector_size(16)));
     std::int32_t i = 0;
@@ -83,20 +83,22 @@ void copyTransparentForward(std::uint8_t* d, const std::uint8_t* s, std::int32_t
         dst = (dst & keep) | (src & ~keep);
         std::memcpy(d + i, &dst, sizeof dst);
     }
-    for (; i + 8 <= count; i += 8)
+    if (i + 8 <= count)
     {
         std::uint64_t src;
         std::memcpy(&src, s + i, sizeof src);
         const std::uint64_t take = nonZeroBytes(src);
-        if (take == 0)
-            continue; // all transparent: the destination is not touched
-        if (take != ~std::uint64_t{0})
+        if (take != 0) // all transparent: the destination is not touched
         {
-            std::uint64_t dst;
-            std::memcpy(&dst, d + i, sizeof dst);
-            src = (dst & ~take) | (src & take);
+            if (take != ~std::uint64_t{0})
+            {
+                std::uint64_t dst;
+                std::memcpy(&dst, d + i, sizeof dst);
+                src = (dst & ~take) | (src & take);
+            }
+            std::memcpy(d + i, &src, sizeof src);
         }
-        std::memcpy(d + i, &src, sizeof src);
+        i += 8;
     }
     for (; i < count; ++i)
         if (s[i] != 0)
@@ -136,6 +138,17 @@ void copyRect(const Rule& rule, std::uint8_t* dst, const std::uint8_t* src, std:
             for (std::int32_t y = 0; y < rows; ++y)
             {
                 std::memcpy(dst, src, std::size_t(cols));
+                src += std::ptrdiff_t(cols) + srcSkip;
+                dst += std::ptrdiff_t(cols) + dstSkip;
+            }
+            return;
+        }
+    if constexpr (Rule::forwardCopiesSelect)
+        if (step == 1)
+        {
+            for (std::int32_t y = 0; y < rows; ++y)
+            {
+                copyTransparentForward(dst, src, cols);
                 src += std::ptrdiff_t(cols) + srcSkip;
                 dst += std::ptrdiff_t(cols) + dstSkip;
             }
