@@ -123,20 +123,17 @@ bool whollyInside(const GFXPoly* in, const Strip& strip)
 GFXPoly* keepAll(ClipStage& st, const GFXPoly* in, std::int32_t turns)
 {
     const std::int32_t n = in->vertexCount;
-    const std::int32_t flags = in->flags;
-    const auto rotate = [n, turns](auto* to, const auto* from)
+    // One loop over every array: a polygon has a handful of vertices, and a loop per array
+    // costs more in its set-up than in its copies.
+    std::int32_t j = n - turns;
+    while (j < 0 && n > 0)
+        j += n;
+    for (std::int32_t i = 0; i < n; ++i, ++j)
     {
-        std::int32_t j = n - turns;
-        for (std::int32_t i = 0; i < n; ++i, ++j)
-            to[i] = from[j < n ? j : j - n];
-    };
-    rotate(st.vertices.data(), in->vertices);
-    if (flags & GFX_POLY_TEXTURE)
-        rotate(st.texCoords.data(), in->texCoords);
-    if (flags & GFX_POLY_SHADE)
-        rotate(st.shades.data(), in->shades);
-    if (flags & GFX_POLY_HAZE)
-        rotate(st.hazes.data(), in->hazes);
+        if (j >= n)
+            j -= n;
+        keepVertex(st, i, in, j);
+    }
     return finish(st, in, n);
 }
 
