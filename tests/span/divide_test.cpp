@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,7 +28,12 @@ public:
 
 TEST_F(DivideTables, AreBuiltOnceOnRequest)
 {
-    EXPECT_FALSE(divideTablesBuilt());
+    // Any rasterizer test of this program builds the tables first: the state before the first
+    // request is a fresh process's.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(divideTablesBuilt() ? 1 : 0), ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
     initDivideTables();
     EXPECT_TRUE(divideTablesBuilt());
     EXPECT_EQ(reciprocalTable[0], 0.0f);
