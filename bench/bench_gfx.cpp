@@ -323,10 +323,17 @@ BENCHMARK(BM_FillRect)->Apply(sizes);
 void BM_FillRowsMemset(benchmark::State& state)
 {
     Rows r(state);
+    // Locals, held in registers: the loop reloads nothing from memory per row, as fillRect
+    // does not.
+    std::uint8_t* const first = r.d();
+    const std::ptrdiff_t stride = r.stride;
+    const std::size_t width = std::size_t(r.width);
+    const int height = r.height;
     for (auto _ : state)
     {
-        for (int y = 0; y < r.height; ++y)
-            std::memset(r.d() + std::size_t(y) * r.stride, 0x5A, std::size_t(r.width));
+        std::uint8_t* row = first;
+        for (int y = 0; y < height; ++y, row += stride)
+            std::memset(row, 0x5A, width);
         benchmark::ClobberMemory();
     }
     r.count(state);
@@ -348,11 +355,17 @@ BENCHMARK(BM_CopyBitmapRect)->Apply(sizes);
 void BM_CopyRowsMemcpy(benchmark::State& state)
 {
     Rows r(state);
+    std::uint8_t* const firstDst = r.d();
+    const std::uint8_t* const firstSrc = r.s();
+    const std::ptrdiff_t stride = r.stride;
+    const std::size_t width = std::size_t(r.width);
+    const int height = r.height;
     for (auto _ : state)
     {
-        for (int y = 0; y < r.height; ++y)
-            std::memcpy(r.d() + std::size_t(y) * r.stride, r.s() + std::size_t(y) * r.stride,
-                        std::size_t(r.width));
+        std::uint8_t* d = firstDst;
+        const std::uint8_t* s = firstSrc;
+        for (int y = 0; y < height; ++y, d += stride, s += stride)
+            std::memcpy(d, s, width);
         benchmark::ClobberMemory();
     }
     r.count(state);

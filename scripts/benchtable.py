@@ -116,6 +116,9 @@ def main(argv):
         print("  ".join(str(c).ljust(w) for c, w in zip(row, widths)).rstrip())
     for m in missing:
         print(f"(not measured: {m})")
+    goals = [r for r in rows if r[6] != "-"]
+    shortfalls = [r for r in goals if r[6] == "MISSED"]
+    print(f"{len(shortfalls)} of {len(goals)} goals missed")
     return 0
 
 

@@ -35,20 +35,35 @@ struct DrawArea
     bool empty; // clipping to nothing: nothing is drawn
 };
 
-DrawArea drawAreaOf(GFXSurface* surface)
-{
-    DrawArea area{};
-    surface->getExtent(&area.rect);
-    area.clips = (surface->getFlags() & GFX_SURF_CLIP) != 0;
-    area.empty = area.clips ? !intersectRect(&area.rect, surface->getClipRect())
-                            : area.rect.topLeft.x > area.rect.bottomRight.x ||
-                                  area.rect.topLeft.y > area.rect.bottomRight.y;
-    return area;
-}
-
 bool rectEmpty(const IntRect& r)
 {
     return r.topLeft.x > r.bottomRight.x || r.topLeft.y > r.bottomRight.y;
+}
+
+// Every entry starts here, so it is worked out in line (a call and a struct handed back
+// through memory cost a small draw more than the work): the extent, cut to the clip rectangle.
+[[gnu::always_inline]] inline DrawArea drawAreaOf(GFXSurface* surface)
+{
+    DrawArea area{};
+    area.rect.set(0, 0, surface->getWidth() - 1, surface->getHeight() - 1);
+    area.clips = (surface->getFlags() & GFX_SURF_CLIP) != 0;
+    if (area.clips)
+    {
+        const IntRect& clip = *surface->getClipRect();
+        area.rect.topLeft.x = std::max(area.rect.topLeft.x, clip.topLeft.x);
+        area.rect.topLeft.y = std::max(area.rect.topLeft.y, clip.topLeft.y);
+        area.rect.bottomRight.x = std::min(area.rect.bottomRight.x, clip.bottomRight.x);
+        area.rect.bottomRight.y = std::min(area.rect.bottomRight.y, clip.bottomRight.y);
+    }
+    area.empty = rectEmpty(area.rect);
+    return area;
+}
+
+// a lies within b (and holds at least one pixel): clipping a to b changes nothing.
+bool rectWithin(const IntRect& a, const IntRect& b)
+{
+    return !rectEmpty(a) && a.topLeft.x >= b.topLeft.x && a.topLeft.y >= b.topLeft.y &&
+           a.bottomRight.x <= b.bottomRight.x && a.bottomRight.y <= b.bottomRight.y;
 }
 
 // A primitive that would need clipping on a surface that does not clip writes outside it:
@@ -72,6 +87,9 @@ bool clipSubRect(GFXSurface* surface, const GFXBitmap* bitmap, const IntPoint2* 
     dst.set(at->x, at->y, at->x + (src->bottomRight.x - src->topLeft.x),
             at->y + (src->bottomRight.y - src->topLeft.y));
     const IntRect bitmapBounds(0, 0, bitmap->width - 1, bitmap->height - 1);
+    // The usual draw, from within the bitmap to within the area, has nothing to clip.
+    if (rectWithin(*src, bitmapBounds) && rectWithin(dst, area.rect))
+        return true;
     const IntRect limit = area.clips ? area.rect : dst;
     if (!clipBitmapRects(src, &bitmapBounds, &dst, &limit))
         return false;
@@ -417,10 +435,10 @@ void GFXDrawRect2d_f(GFXSurface* surface, const IntRect* rect, int color)
     if (area.empty)
         return;
     IntRect r = *rect;
-    if (area.clips && !intersectRect(&r, &area.rect))
+    if (area.clips && !rectWithin(r, area.rect) && !intersectRect(&r, &area.rect))
         return;
     *surface->getLastRect() = r;
-    if (!rectInRect(&r, &area.rect))
+    if (!rectWithin(r, area.rect))
     {
         AssertLog::log(ASSERT_WARNING, __FILE__, __LINE__,
                        "GFXDrawRect2d_f: Invalid post-clip rectangle.");

@@ -12,6 +12,8 @@
 #include "g_pal.h"
 #include "g_surfac.h"
 #include "m_int32.h"
+#include "polyclip.h"
+#include "rasterize.h"
 
 // ---- GFXDrawPoly ----
 
@@ -84,7 +86,8 @@ void clampHazes(GFXPoly* poly, const GFXPalette* pal)
 }
 
 // The polygon cut to the clip rectangle, or the private copy on a surface that does not
-// clip; null when a clip stage is missing.
+// clip; null when a clip stage is missing. A polygon that lies inside the rectangle, as most
+// do, is cut nowhere: it skips the two stages.
 GFXPoly* clipPolygon(GFXSurface* surface, const GFXPoly* poly)
 {
     if (!(surface->getFlags() & GFX_SURF_CLIP))
@@ -95,7 +98,26 @@ GFXPoly* clipPolygon(GFXSurface* surface, const GFXPoly* poly)
     if (!gfxPolyStages.clipPolyX || !gfxPolyStages.clipPolyY)
         return nullptr;
     const IntRect* clip = surface->getClipRect();
+    if (gfxPolyStages.clipPolyInside)
+        if (GFXPoly* inside = gfxPolyStages.clipPolyInside(poly, clip))
+            return inside;
     return gfxPolyStages.clipPolyY(gfxPolyStages.clipPolyX(poly, clip), clip);
+}
+
+// Whether the list is known to lie on the surface without walking it: the library's own clip
+// stages and rasterizers keep every span inside a clip rectangle, here one on the surface.
+// Stages put in their place (tests do) promise nothing, and neither does an unclipped draw.
+bool clippedOnSurface(GFXSurface* surface)
+{
+    const GFXPolyStages& s = gfxPolyStages;
+    if (!(surface->getFlags() & GFX_SURF_CLIP) || s.clipPolyX != clipPolyX ||
+        s.clipPolyY != clipPolyY || (s.clipPolyInside && s.clipPolyInside != clipPolyInside) ||
+        s.polyTriRasterize != polyTriRasterize || s.polyLinearRasterize != polyLinearRasterize ||
+        s.polyRasterize != polyRasterize)
+        return false;
+    const IntRect* c = surface->getClipRect();
+    return c->topLeft.x >= 0 && c->topLeft.y >= 0 && c->bottomRight.x < surface->getWidth() &&
+           c->bottomRight.y < surface->getHeight();
 }
 
 // A buffer flag is set only while its buffer is attached (GFXSurface), so the flags decide.
@@ -245,9 +267,10 @@ bool clipRasters(GFXRasterList* list, const GFXSurface* surface, const GFXPoly* 
 // shade map. A list that fails is dumped to "raster.log" and not drawn: its renderer would
 // write outside the surface or read before the shade map.
 bool listAccepted(const GFXSurface* surface, const GFXRasterList* list, const GFXPoly* poly,
-                  const GFXPoly* clipped, const Dispatch& d)
+                  const GFXPoly* clipped, const Dispatch& d, bool onSurface)
 {
-    if (listOnSurface(surface, list) && (d.f != GFX_HAZE_SCALER || rasterListHazeValid(list, 0)))
+    if ((onSurface || listOnSurface(surface, list)) &&
+        (d.f != GFX_HAZE_SCALER || rasterListHazeValid(list, 0)))
         return true;
     AssertLog::log(ASSERT_WARNING, __FILE__, __LINE__,
                    "GFXDrawPoly: invalid raster list - see raster.log.");
@@ -313,7 +336,8 @@ void GFXDrawPoly(GFXSurface* surface, GFXPoly* poly)
     const int shadeMax = pal ? pal->getShadeMax() : 0;
     if (!rasterize(list, clipped, poly, zBuffer != nullptr, shadeMax, d))
         return;
-    if (!clipRasters(list, surface, poly, coverageOf(surface), zBuffer, d))
+    GFXCoverageBuffer* coverage = coverageOf(surface);
+    if (!clipRasters(list, surface, poly, coverage, zBuffer, d))
         return;
     const GFXRenderer renderer = rendererTable[static_cast<std::size_t>(d.e)];
     if (!renderer)
@@ -321,7 +345,9 @@ void GFXDrawPoly(GFXSurface* surface, GFXPoly* poly)
         AssertLog::log(ASSERT_FATAL, __FILE__, __LINE__, "Invalid flags - no renderer present.");
         return;
     }
-    if (!listAccepted(surface, list, poly, clipped, d))
+    // The coverage and depth clippers and the scaler after them are not part of that promise.
+    const bool onSurface = !coverage && !zBuffer && clippedOnSurface(surface);
+    if (!listAccepted(surface, list, poly, clipped, d, onSurface))
         return;
     renderer(address, stride, list);
 }

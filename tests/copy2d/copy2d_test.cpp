@@ -1,7 +1,7 @@
 // The 2D copiers and fills: every one over row alignments 0-3 and lengths 1-12 on a guarded
-// surface, against a per-pixel reference with an asymmetric translucency table; the flip, the
-// stretch steps, clipped stretches as slices of the unclipped ones, and the leftward stretch
-// along a raster list.
+// surface, against a per-pixel reference with an asymmetric translucency table; transparent
+// runs of every length 0-40 at every alignment; the flip, the stretch steps, clipped
+// stretches as slices of the unclipped ones, and the leftward stretch along a raster list.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -246,25 +246,59 @@ TEST(Copy2d, FlipInXCopiesEachRowReversed)
     }
 }
 
-// Rows long enough for the grouped path, at every offset, with zeros scattered through
-// groups and tails.
-TEST(Copy2d, LongTransparentRowsKeepTheDestinationUnderZeros)
+// Source rows for the transparent run: words of 8 that are all zeros, none, or mixed, so that
+// the 16-pixel groups and the 8-pixel tail words take each of their ways.
+std::vector<std::uint8_t> transparentRunSource(int pattern)
 {
-    for (int len = 15; len <= 40; ++len)
-        for (int offset = 0; offset < 4; ++offset)
+    std::vector<std::uint8_t> src(64);
+    for (int i = 0; i < 64; ++i)
+    {
+        const int word = i / 8;
+        switch (pattern)
         {
-            std::vector<std::uint8_t> src(64), dst(64), want(64);
-            for (int i = 0; i < 64; ++i)
-            {
-                src[i] = (i * 5 + len) % 7 == 0 ? 0 : std::uint8_t(100 + i);
-                dst[i] = want[i] = std::uint8_t(i);
-            }
-            for (int i = 0; i < len; ++i)
-                if (src[i] != 0)
-                    want[offset + i] = src[i];
-            copyBitmapRectTransparent(dst.data() + offset, src.data(), len, 1, 0, 0, 0);
-            ASSERT_EQ(dst, want) << "len " << len << " offset " << offset;
+        case 0: // scattered zeros
+            src[i] = (i * 5 + 3) % 7 == 0 ? 0 : std::uint8_t(100 + i);
+            break;
+        case 1: // whole words of zeros between whole words of colours
+            src[i] = (word + i / 4) % 3 == 0 ? 0 : std::uint8_t(0x80 + i);
+            break;
+        default: // one zero per word, at a position that moves, and bytes with bit 7 set
+            src[i] = i % 8 == word % 8 ? 0 : std::uint8_t(i % 2 ? 0x80 : 0x01);
+            break;
         }
+    }
+    return src;
+}
+
+// Runs of every length 0-40 at every destination alignment of a 16-byte group and source
+// offsets that differ from it, on a guarded row, against the plain rule byte by byte.
+TEST(Copy2d, TransparentRunsOfEveryLengthAndAlignmentMatchThePlainRule)
+{
+    constexpr int kWidth = 64;
+    for (int pattern = 0; pattern < 3; ++pattern)
+    {
+        const std::vector<std::uint8_t> src = transparentRunSource(pattern);
+        for (int len = 0; len <= 40; ++len)
+            for (int align = 0; align < 16; ++align)
+                for (int srcOffset : {0, 1, 7})
+                {
+                    GuardedSurface g(kWidth, 1);
+                    g.lockSurface();
+                    std::uint8_t* row = g.getAddress();
+                    for (int x = 0; x < kWidth; ++x)
+                        row[x] = std::uint8_t(x * 3 + 1);
+                    std::vector<std::uint8_t> want(row, row + kWidth);
+                    for (int i = 0; i < len; ++i)
+                        if (src[srcOffset + i] != 0)
+                            want[align + i] = src[srcOffset + i];
+                    copyBitmapRectTransparent(row + align, src.data() + srcOffset, len, 1, 0, 0, 0);
+                    const std::vector<std::uint8_t> got(row, row + kWidth);
+                    ASSERT_TRUE(g.guardsIntact())
+                        << "len " << len << " align " << align << " pattern " << pattern;
+                    ASSERT_EQ(got, want) << "len " << len << " align " << align << " source offset "
+                                         << srcOffset << " pattern " << pattern;
+                }
+    }
 }
 
 TEST(Copy2d, AllZeroBitmapTransparentLeavesTranslucentTranslates)

@@ -21,6 +21,7 @@
 #include "g_zbuf.h"
 #include "guardedsurface.h"
 #include "p_draw.h"
+#include "polyclip.h"
 
 namespace
 {
@@ -158,9 +159,10 @@ void spyZClipLinear(GFXRasterList*, GFXZBuffer*)
     note("zclip linear");
 }
 
-const GFXPolyStages sfSpyStages = {spyClipX,    spyClipY,   spyCoverageTest, spyGradients,
-                                   spyTri,      spyLinear,  spyPoly,         spyFixed,
-                                   spyCoverage, spyConsume, spyZClip,        spyZClipLinear};
+// No shortcut past the clip spies: every clipped draw shows both stages in the trace.
+const GFXPolyStages sfSpyStages = {
+    spyClipX, spyClipY,    spyCoverageTest, spyGradients, spyTri,         spyLinear, spyPoly,
+    spyFixed, spyCoverage, spyConsume,      spyZClip,     spyZClipLinear, nullptr};
 
 // ---- Spy scalers and renderers, one per table index ----
 
@@ -1129,6 +1131,196 @@ TEST(PolyTables, ScalerTableHoldsEachScalerAtItsIndices)
     // Perspective without texture has no scaler.
     for (int f : {4, 5, 12, 13, 20, 21, 28, 29})
         EXPECT_EQ(table[f], nullptr) << f;
+}
+
+// ---- The library's own stages: the shortcut past the clip stages ----
+
+// GFXDrawPoly with the library's stages, renderers and scalers on a guarded surface whose
+// clip rectangle lies inside it, with a shade map and a texture whose bytes all differ.
+class PolyDrawLibrary : public ::testing::Test
+{
+public:
+    static constexpr int kWidth = 40, kHeight = 34;
+
+    PolyDrawLibrary() : surface(kWidth, kHeight)
+    {
+        savedStages = gfxPolyStages;
+        savedRenderers = rendererTable;
+        savedScalers = scalerTable;
+        gfxPolyStages = libraryStages();
+        rendererTable = rendererTableOf(mergeSets(gfxAffineRenderers, gfxPerspRenderers));
+        scalerTable = scalerTableOf(gfxScalers);
+        EXPECT_TRUE(GFXSurface::createRasterList(3000));
+        shadeRows.resize(std::size_t{4} << (kShadeShift + 8));
+        for (std::size_t i = 0; i < shadeRows.size(); ++i)
+            shadeRows[i] = static_cast<std::uint8_t>(i * 7 + (i >> 8) * 13 + 1);
+        palette.shadeShift = kShadeShift;
+        palette.hazeShift = kHazeShift;
+        palette.shadeMap = shadeRows.data();
+        surface.attachPalette(&palette);
+        texels.resize(256 * 256);
+        for (int v = 0; v < 256; ++v)
+            for (int u = 0; u < 256; ++u)
+                texels[v * 256 + u] = (u + v) % 5 == 0 ? 0 : std::uint8_t(u * 3 + v * 5 + 1);
+        texture.width = 256;
+        texture.height = 256;
+        texture.stride = 256;
+        texture.bitDepth = 8;
+        texture.bits = texels.data();
+        surface.setClipRect(&kClip);
+        surface.lock();
+    }
+    ~PolyDrawLibrary() override
+    {
+        surface.unlock();
+        GFXSurface::deleteRasterList();
+        palette.shadeMap = nullptr;
+        texture.bits = nullptr;
+        gfxPolyStages = savedStages;
+        rendererTable = savedRenderers;
+        scalerTable = savedScalers;
+    }
+
+    static GFXPolyStages libraryStages()
+    {
+        return mergeStages(mergeStages(gfxClipStages, gfxRasterizerStages),
+                           mergeStages(gfxLinearWalkStages, gfxDepthClipStages));
+    }
+
+    // The surface's bytes, guards included, after drawing the polygon on a cleared surface.
+    std::vector<std::uint8_t> drawn(Polygon& p, int flags)
+    {
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                *surface.getAddress(x, y) = std::uint8_t(x + y * kWidth);
+        p.poly.flags = flags;
+        GFXDrawPoly(&surface, &p.poly);
+        std::vector<std::uint8_t> bytes;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < surface.getStride(); ++x)
+                bytes.push_back(surface.at(x, y));
+        return bytes;
+    }
+
+    static inline const IntRect kClip{6, 5, 33, 28};
+    TempDir folder{TempDir::Enter::Yes, TempDir::AssertLogHere::Yes};
+    GuardedSurface surface;
+    GFXPalette palette;
+    std::vector<std::uint8_t> shadeRows;
+    std::vector<std::uint8_t> texels;
+    GFXBitmap texture;
+
+private:
+    GFXPolyStages savedStages;
+    GFXRendererTable savedRenderers;
+    GFXScalerTable savedScalers;
+};
+
+// A polygon with one vertex just inside, on, or just across an edge of the clip rectangle
+// (or a corner) gives the same bytes with the shortcut as through both clip stages, and takes
+// the shortcut only when every vertex lies strictly inside.
+TEST_F(PolyDrawLibrary, ShortcutPastTheClipStagesGivesTheStagesBytes)
+{
+    enum Edge
+    {
+        LEFT,
+        RIGHT,
+        TOP,
+        BOTTOM
+    };
+    const int x0 = kClip.topLeft.x, y0 = kClip.topLeft.y;
+    const int x1 = kClip.bottomRight.x, y1 = kClip.bottomRight.y;
+    struct Shape
+    {
+        const char* name;
+        std::vector<std::pair<int, int>> at;
+        int moved[4]; // the vertex that moves to each edge
+    };
+    const Shape shapes[] = {
+        {"triangle", {{20, 8}, {30, 20}, {10, 24}}, {2, 1, 0, 2}},
+        {"quad", {{12, 8}, {28, 10}, {30, 24}, {10, 22}}, {3, 2, 0, 2}},
+    };
+    struct Place
+    {
+        const char* name;
+        int step; // from inside to across, in the edge's own direction
+        bool inside;
+    };
+    const Place places[] = {{"just inside", 0, true}, {"on", 1, false}, {"just across", 2, false}};
+    const int flagSets[] = {0,
+                            GFX_POLY_SHADE,
+                            GFX_POLY_TEXTURE,
+                            GFX_POLY_TEXTURE | GFX_POLY_SHADE,
+                            GFX_POLY_TEXTURE | GFX_POLY_CONSTSHADE,
+                            GFX_POLY_TEXTURE | GFX_POLY_TRANSPARENT,
+                            GFX_POLY_TEXTURE | GFX_POLY_PERSPECTIVE,
+                            GFX_POLY_HAZE};
+    for (const Shape& shape : shapes)
+        for (int edge = LEFT; edge <= BOTTOM + 1; ++edge) // BOTTOM + 1: the top-left corner
+            for (const Place& place : places)
+                for (int flags : flagSets)
+                {
+                    Polygon p(static_cast<int>(shape.at.size()), flags, &texture);
+                    for (std::size_t i = 0; i < shape.at.size(); ++i)
+                    {
+                        p.vertexRecords[i].x = shape.at[i].first;
+                        p.vertexRecords[i].y = shape.at[i].second;
+                        p.texRecords[i] = FloatPoint2(float(i * 40 + 3), float(i * 17 + 60));
+                        p.shades[i] = std::int32_t(i) * 0x5000 + 0x1000;
+                        p.hazes[i] = std::int32_t(i) * 0x9000 + 0x4000;
+                    }
+                    GFXVertex& v = p.vertexRecords[shape.moved[edge % 4]];
+                    switch (edge)
+                    {
+                    case LEFT:
+                        v.x = x0 + 1 - place.step;
+                        break;
+                    case RIGHT:
+                        v.x = x1 + place.step;
+                        break;
+                    case TOP:
+                        v.y = y0 + 1 - place.step;
+                        break;
+                    case BOTTOM:
+                        v.y = y1 + place.step;
+                        break;
+                    default: // the top vertex into the corner
+                    {
+                        GFXVertex& corner = p.vertexRecords[shape.moved[TOP]];
+                        corner.x = x0 + 1 - place.step;
+                        corner.y = y0 + 1 - place.step;
+                    }
+                    }
+                    const std::string what = std::string(shape.name) + " edge " +
+                                             std::to_string(edge) + " " + place.name + " flags " +
+                                             std::to_string(flags);
+                    p.poly.flags = flags;
+                    EXPECT_EQ(clipPolyInside(&p.poly, &kClip) != nullptr, place.inside) << what;
+
+                    const std::vector<std::uint8_t> shortcut = drawn(p, flags);
+                    gfxPolyStages.clipPolyInside = nullptr;
+                    const std::vector<std::uint8_t> staged = drawn(p, flags);
+                    gfxPolyStages = libraryStages();
+                    ASSERT_TRUE(surface.guardsIntact()) << what;
+                    ASSERT_EQ(shortcut, staged) << what;
+                }
+    EXPECT_EQ(folder.assertLog().find("invalid raster list"), std::string::npos);
+}
+
+// Only a clip rectangle on the surface vouches for the list: with one that reaches past the
+// surface the finished list is still checked, and refused.
+TEST_F(PolyDrawLibrary, ClipRectangleBeyondTheSurfaceLeavesTheListChecked)
+{
+    const IntRect wide(0, 0, kWidth + 20, kHeight - 1);
+    surface.setClipRect(&wide);
+    Polygon p(3, GFX_POLY_TEXTURE, &texture);
+    p.vertexRecords[0].set(30, 4, 0, 1.0f);
+    p.vertexRecords[1].set(kWidth + 10, 20, 0, 1.0f);
+    p.vertexRecords[2].set(20, 24, 0, 1.0f);
+    drawn(p, GFX_POLY_TEXTURE);
+    EXPECT_TRUE(surface.guardsIntact());
+    EXPECT_NE(folder.assertLog().find("GFXDrawPoly: invalid raster list - see raster.log."),
+              std::string::npos);
 }
 
 } // namespace

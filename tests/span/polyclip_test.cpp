@@ -1,5 +1,6 @@
 // The clip stages: where they cut, how they interpolate and round, what passes by pointer,
-// and their 16-vertex limit; the gradient set-up of the linear path.
+// the shortcut past both for a polygon inside, and their 16-vertex limit; the gradient set-up
+// of the linear path.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -113,33 +114,77 @@ TEST(ClipPoly, KeptVerticesPassByPointerAndCutPointsAreTheStagesOwn)
             EXPECT_NE(out->vertices[i], own);
 }
 
+// Through both stages, or past them with clipPolyInside: the same record.
 TEST(ClipPoly, PolygonInsideBothStripsKeepsItsPointersAndCopiesItsValues)
 {
-    std::vector<TestVertex> v = {{10, 10}, {60, 20}, {30, 70}};
-    for (int i = 0; i < 3; ++i)
+    using Route = const GFXPoly* (*)(const GFXPoly*);
+    const std::pair<const char*, Route> routes[] = {
+        {"both stages",
+         [](const GFXPoly* in) -> const GFXPoly*
+         { return clipPolyY(clipPolyX(in, &kRect), &kRect); }},
+        {"clipPolyInside",
+         [](const GFXPoly* in) -> const GFXPoly* { return clipPolyInside(in, &kRect); }},
+    };
+    const Points shapes[] = {{{10, 10}, {60, 20}, {30, 70}},
+                             {{10, 10}, {60, 20}, {55, 70}, {5, 60}},
+                             {{30, 1}, {99, 20}, {80, 99}, {20, 90}, {1, 40}}};
+    for (const auto& [name, route] : routes)
+        for (const Points& shape : shapes)
+        {
+            const int n = static_cast<int>(shape.size());
+            std::vector<TestVertex> v = at(shape);
+            for (int i = 0; i < n; ++i)
+            {
+                v[i].shade = 0x1000 * (i + 1);
+                v[i].haze = 0x20000 + i;
+            }
+            const int flags = GFX_POLY_TEXTURE | GFX_POLY_SHADE | GFX_POLY_HAZE;
+            TestPoly p(v, flags);
+            GFXBitmap bitmap;
+            GFXBitmap* texture = &bitmap;
+            p.poly.texture = texture;
+            const GFXPoly* out = route(&p.poly);
+            ASSERT_NE(out, nullptr) << name << " " << n;
+            ASSERT_EQ(out->vertexCount, n) << name;
+            EXPECT_EQ(out->flags, flags) << name;
+            EXPECT_EQ(out->texture, texture) << name;
+            EXPECT_NE(out->shades, p.shades.data()) << name;
+            EXPECT_NE(out->hazes, p.hazes.data()) << name;
+            // Each stage puts the last vertex first.
+            for (int i = 0; i < n; ++i)
+            {
+                const int source = (i + n - 2) % n;
+                EXPECT_EQ(out->vertices[i], p.vertexPointers[source]) << name << " " << i;
+                EXPECT_EQ(out->texCoords[i], p.texPointers[source]) << name << " " << i;
+                EXPECT_EQ(out->shades[i], v[source].shade) << name << " " << i;
+                EXPECT_EQ(out->hazes[i], v[source].haze) << name << " " << i;
+            }
+        }
+}
+
+// A vertex on an edge is cut by its stage (it counts as outside), so clipPolyInside leaves
+// every polygon that touches or crosses an edge to the stages.
+TEST(ClipPoly, InsideShortcutRefusesVerticesOnOrAcrossAnEdge)
+{
+    const Points inside = {{50, 10}, {90, 50}, {10, 60}};
+    struct Case
     {
-        v[i].shade = 0x1000 * (i + 1);
-        v[i].haze = 0x20000 + i;
-    }
-    const int flags = GFX_POLY_TEXTURE | GFX_POLY_SHADE | GFX_POLY_HAZE;
-    TestPoly p(v, flags);
-    GFXBitmap bitmap;
-    GFXBitmap* texture = &bitmap;
-    p.poly.texture = texture;
-    const GFXPoly* out = clipPolyY(clipPolyX(&p.poly, &kRect), &kRect);
-    ASSERT_EQ(out->vertexCount, 3);
-    EXPECT_EQ(out->flags, flags);
-    EXPECT_EQ(out->texture, texture);
-    EXPECT_NE(out->shades, p.shades.data());
-    EXPECT_NE(out->hazes, p.hazes.data());
-    // Each stage puts the last vertex first.
-    for (int i = 0; i < 3; ++i)
+        int vertex;
+        int x, y;
+        bool taken;
+    };
+    const Case cases[] = {
+        {2, 1, 60, true},  {2, 0, 60, false},   {2, -1, 60, false},  // left
+        {1, 99, 50, true}, {1, 100, 50, false}, {1, 101, 50, false}, // right, one past x1
+        {0, 50, 1, true},  {0, 50, 0, false},   {0, 50, -1, false},  // top
+        {2, 10, 99, true}, {2, 10, 100, false}, {2, 10, 101, false}, // bottom, one past y1
+    };
+    for (const Case& c : cases)
     {
-        const int source = (i + 1) % 3;
-        EXPECT_EQ(out->vertices[i], p.vertexPointers[source]);
-        EXPECT_EQ(out->texCoords[i], p.texPointers[source]);
-        EXPECT_EQ(out->shades[i], v[source].shade);
-        EXPECT_EQ(out->hazes[i], v[source].haze);
+        Points shape = inside;
+        shape[c.vertex] = {c.x, c.y};
+        TestPoly p(at(shape), 0);
+        EXPECT_EQ(clipPolyInside(&p.poly, &kRect) != nullptr, c.taken) << c.x << "," << c.y;
     }
 }
 

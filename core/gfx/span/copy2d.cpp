@@ -58,9 +58,18 @@ Translucent translucentEntry(GFXSpanCode<TableConstants>& code, const std::uint8
     return Translucent{k.table};
 }
 
+// 0xFF in every byte of the word whose byte in v is not 0, else 0x00. Exact per byte: the low
+// seven bits plus 0x7F reach bit 7 without carrying into the next byte.
+std::uint64_t nonZeroBytes(std::uint64_t v)
+{
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+    const std::uint64_t high = (((v & low7) + low7) | v) & ~low7;
+    return (high >> 7) * 0xFF;
+}
+
 // A forward transparent run in groups of 16 pixels: each destination group is read once and
-// keeps the bytes whose source is 0, then the rest one by one.
-void copyTransparentForward(std::uint8_t* d, const std::uint8_t* s, std::int32_t count)
+// keeps the bytes whose source is 0; of the 0-15 left, a word of 8, then the last 0-7 pixels.
+inline void copyTransparentForward(std::uint8_t* d, const std::uint8_t* s, std::int32_t count)
 {
     using Group = std::uint8_t __attribute__((vector_size(16)));
     std::int32_t i = 0;
@@ -73,6 +82,23 @@ void copyTransparentForward(std::uint8_t* d, const std::uint8_t* s, std::int32_t
         const Group keep = reinterpret_cast<Group>(src == 0); // 0xFF where the source is 0
         dst = (dst & keep) | (src & ~keep);
         std::memcpy(d + i, &dst, sizeof dst);
+    }
+    if (i + 8 <= count)
+    {
+        std::uint64_t src;
+        std::memcpy(&src, s + i, sizeof src);
+        const std::uint64_t take = nonZeroBytes(src);
+        if (take != 0) // all transparent: the destination is not touched
+        {
+            if (take != ~std::uint64_t{0})
+            {
+                std::uint64_t dst;
+                std::memcpy(&dst, d + i, sizeof dst);
+                src = (dst & ~take) | (src & take);
+            }
+            std::memcpy(d + i, &src, sizeof src);
+        }
+        i += 8;
     }
     for (; i < count; ++i)
         if (s[i] != 0)
@@ -112,6 +138,17 @@ void copyRect(const Rule& rule, std::uint8_t* dst, const std::uint8_t* src, std:
             for (std::int32_t y = 0; y < rows; ++y)
             {
                 std::memcpy(dst, src, std::size_t(cols));
+                src += std::ptrdiff_t(cols) + srcSkip;
+                dst += std::ptrdiff_t(cols) + dstSkip;
+            }
+            return;
+        }
+    if constexpr (Rule::forwardCopiesSelect)
+        if (step == 1)
+        {
+            for (std::int32_t y = 0; y < rows; ++y)
+            {
+                copyTransparentForward(dst, src, cols);
                 src += std::ptrdiff_t(cols) + srcSkip;
                 dst += std::ptrdiff_t(cols) + dstSkip;
             }

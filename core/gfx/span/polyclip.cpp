@@ -118,24 +118,22 @@ bool whollyInside(const GFXPoly* in, const Strip& strip)
     return true;
 }
 
-// The stage's output when nothing is cut: each edge yields its start, so the last vertex
-// comes first.
-GFXPoly* keepAll(ClipStage& st, const GFXPoly* in)
+// The output when nothing is cut, after `turns` stages: each stage's edges yield their starts,
+// so each stage puts the last vertex first.
+GFXPoly* keepAll(ClipStage& st, const GFXPoly* in, std::int32_t turns)
 {
     const std::int32_t n = in->vertexCount;
-    const std::int32_t flags = in->flags;
-    const auto rotate = [n](auto* to, const auto* from)
+    // One loop over every array: a polygon has a handful of vertices, and a loop per array
+    // costs more in its set-up than in its copies.
+    std::int32_t j = n - turns;
+    while (j < 0 && n > 0)
+        j += n;
+    for (std::int32_t i = 0; i < n; ++i, ++j)
     {
-        for (std::int32_t i = 0; i < n; ++i)
-            to[i] = from[i == 0 ? n - 1 : i - 1];
-    };
-    rotate(st.vertices.data(), in->vertices);
-    if (flags & GFX_POLY_TEXTURE)
-        rotate(st.texCoords.data(), in->texCoords);
-    if (flags & GFX_POLY_SHADE)
-        rotate(st.shades.data(), in->shades);
-    if (flags & GFX_POLY_HAZE)
-        rotate(st.hazes.data(), in->hazes);
+        if (j >= n)
+            j -= n;
+        keepVertex(st, i, in, j);
+    }
     return finish(st, in, n);
 }
 
@@ -143,7 +141,7 @@ GFXPoly* clipStage(ClipStage& st, const GFXPoly* in, const Strip& strip)
 {
     const std::int32_t n = in->vertexCount;
     if (n <= STAGE_VERTICES && whollyInside(in, strip))
-        return keepAll(st, in);
+        return keepAll(st, in, 1);
     int count = 0;
     for (std::int32_t i = 0; i < n; ++i)
     {
@@ -216,6 +214,23 @@ GFXPoly* clipPolyY(const GFXPoly* input, const IntRect* clip)
     const Strip strip{&IntPoint2::y, clip->topLeft.y, std::int64_t{clip->bottomRight.y} + 1,
                       "clipPolyY"};
     return clipStage(sfStageY, input, strip);
+}
+
+GFXPoly* clipPolyInside(const GFXPoly* input, const IntRect* clip)
+{
+    const std::int32_t n = input->vertexCount;
+    if (n > STAGE_VERTICES)
+        return nullptr;
+    // The strips of both stages: inside strictly, as the stages test.
+    const std::int32_t x0 = clip->topLeft.x, x1 = clip->bottomRight.x;
+    const std::int32_t y0 = clip->topLeft.y, y1 = clip->bottomRight.y;
+    for (std::int32_t i = 0; i < n; ++i)
+    {
+        const GFXVertex& v = *input->vertices[i];
+        if (!(v.x > x0 && v.x <= x1 && v.y > y0 && v.y <= y1))
+            return nullptr;
+    }
+    return keepAll(sfStageY, input, 2);
 }
 
 // ---- The gradients ----
@@ -309,4 +324,5 @@ constinit const GFXPolyStages gfxClipStages = {
     .coverageClipConsume = nullptr,
     .zBufferClip = nullptr,
     .zBufferClipLinear = nullptr,
+    .clipPolyInside = clipPolyInside,
 };

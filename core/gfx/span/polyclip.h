@@ -13,6 +13,11 @@
 GFXPoly* clipPolyX(const GFXPoly* input, const IntRect* clip);
 GFXPoly* clipPolyY(const GFXPoly* input, const IntRect* clip);
 
+// For a polygon whose every vertex lies strictly inside both strips (clip.x0 < x <= clip.x1,
+// clip.y0 < y <= clip.y1), where neither stage cuts: the y stage's polygon as the two stages
+// would leave it, without running them. Null otherwise.
+GFXPoly* clipPolyInside(const GFXPoly* input, const IntRect* clip);
+
 // The header's su, sv, sw, ss and sz from vertices 0, 1 and 2, for the attributes the
 // polygon has; all zero when the three are collinear.
 void computeGradients(const GFXPoly* poly, GFXRasterList* list);

@@ -563,4 +563,5 @@ constinit const GFXPolyStages gfxRasterizerStages = {
     .coverageClipConsume = nullptr,
     .zBufferClip = nullptr,
     .zBufferClipLinear = nullptr,
+    .clipPolyInside = nullptr,
 };

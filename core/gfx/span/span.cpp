@@ -126,6 +126,7 @@ GFXPolyStages mergeStages(const GFXPolyStages& a, const GFXPolyStages& b)
         pick(a.coverageClipConsume, b.coverageClipConsume),
         pick(a.zBufferClip, b.zBufferClip),
         pick(a.zBufferClipLinear, b.zBufferClipLinear),
+        pick(a.clipPolyInside, b.clipPolyInside),
     };
 }
 

@@ -103,6 +103,9 @@ struct GFXPolyStages
     void (*zBufferClip)(GFXRasterList* list, GFXZBuffer* zBuffer);
     // The same with the header's depth step, for the linear path's rasters, which carry none.
     void (*zBufferClipLinear)(GFXRasterList* list, GFXZBuffer* zBuffer);
+    // The polygon exactly as clipPolyY(clipPolyX(input)) gives it when neither stage cuts an
+    // edge; null when a vertex lies on or outside an edge of clip, for the stages to cut.
+    GFXPoly* (*clipPolyInside)(const GFXPoly* input, const IntRect* clip);
 };
 
 // ---- What each span module names ----
