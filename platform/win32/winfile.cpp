@@ -2,25 +2,54 @@
 #include "win32.h"
 #include "winpath.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <map>
+#include <memory>
+#include <new>
 #include <string>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace
 {
 
+// Small reads are served from a buffer of the handle's own, filled by one system read: the
+// read stream refills its window 2048 bytes at a time, and a system call per refill costs more
+// than the copy. The bytes are served only while the file is provably unchanged since the fill
+// (see readAheadTrusted and readAheadCurrent); otherwise the handle reads from the file again.
+constexpr std::size_t READ_AHEAD_SIZE = 64 * 1024;
+// A change to a file shows in its timestamps only at their granularity: up to two seconds on
+// some file systems. A fill of a file modified more recently than that is not kept.
+constexpr std::int64_t READ_AHEAD_QUIET_NS = 2'000'000'000;
+
+struct ReadAhead
+{
+    bool allowed = false;          // see readAheadAllowed
+    std::unique_ptr<char[]> bytes; // READ_AHEAD_SIZE bytes once allocated
+    off_t start = 0;               // file offset of bytes[0]
+    off_t length = 0;              // valid bytes; 0 while nothing is buffered
+    // The file as it was when the buffer was filled; any difference drops the buffer.
+    off_t size = 0;
+    struct timespec modified = {};
+    struct timespec changed = {};
+};
+
 struct OpenFile
 {
     int fd;
     DWORD access;
-    // The file pointer as this layer last moved it, -1 when unknown: asking for the position
-    // (as the read stream does before every refill) then needs no system call.
+    // The file pointer as the caller sees it, -1 when unknown: asking for the position (as
+    // the read stream does before every refill) then needs no system call. While read-ahead
+    // bytes are buffered the descriptor's own offset is readAhead.start + readAhead.length.
     off_t position;
+    ReadAhead readAhead;
 };
 
 // Handles are keys into this table, never the descriptor itself: a closed handle stays
@@ -45,10 +74,12 @@ OpenFile* lookup(HANDLE handle)
     return &it->second;
 }
 
-HANDLE addHandle(int fd, DWORD access)
+HANDLE addHandle(int fd, DWORD access, bool readAhead)
 {
     nextHandle += 4;
-    handleTable()[nextHandle] = OpenFile{fd, access, 0};
+    OpenFile& open = handleTable()[nextHandle];
+    open = OpenFile{fd, access, 0, {}};
+    open.readAhead.allowed = readAhead;
     return reinterpret_cast<HANDLE>(nextHandle);
 }
 
@@ -98,6 +129,140 @@ int openFlags(DWORD access, DWORD disposition, bool* ok)
     }
 }
 
+std::int64_t nanoseconds(const struct timespec& t)
+{
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+bool sameTime(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Read-ahead is kept for regular files on local file systems, whose timestamps change with
+// every write: a network file system may be changed where this machine's stat does not see it.
+bool readAheadAllowed(int fd, const struct stat& st)
+{
+    if (!S_ISREG(st.st_mode))
+        return false;
+    struct statfs fs;
+    if (fstatfs(fd, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type))
+    {
+    case 0xEF53:     // ext2, ext3, ext4
+    case 0x01021994: // tmpfs
+    case 0x58465342: // xfs
+    case 0x9123683E: // btrfs
+    case 0xF2F52010: // f2fs
+    case 0x794C7630: // overlay
+        return true;
+    default:
+        return false;
+    }
+}
+
+// True while the file is as it was when the read-ahead was filled.
+bool readAheadCurrent(const OpenFile& open)
+{
+    struct stat st;
+    const ReadAhead& ahead = open.readAhead;
+    return fstat(open.fd, &st) == 0 && st.st_size == ahead.size &&
+           sameTime(st.st_mtim, ahead.modified) && sameTime(st.st_ctim, ahead.changed);
+}
+
+// Gives up the buffered bytes and moves the descriptor back to the caller's position.
+bool dropReadAhead(OpenFile& open)
+{
+    ReadAhead& ahead = open.readAhead;
+    if (ahead.length == 0)
+        return true;
+    const off_t descriptorAt = ahead.start + ahead.length;
+    ahead.length = 0;
+    if (descriptorAt == open.position)
+        return true;
+    if (lseek(open.fd, open.position, SEEK_SET) < 0)
+    {
+        setErrorFromErrno(errno);
+        open.position = -1;
+        return false;
+    }
+    return true;
+}
+
+// Moves up to `wanted` buffered bytes from the caller's position to `out`; returns how many.
+DWORD takeReadAhead(OpenFile& open, char* out, DWORD wanted)
+{
+    ReadAhead& ahead = open.readAhead;
+    const off_t offset = open.position - ahead.start;
+    const auto available = static_cast<std::uint64_t>(ahead.length - offset);
+    const DWORD n = static_cast<DWORD>(std::min<std::uint64_t>(available, wanted));
+    std::memcpy(out, ahead.bytes.get() + offset, n);
+    open.position += n;
+    if (open.position == ahead.start + ahead.length)
+        ahead.length = 0; // all taken: the descriptor stands at the caller's position again
+    return n;
+}
+
+// Reads from the descriptor until `wanted` bytes, the end of the file or a failure; returns
+// the count, with *error set to the errno of a failure (0 when none).
+DWORD readFully(int fd, char* out, std::size_t wanted, int* error)
+{
+    *error = 0;
+    std::size_t total = 0;
+    while (total < wanted)
+    {
+        const ssize_t got = ::read(fd, out + total, wanted - total);
+        if (got < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            *error = errno;
+            break;
+        }
+        if (got == 0)
+            break; // end of file
+        total += static_cast<std::size_t>(got);
+    }
+    return static_cast<DWORD>(total);
+}
+
+// Fills the read-ahead at the caller's position and serves `wanted` bytes of it. The fill is
+// kept for later reads only when the file had been quiet for longer than its timestamps'
+// granularity before the read began: then any later change shows as a new timestamp.
+BOOL readThroughReadAhead(OpenFile& open, char* out, DWORD wanted, DWORD* total)
+{
+    ReadAhead& ahead = open.readAhead;
+    struct timespec before;
+    clock_gettime(CLOCK_REALTIME_COARSE, &before);
+    int error = 0;
+    const DWORD got = readFully(open.fd, ahead.bytes.get(), READ_AHEAD_SIZE, &error);
+    struct stat st;
+    const bool quiet = error == 0 && fstat(open.fd, &st) == 0 &&
+                       nanoseconds(before) - nanoseconds(st.st_mtim) >= READ_AHEAD_QUIET_NS;
+    ahead.start = open.position;
+    ahead.length = got;
+    if (quiet)
+    {
+        ahead.size = st.st_size;
+        ahead.modified = st.st_mtim;
+        ahead.changed = st.st_ctim;
+    }
+    const DWORD served = takeReadAhead(open, out, wanted);
+    *total += served;
+    if (served == wanted)
+        error = 0; // the failure lies beyond the bytes the caller asked for
+    if (!quiet && !dropReadAhead(open))
+        return FALSE;
+    if (error != 0)
+    {
+        setErrorFromErrno(error);
+        open.position = -1;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 } // namespace
 
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD /*shareMode*/,
@@ -143,7 +308,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD /*shareMode*/,
     // As on the original, a disposition that may create reports whether the file was there.
     const bool mayCreate = disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
     SetLastError(mayCreate && existed ? ERROR_ALREADY_EXISTS : NO_ERROR);
-    return addHandle(fd, access);
+    return addHandle(fd, access, (access & GENERIC_READ) && readAheadAllowed(fd, st));
 }
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED /*overlapped*/)
@@ -165,27 +330,46 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPP
     }
     DWORD total = 0;
     char* at = static_cast<char*>(buffer);
-    while (total < toRead)
+    ReadAhead& ahead = open->readAhead;
+    if (ahead.length > 0 && toRead > 0)
     {
-        const ssize_t got = ::read(open->fd, at + total, toRead - total);
-        if (got < 0)
+        if (readAheadCurrent(*open))
+            total = takeReadAhead(*open, at, toRead);
+        else if (!dropReadAhead(*open))
+            return FALSE;
+    }
+    if (total == toRead)
+    {
+        if (read)
+            *read = total;
+        return TRUE;
+    }
+    const DWORD rest = toRead - total;
+    if (rest < READ_AHEAD_SIZE && ahead.allowed && open->position >= 0)
+    {
+        if (!ahead.bytes)
+            ahead.bytes.reset(new (std::nothrow) char[READ_AHEAD_SIZE]);
+        if (ahead.bytes)
         {
-            if (errno == EINTR)
-                continue;
-            setErrorFromErrno(errno);
-            open->position = -1;
+            const BOOL ok = readThroughReadAhead(*open, at + total, rest, &total);
             if (read)
                 *read = total;
-            return FALSE;
+            return ok;
         }
-        if (got == 0)
-            break; // end of file
-        total += static_cast<DWORD>(got);
     }
-    if (open->position >= 0)
-        open->position += total;
+    int error = 0;
+    const DWORD direct = readFully(open->fd, at + total, rest, &error);
+    total += direct;
     if (read)
         *read = total;
+    if (error != 0)
+    {
+        setErrorFromErrno(error);
+        open->position = -1;
+        return FALSE;
+    }
+    if (open->position >= 0)
+        open->position += direct;
     return TRUE;
 }
 
@@ -207,6 +391,9 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written,
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    // The write lands at the caller's position, and read-ahead bytes would miss it.
+    if (!dropReadAhead(*open))
+        return FALSE;
     DWORD total = 0;
     const char* at = static_cast<const char*>(buffer);
     while (total < toWrite)
@@ -250,7 +437,7 @@ DWORD SetFilePointer(HANDLE file, LONG distance, PLONG high, DWORD method)
     {
         off_t base = 0;
         if (method == FILE_CURRENT)
-            base = lseek(open->fd, 0, SEEK_CUR);
+            base = open->position >= 0 ? open->position : lseek(open->fd, 0, SEEK_CUR);
         else if (method == FILE_END)
         {
             struct stat st;
@@ -271,14 +458,22 @@ DWORD SetFilePointer(HANDLE file, LONG distance, PLONG high, DWORD method)
             SetLastError(ERROR_NEGATIVE_SEEK);
             return INVALID_SET_FILE_POINTER;
         }
-        at = lseek(open->fd, static_cast<off_t>(base + offset), SEEK_SET);
-        if (at < 0)
+        at = static_cast<off_t>(base + offset);
+        ReadAhead& ahead = open->readAhead;
+        if (ahead.length > 0 && ahead.start <= at && at < ahead.start + ahead.length)
+            open->position = at; // inside the read-ahead: the descriptor stays behind it
+        else
         {
-            setErrorFromErrno(errno);
-            open->position = -1;
-            return INVALID_SET_FILE_POINTER;
+            ahead.length = 0; // the descriptor moves to the new position itself
+            at = lseek(open->fd, at, SEEK_SET);
+            if (at < 0)
+            {
+                setErrorFromErrno(errno);
+                open->position = -1;
+                return INVALID_SET_FILE_POINTER;
+            }
+            open->position = at;
         }
-        open->position = at;
     }
     if (high)
         *high = static_cast<LONG>(static_cast<std::uint64_t>(at) >> 32);
