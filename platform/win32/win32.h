@@ -194,6 +194,9 @@ void DebugBreak();
 // The POSIX descriptor behind a file handle, -1 for an invalid handle. For tests and for
 // platform code that needs the descriptor itself.
 int fileDescriptorOf(HANDLE file);
+// The bytes a read handle holds read ahead of its file pointer (0 when none), -1 for an
+// invalid handle. For tests: every other answer of the file calls is the same either way.
+std::int64_t readAheadOf(HANDLE file);
 
 // ---- Global memory ---------------------------------------------------------------------------
 // Blocks of the kernel's global heap. A movable block is reached through its handle and

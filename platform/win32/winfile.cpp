@@ -23,7 +23,7 @@ namespace
 // Small reads are served from a buffer of the handle's own, filled by one system read: the
 // read stream refills its window 2048 bytes at a time, and a system call per refill costs more
 // than the copy. The bytes are served only while the file is provably unchanged since the fill
-// (see readAheadTrusted and readAheadCurrent); otherwise the handle reads from the file again.
+// (see quietFile and readAheadCurrent); otherwise the handle reads from the file again.
 constexpr std::size_t READ_AHEAD_SIZE = 64 * 1024;
 // A change to a file shows in its timestamps only at their granularity: up to two seconds on
 // some file systems. A fill of a file modified more recently than that is not kept.
@@ -39,6 +39,9 @@ struct ReadAhead
     off_t size = 0;
     struct timespec modified = {};
     struct timespec changed = {};
+    // The file was modified too recently before this time (ns of the coarse real-time clock)
+    // to be read ahead; until then no stat is spent asking again.
+    std::int64_t notQuietUntil = 0;
 };
 
 struct OpenFile
@@ -227,32 +230,43 @@ DWORD readFully(int fd, char* out, std::size_t wanted, int* error)
     return static_cast<DWORD>(total);
 }
 
+// True when the file has been quiet for longer than its timestamps' granularity: then any
+// later change shows as a new timestamp. Its state goes to *st.
+bool quietFile(OpenFile& open, struct stat* st)
+{
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME_COARSE, &now); // no system call
+    const std::int64_t at = nanoseconds(now);
+    if (at < open.readAhead.notQuietUntil)
+        return false;
+    if (fstat(open.fd, st) != 0)
+        return false;
+    const std::int64_t quietFrom = nanoseconds(st->st_mtim) + READ_AHEAD_QUIET_NS;
+    if (at >= quietFrom)
+        return true;
+    open.readAhead.notQuietUntil = quietFrom;
+    return false;
+}
+
 // Fills the read-ahead at the caller's position and serves `wanted` bytes of it. The fill is
-// kept for later reads only when the file had been quiet for longer than its timestamps'
-// granularity before the read began: then any later change shows as a new timestamp.
-BOOL readThroughReadAhead(OpenFile& open, char* out, DWORD wanted, DWORD* total)
+// kept for later reads only when the file stayed as `before` (a quiet state) through the read.
+BOOL readThroughReadAhead(OpenFile& open, const struct stat& before, char* out, DWORD wanted,
+                          DWORD* total)
 {
     ReadAhead& ahead = open.readAhead;
-    struct timespec before;
-    clock_gettime(CLOCK_REALTIME_COARSE, &before);
     int error = 0;
     const DWORD got = readFully(open.fd, ahead.bytes.get(), READ_AHEAD_SIZE, &error);
-    struct stat st;
-    const bool quiet = error == 0 && fstat(open.fd, &st) == 0 &&
-                       nanoseconds(before) - nanoseconds(st.st_mtim) >= READ_AHEAD_QUIET_NS;
     ahead.start = open.position;
     ahead.length = got;
-    if (quiet)
-    {
-        ahead.size = st.st_size;
-        ahead.modified = st.st_mtim;
-        ahead.changed = st.st_ctim;
-    }
+    ahead.size = before.st_size;
+    ahead.modified = before.st_mtim;
+    ahead.changed = before.st_ctim;
+    const bool unchanged = error == 0 && readAheadCurrent(open);
     const DWORD served = takeReadAhead(open, out, wanted);
     *total += served;
     if (served == wanted)
         error = 0; // the failure lies beyond the bytes the caller asked for
-    if (!quiet && !dropReadAhead(open))
+    if (!unchanged && !dropReadAhead(open))
         return FALSE;
     if (error != 0)
     {
@@ -345,13 +359,14 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPP
         return TRUE;
     }
     const DWORD rest = toRead - total;
-    if (rest < READ_AHEAD_SIZE && ahead.allowed && open->position >= 0)
+    struct stat before;
+    if (rest < READ_AHEAD_SIZE && ahead.allowed && open->position >= 0 && quietFile(*open, &before))
     {
         if (!ahead.bytes)
             ahead.bytes.reset(new (std::nothrow) char[READ_AHEAD_SIZE]);
         if (ahead.bytes)
         {
-            const BOOL ok = readThroughReadAhead(*open, at + total, rest, &total);
+            const BOOL ok = readThroughReadAhead(*open, before, at + total, rest, &total);
             if (read)
                 *read = total;
             return ok;
@@ -539,4 +554,15 @@ int fileDescriptorOf(HANDLE file)
     auto& table = handleTable();
     auto it = table.find(reinterpret_cast<std::uintptr_t>(file));
     return it == table.end() ? -1 : it->second.fd;
+}
+
+std::int64_t readAheadOf(HANDLE file)
+{
+    auto& table = handleTable();
+    auto it = table.find(reinterpret_cast<std::uintptr_t>(file));
+    if (it == table.end())
+        return -1;
+    const OpenFile& open = it->second;
+    const ReadAhead& ahead = open.readAhead;
+    return ahead.length == 0 ? 0 : ahead.start + ahead.length - open.position;
 }
