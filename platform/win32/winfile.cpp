@@ -3,11 +3,13 @@
 #include "winpath.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <csignal>
 #include <fcntl.h>
 #include <map>
 #include <memory>
@@ -22,8 +24,9 @@ namespace
 
 // Small reads are served from a buffer of the handle's own, filled by one system read: the
 // read stream refills its window 2048 bytes at a time, and a system call per refill costs more
-// than the copy. The bytes are served only while the file is provably unchanged since the fill
-// (see quietFile and readAheadCurrent); otherwise the handle reads from the file again.
+// than the copy. The bytes are served only while the file is provably unchanged since the fill:
+// by an unbroken read lease, else by its size and timestamps (see quietFile, takeLease and
+// readAheadCurrent); otherwise the handle reads from the file again.
 constexpr std::size_t READ_AHEAD_SIZE = 64 * 1024;
 // A change to a file shows in its timestamps only at their granularity: up to two seconds on
 // some file systems. A fill of a file modified more recently than that is not kept.
@@ -42,6 +45,10 @@ struct ReadAhead
     // The file was modified too recently before this time (ns of the coarse real-time clock)
     // to be read ahead; until then no stat is spent asking again.
     std::int64_t notQuietUntil = 0;
+    // A read lease held on the descriptor since before the fill, and the count of its breaks
+    // then: while no break came, no other handle can have opened the file for writing.
+    bool leased = false;
+    std::uint32_t leaseBreaks = 0;
 };
 
 struct OpenFile
@@ -165,13 +172,79 @@ bool readAheadAllowed(int fd, const struct stat& st)
     }
 }
 
-// True while the file is as it was when the read-ahead was filled.
-bool readAheadCurrent(const OpenFile& open)
+// Read leases: the kernel signals the holder before it lets any other open for writing or any
+// truncation proceed, so a leased read-ahead needs no stat per read to know the file unchanged.
+// The signal handler counts a break per descriptor and gives the lease up at once, so the
+// other opener is not kept waiting.
+constexpr int LEASE_SLOTS = 4096;
+std::atomic<std::uint32_t> leaseBreakCount[LEASE_SLOTS];
+std::atomic<bool> leaseHandlerInstalled{false};
+
+void onLeaseBreak(int, siginfo_t* info, void*)
+{
+    const int saved = errno;
+    const int fd = info->si_fd;
+    if (fd >= 0 && fd < LEASE_SLOTS)
+        leaseBreakCount[fd].fetch_add(1);
+    fcntl(fd, F_SETLEASE, F_UNLCK);
+    errno = saved;
+}
+
+// Installs the break handler once, unless the program handles SIGIO itself.
+bool leaseHandlerReady()
+{
+    static const bool ready = []
+    {
+        struct sigaction old;
+        if (sigaction(SIGIO, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) ||
+            old.sa_handler != SIG_DFL)
+            return false;
+        struct sigaction action = {};
+        action.sa_sigaction = onLeaseBreak;
+        action.sa_flags = SA_SIGINFO | SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        return sigaction(SIGIO, &action, nullptr) == 0;
+    }();
+    return ready;
+}
+
+// True while the read lease taken before the fill stands unbroken.
+bool leaseStands(const OpenFile& open)
+{
+    const ReadAhead& ahead = open.readAhead;
+    return ahead.leased && leaseBreakCount[open.fd].load() == ahead.leaseBreaks;
+}
+
+// Takes a read lease for the coming fill when the handle can hold one: read-only, and no
+// other descriptor has the file open for writing (the kernel refuses the lease then).
+void takeLease(OpenFile& open)
+{
+    ReadAhead& ahead = open.readAhead;
+    if (leaseStands(open))
+        return;
+    ahead.leased = false;
+    if (open.fd >= LEASE_SLOTS || (open.access & GENERIC_WRITE) || !leaseHandlerReady())
+        return;
+    const std::uint32_t breaks = leaseBreakCount[open.fd].load();
+    if (fcntl(open.fd, F_SETSIG, SIGIO) != 0 || fcntl(open.fd, F_SETLEASE, F_RDLCK) != 0)
+        return;
+    ahead.leased = true;
+    ahead.leaseBreaks = breaks;
+}
+
+// True while the file is as its stat said before the fill.
+bool statUnchanged(const OpenFile& open)
 {
     struct stat st;
     const ReadAhead& ahead = open.readAhead;
     return fstat(open.fd, &st) == 0 && st.st_size == ahead.size &&
            sameTime(st.st_mtim, ahead.modified) && sameTime(st.st_ctim, ahead.changed);
+}
+
+// True while the file is as it was when the read-ahead was filled.
+bool readAheadCurrent(const OpenFile& open)
+{
+    return leaseStands(open) || statUnchanged(open);
 }
 
 // Gives up the buffered bytes and moves the descriptor back to the caller's position.
@@ -254,6 +327,7 @@ BOOL readThroughReadAhead(OpenFile& open, const struct stat& before, char* out, 
                           DWORD* total)
 {
     ReadAhead& ahead = open.readAhead;
+    takeLease(open);
     int error = 0;
     const DWORD got = readFully(open.fd, ahead.bytes.get(), READ_AHEAD_SIZE, &error);
     ahead.start = open.position;
@@ -261,7 +335,8 @@ BOOL readThroughReadAhead(OpenFile& open, const struct stat& before, char* out, 
     ahead.size = before.st_size;
     ahead.modified = before.st_mtim;
     ahead.changed = before.st_ctim;
-    const bool unchanged = error == 0 && readAheadCurrent(open);
+    // By stat, not by the lease: a change between the quiet check and the lease shows only so.
+    const bool unchanged = error == 0 && statUnchanged(open);
     const DWORD served = takeReadAhead(open, out, wanted);
     *total += served;
     if (served == wanted)
@@ -479,15 +554,19 @@ DWORD SetFilePointer(HANDLE file, LONG distance, PLONG high, DWORD method)
             open->position = at; // inside the read-ahead: the descriptor stays behind it
         else
         {
-            ahead.length = 0; // the descriptor moves to the new position itself
-            at = lseek(open->fd, at, SEEK_SET);
-            if (at < 0)
+            const off_t moved = lseek(open->fd, at, SEEK_SET);
+            if (moved < 0)
             {
-                setErrorFromErrno(errno);
-                open->position = -1;
+                const int error = errno;
+                // A failed lseek moves nothing: the descriptor goes back to the caller's
+                // position, which stays as it was.
+                (void)dropReadAhead(*open);
+                setErrorFromErrno(error);
                 return INVALID_SET_FILE_POINTER;
             }
-            open->position = at;
+            ahead.length = 0;
+            open->position = moved;
+            at = moved;
         }
     }
     if (high)

@@ -408,19 +408,22 @@ TEST_F(ReadAheadTest, EveryAnswerIsTheFilesOwn)
           {S::ExpectAhead, 0}}},
     };
     // A failed step ends its own sequence only.
-    const auto run = [this](const AheadSequence& sequence)
+    const auto run = [this](const AheadSequence& sequence, DWORD access)
     {
         SetUp(); // every sequence starts from the fixture's file
         if (sequence.dated)
             dateBack();
-        HANDLE file = openFile(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+        HANDLE file = openFile(path, access, OPEN_EXISTING);
         ASSERT_NE(file, INVALID_HANDLE_VALUE);
         std::int64_t at = 0;
         std::uint8_t stamp = 0xA0; // the bytes of each change differ from the last
         for (std::size_t i = 0; i < sequence.steps.size(); ++i)
         {
             const AheadStep& step = sequence.steps[i];
-            SCOPED_TRACE(testing::Message() << sequence.name << ", step " << i);
+            SCOPED_TRACE(testing::Message()
+                         << sequence.name
+                         << (access & GENERIC_WRITE ? ", read-write" : ", read-only") << ", step "
+                         << i);
             const auto size = static_cast<std::int64_t>(content.size());
             switch (step.op)
             {
@@ -505,8 +508,15 @@ TEST_F(ReadAheadTest, EveryAnswerIsTheFilesOwn)
         // What the file holds in the end is what the model says.
         EXPECT_EQ(readWholeFile(path), content) << sequence.name;
     };
+    // A read-only handle may also hold a read lease, which a read-write one cannot.
     for (const AheadSequence& sequence : sequences)
-        run(sequence);
+    {
+        run(sequence, GENERIC_READ | GENERIC_WRITE);
+        const bool writes = std::any_of(sequence.steps.begin(), sequence.steps.end(),
+                                        [](const AheadStep& step) { return step.op == S::Write; });
+        if (!writes)
+            run(sequence, GENERIC_READ);
+    }
 }
 
 TEST(LastError, MappedFromErrno)
