@@ -49,6 +49,10 @@ struct ReadAhead
     // then: while no break came, no other handle can have opened the file for writing.
     bool leased = false;
     std::uint32_t leaseBreaks = 0;
+    // The kernel refused this handle a lease outside a quiet fill: not asked again there.
+    bool leaseRefused = false;
+    // The fill came from a quiet file, so its size and timestamps tell a change.
+    bool statTrusted = false;
 };
 
 struct OpenFile
@@ -227,7 +231,10 @@ void takeLease(OpenFile& open)
         return;
     const std::uint32_t breaks = leaseBreakCount[open.fd].load();
     if (fcntl(open.fd, F_SETSIG, SIGIO) != 0 || fcntl(open.fd, F_SETLEASE, F_RDLCK) != 0)
+    {
+        ahead.leaseRefused = true;
         return;
+    }
     ahead.leased = true;
     ahead.leaseBreaks = breaks;
 }
@@ -244,7 +251,7 @@ bool statUnchanged(const OpenFile& open)
 // True while the file is as it was when the read-ahead was filled.
 bool readAheadCurrent(const OpenFile& open)
 {
-    return leaseStands(open) || statUnchanged(open);
+    return leaseStands(open) || (open.readAhead.statTrusted && statUnchanged(open));
 }
 
 // Gives up the buffered bytes and moves the descriptor back to the caller's position.
@@ -322,21 +329,27 @@ bool quietFile(OpenFile& open, struct stat* st)
 }
 
 // Fills the read-ahead at the caller's position and serves `wanted` bytes of it. The fill is
-// kept for later reads only when the file stayed as `before` (a quiet state) through the read.
-BOOL readThroughReadAhead(OpenFile& open, const struct stat& before, char* out, DWORD wanted,
+// kept for later reads while the lease taken before it stands, or, for a fill of a quiet file
+// (`before`, else null), while the file's stat stays as `before`.
+BOOL readThroughReadAhead(OpenFile& open, const struct stat* before, char* out, DWORD wanted,
                           DWORD* total)
 {
     ReadAhead& ahead = open.readAhead;
-    takeLease(open);
     int error = 0;
     const DWORD got = readFully(open.fd, ahead.bytes.get(), READ_AHEAD_SIZE, &error);
     ahead.start = open.position;
     ahead.length = got;
-    ahead.size = before.st_size;
-    ahead.modified = before.st_mtim;
-    ahead.changed = before.st_ctim;
-    // By stat, not by the lease: a change between the quiet check and the lease shows only so.
-    const bool unchanged = error == 0 && statUnchanged(open);
+    ahead.statTrusted = before != nullptr;
+    if (before)
+    {
+        ahead.size = before->st_size;
+        ahead.modified = before->st_mtim;
+        ahead.changed = before->st_ctim;
+    }
+    // A quiet fill is checked by stat, not by the lease: a change between the quiet check and
+    // the lease shows only so. A lease alone was taken before the read began.
+    const bool unchanged =
+        error == 0 && (ahead.statTrusted ? statUnchanged(open) : leaseStands(open));
     const DWORD served = takeReadAhead(open, out, wanted);
     *total += served;
     if (served == wanted)
@@ -434,14 +447,20 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPP
         return TRUE;
     }
     const DWORD rest = toRead - total;
-    struct stat before;
-    if (rest < READ_AHEAD_SIZE && ahead.allowed && open->position >= 0 && quietFile(*open, &before))
+    if (rest < READ_AHEAD_SIZE && ahead.allowed && open->position >= 0)
     {
-        if (!ahead.bytes)
+        // A quiet file, or one that no other handle holds open for writing (a lease), is read
+        // ahead; any other file is read as it is asked.
+        struct stat before;
+        const bool quiet = quietFile(*open, &before);
+        if (quiet || !ahead.leaseRefused)
+            takeLease(*open);
+        if (!ahead.bytes && (quiet || ahead.leased))
             ahead.bytes.reset(new (std::nothrow) char[READ_AHEAD_SIZE]);
-        if (ahead.bytes)
+        if (ahead.bytes && (quiet || ahead.leased))
         {
-            const BOOL ok = readThroughReadAhead(*open, before, at + total, rest, &total);
+            const BOOL ok =
+                readThroughReadAhead(*open, quiet ? &before : nullptr, at + total, rest, &total);
             if (read)
                 *read = total;
             return ok;

@@ -300,6 +300,7 @@ struct AheadSequence
     const char* name;
     bool dated; // dated back before the handle opens
     std::vector<AheadStep> steps;
+    DWORD access = 0; // the one handle access to run with; 0: read-write, and read-only too
 };
 
 TEST_F(ReadAheadTest, EveryAnswerIsTheFilesOwn)
@@ -399,13 +400,26 @@ TEST_F(ReadAheadTest, EveryAnswerIsTheFilesOwn)
           {S::Read, 1},
           {S::Seek, FILE_SIZE + 100},
           {S::Read, 4}}},
-        {"RecentlyChangedFileIsNotReadAhead",
+        {"RecentlyChangedFileIsNotReadAheadWithoutLease",
          false,
          {{S::Read, 2048},
           {S::ExpectAhead, 0},
           {S::OtherWrite, 4, 2048},
           {S::Read, 8},
-          {S::ExpectAhead, 0}}},
+          {S::ExpectAhead, 0}},
+         GENERIC_READ | GENERIC_WRITE},
+        // No other handle has the file open for writing: a read-only handle's lease lets it
+        // read ahead at once, and the other handle's open breaks the lease before it writes.
+        {"RecentlyChangedFileIsReadAheadUnderLease",
+         false,
+         {{S::Read, 2048},
+          {S::ExpectAhead, AHEAD - 2048},
+          {S::OtherWrite, 4, 2048},
+          {S::Read, 8},
+          {S::Read, 2048},
+          {S::OtherResize, 5000},
+          {S::Read, 2048}},
+         GENERIC_READ},
     };
     // A failed step ends its own sequence only.
     const auto run = [this](const AheadSequence& sequence, DWORD access)
@@ -511,6 +525,11 @@ TEST_F(ReadAheadTest, EveryAnswerIsTheFilesOwn)
     // A read-only handle may also hold a read lease, which a read-write one cannot.
     for (const AheadSequence& sequence : sequences)
     {
+        if (sequence.access != 0)
+        {
+            run(sequence, sequence.access);
+            continue;
+        }
         run(sequence, GENERIC_READ | GENERIC_WRITE);
         const bool writes = std::any_of(sequence.steps.begin(), sequence.steps.end(),
                                         [](const AheadStep& step) { return step.op == S::Write; });
