@@ -10,9 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -36,14 +34,7 @@ public:
         std::vector<char> bytes(FILE_BYTES);
         for (int i = 0; i < FILE_BYTES; ++i)
             bytes[static_cast<std::size_t>(i)] = static_cast<char>(i * 31 + (i >> 8));
-        bool written = write(fd, bytes.data(), bytes.size()) == FILE_BYTES;
-        // Dated an hour back, as the engine's data files are: the file handles read ahead only
-        // in files that have not changed for a while, and the runs measure that steady state.
-        struct timespec times[2];
-        clock_gettime(CLOCK_REALTIME, &times[0]);
-        times[0].tv_sec -= 3600;
-        times[1] = times[0];
-        written = written && futimens(fd, times) == 0;
+        const bool written = write(fd, bytes.data(), bytes.size()) == FILE_BYTES;
         close(fd);
         if (!written)
         {
