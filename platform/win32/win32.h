@@ -6,10 +6,10 @@
 // one fails with ERROR_INVALID_HANDLE. Paths take '\' and '/' alike and fall back to a
 // case-insensitive match for existing names (see winpath.h). Reads and writes loop over short
 // counts; only a real failure is a failure.
-// A read handle on a local regular file serves small reads from 64 KiB it read ahead, only
-// while the file is known unchanged since (an unbroken read lease, or the same size and
-// timestamps in a file quiet for two seconds before): every answer stays the file's own.
-// Read leases make the process handle SIGIO, unless it handles that signal itself.
+// A read-only handle on a local regular file serves small reads from 64 KiB it read ahead, only
+// while a read lease taken before the fill stands: the kernel breaks it before any other open
+// for writing or truncation goes on, so every answer stays the file's own. The first lease
+// makes the process handle SIGIO, unless the program handles that signal itself.
 //
 // Message boxes go to a host hook; without one the box is written to standard error and
 // answered with a set default. Nothing here ever reads standard input.

@@ -24,35 +24,24 @@ namespace
 
 // Small reads are served from a buffer of the handle's own, filled by one system read: the
 // read stream refills its window 2048 bytes at a time, and a system call per refill costs more
-// than the copy. The bytes are served only while the file is provably unchanged since the fill:
-// by an unbroken read lease, else by its size and timestamps (see quietFile, takeLease and
-// readAheadCurrent); otherwise the handle reads from the file again.
+// than the copy. The bytes are served only while a read lease, taken before the fill, stands
+// unbroken (see takeLease): then no other handle can have opened the file for writing or cut
+// it. A size or timestamp would not do: a writer through a shared mapping changes neither at
+// once. Without a lease the handle reads as it is asked.
 constexpr std::size_t READ_AHEAD_SIZE = 64 * 1024;
-// A change to a file shows in its timestamps only at their granularity: up to two seconds on
-// some file systems. A fill of a file modified more recently than that is not kept.
-constexpr std::int64_t READ_AHEAD_QUIET_NS = 2'000'000'000;
-
 struct ReadAhead
 {
     bool allowed = false;          // see readAheadAllowed
     std::unique_ptr<char[]> bytes; // READ_AHEAD_SIZE bytes once allocated
     off_t start = 0;               // file offset of bytes[0]
     off_t length = 0;              // valid bytes; 0 while nothing is buffered
-    // The file as it was when the buffer was filled; any difference drops the buffer.
-    off_t size = 0;
-    struct timespec modified = {};
-    struct timespec changed = {};
-    // The file was modified too recently before this time (ns of the coarse real-time clock)
-    // to be read ahead; until then no stat is spent asking again.
-    std::int64_t notQuietUntil = 0;
     // A read lease held on the descriptor since before the fill, and the count of its breaks
     // then: while no break came, no other handle can have opened the file for writing.
     bool leased = false;
     std::uint32_t leaseBreaks = 0;
-    // The kernel refused this handle a lease outside a quiet fill: not asked again there.
-    bool leaseRefused = false;
-    // The fill came from a quiet file, so its size and timestamps tell a change.
-    bool statTrusted = false;
+    // After the kernel refused a lease, none is asked for before this time (ns of the coarse
+    // real-time clock): a refusal costs two system calls.
+    std::int64_t leaseRetryAt = 0;
 };
 
 struct OpenFile
@@ -143,18 +132,8 @@ int openFlags(DWORD access, DWORD disposition, bool* ok)
     }
 }
 
-std::int64_t nanoseconds(const struct timespec& t)
-{
-    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
-bool sameTime(const struct timespec& a, const struct timespec& b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-// Read-ahead is kept for regular files on local file systems, whose timestamps change with
-// every write: a network file system may be changed where this machine's stat does not see it.
+// Read-ahead is kept for regular files on local file systems: a network file system may be
+// changed where this machine's leases do not reach.
 bool readAheadAllowed(int fd, const struct stat& st)
 {
     if (!S_ISREG(st.st_mode))
@@ -181,6 +160,7 @@ bool readAheadAllowed(int fd, const struct stat& st)
 // The signal handler counts a break per descriptor and gives the lease up at once, so the
 // other opener is not kept waiting.
 constexpr int LEASE_SLOTS = 4096;
+constexpr std::int64_t LEASE_RETRY_NS = 1'000'000'000;
 std::atomic<std::uint32_t> leaseBreakCount[LEASE_SLOTS];
 std::atomic<bool> leaseHandlerInstalled{false};
 
@@ -229,29 +209,19 @@ void takeLease(OpenFile& open)
     ahead.leased = false;
     if (open.fd >= LEASE_SLOTS || (open.access & GENERIC_WRITE) || !leaseHandlerReady())
         return;
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME_COARSE, &now); // no system call
+    const std::int64_t at = static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    if (at < ahead.leaseRetryAt)
+        return;
     const std::uint32_t breaks = leaseBreakCount[open.fd].load();
     if (fcntl(open.fd, F_SETSIG, SIGIO) != 0 || fcntl(open.fd, F_SETLEASE, F_RDLCK) != 0)
     {
-        ahead.leaseRefused = true;
+        ahead.leaseRetryAt = at + LEASE_RETRY_NS;
         return;
     }
     ahead.leased = true;
     ahead.leaseBreaks = breaks;
-}
-
-// True while the file is as its stat said before the fill.
-bool statUnchanged(const OpenFile& open)
-{
-    struct stat st;
-    const ReadAhead& ahead = open.readAhead;
-    return fstat(open.fd, &st) == 0 && st.st_size == ahead.size &&
-           sameTime(st.st_mtim, ahead.modified) && sameTime(st.st_ctim, ahead.changed);
-}
-
-// True while the file is as it was when the read-ahead was filled.
-bool readAheadCurrent(const OpenFile& open)
-{
-    return leaseStands(open) || (open.readAhead.statTrusted && statUnchanged(open));
 }
 
 // Gives up the buffered bytes and moves the descriptor back to the caller's position.
@@ -310,46 +280,16 @@ DWORD readFully(int fd, char* out, std::size_t wanted, int* error)
     return static_cast<DWORD>(total);
 }
 
-// True when the file has been quiet for longer than its timestamps' granularity: then any
-// later change shows as a new timestamp. Its state goes to *st.
-bool quietFile(OpenFile& open, struct stat* st)
-{
-    struct timespec now;
-    clock_gettime(CLOCK_REALTIME_COARSE, &now); // no system call
-    const std::int64_t at = nanoseconds(now);
-    if (at < open.readAhead.notQuietUntil)
-        return false;
-    if (fstat(open.fd, st) != 0)
-        return false;
-    const std::int64_t quietFrom = nanoseconds(st->st_mtim) + READ_AHEAD_QUIET_NS;
-    if (at >= quietFrom)
-        return true;
-    open.readAhead.notQuietUntil = quietFrom;
-    return false;
-}
-
-// Fills the read-ahead at the caller's position and serves `wanted` bytes of it. The fill is
-// kept for later reads while the lease taken before it stands, or, for a fill of a quiet file
-// (`before`, else null), while the file's stat stays as `before`.
-BOOL readThroughReadAhead(OpenFile& open, const struct stat* before, char* out, DWORD wanted,
-                          DWORD* total)
+// Fills the read-ahead at the caller's position under the lease taken just before and serves
+// `wanted` bytes of it; the rest is kept while the lease stands.
+BOOL readThroughReadAhead(OpenFile& open, char* out, DWORD wanted, DWORD* total)
 {
     ReadAhead& ahead = open.readAhead;
     int error = 0;
     const DWORD got = readFully(open.fd, ahead.bytes.get(), READ_AHEAD_SIZE, &error);
     ahead.start = open.position;
     ahead.length = got;
-    ahead.statTrusted = before != nullptr;
-    if (before)
-    {
-        ahead.size = before->st_size;
-        ahead.modified = before->st_mtim;
-        ahead.changed = before->st_ctim;
-    }
-    // A quiet fill is checked by stat, not by the lease: a change between the quiet check and
-    // the lease shows only so. A lease alone was taken before the read began.
-    const bool unchanged =
-        error == 0 && (ahead.statTrusted ? statUnchanged(open) : leaseStands(open));
+    const bool unchanged = error == 0 && leaseStands(open);
     const DWORD served = takeReadAhead(open, out, wanted);
     *total += served;
     if (served == wanted)
@@ -435,7 +375,7 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPP
     ReadAhead& ahead = open->readAhead;
     if (ahead.length > 0 && toRead > 0)
     {
-        if (readAheadCurrent(*open))
+        if (leaseStands(*open))
             total = takeReadAhead(*open, at, toRead);
         else if (!dropReadAhead(*open))
             return FALSE;
@@ -449,18 +389,13 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPP
     const DWORD rest = toRead - total;
     if (rest < READ_AHEAD_SIZE && ahead.allowed && open->position >= 0)
     {
-        // A quiet file, or one that no other handle holds open for writing (a lease), is read
-        // ahead; any other file is read as it is asked.
-        struct stat before;
-        const bool quiet = quietFile(*open, &before);
-        if (quiet || !ahead.leaseRefused)
-            takeLease(*open);
-        if (!ahead.bytes && (quiet || ahead.leased))
+        // Only a file that no other handle holds open for writing (a lease) is read ahead.
+        takeLease(*open);
+        if (!ahead.bytes && ahead.leased)
             ahead.bytes.reset(new (std::nothrow) char[READ_AHEAD_SIZE]);
-        if (ahead.bytes && (quiet || ahead.leased))
+        if (ahead.bytes && ahead.leased)
         {
-            const BOOL ok =
-                readThroughReadAhead(*open, quiet ? &before : nullptr, at + total, rest, &total);
+            const BOOL ok = readThroughReadAhead(*open, at + total, rest, &total);
             if (read)
                 *read = total;
             return ok;

@@ -12,11 +12,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <ctime>
 #include <dirent.h>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -181,7 +178,7 @@ TEST_F(FileRStreamTest, ReadAndSeekSequences)
     }
 }
 
-// The window over a file whose handle reads ahead (an old file): the stream's answers, the
+// The window over a file whose handle reads ahead: the stream's answers, the
 // count of the last system read among them, stay those of the file at every boundary, also
 // when another handle grows or cuts the file between reads.
 TEST_F(FileRStreamTest, AnswersAtEveryBoundaryOverReadAhead)
@@ -252,11 +249,6 @@ TEST_F(FileRStreamTest, AnswersAtEveryBoundaryOverReadAhead)
         std::vector<std::uint8_t> window; // the file as the stream's last refill saw it
         const std::string big = dir.file("big.bin");
         ASSERT_TRUE(ByteBuilder().bytes(content).writeTo(big));
-        struct timespec dated;
-        clock_gettime(CLOCK_REALTIME, &dated);
-        dated.tv_sec -= 3600;
-        const struct timespec times[2] = {dated, dated};
-        ASSERT_EQ(utimensat(AT_FDCWD, big.c_str(), times, 0), 0);
         FileRStream stream(big.c_str());
         ASSERT_EQ(stream.getStatus(), STREAM_OK);
         std::uint8_t stamp = 0xA0;

@@ -246,10 +246,9 @@ TEST_F(FileCallsTest, ExactNameWinsOverOtherCases)
     EXPECT_EQ(resolvePath(dir.file("A.TXT").c_str()), dir.file("A.txt")); // first in byte order
 }
 
-// Read-ahead: a read handle serves small reads from a buffer of its own. Every answer must be
-// the one the file itself gives at that moment, also when another handle changes the file
-// between two reads. The file is dated back (files being read are mostly old ones): a file
-// changed within the last seconds is read without read-ahead.
+// Read-ahead: a read-only handle serves small reads from a buffer of its own while it holds a
+// read lease. Every answer must be the one the file itself gives at that moment, also when
+// another handle changes the file between two reads; a read-write handle reads as it is asked.
 class ReadAheadTest : public FileCallsTest
 {
 protected:
@@ -266,6 +265,7 @@ protected:
         dated.tv_sec -= 3600;
     }
 
+    // Sets the file's times back an hour: a writer that puts a timestamp back after a change.
     void dateBack()
     {
         const struct timespec times[2] = {dated, dated};
@@ -298,7 +298,6 @@ struct AheadStep
 struct AheadSequence
 {
     const char* name;
-    bool dated; // dated back before the handle opens
     std::vector<AheadStep> steps;
     DWORD access = 0; // the one handle access to run with; 0: read-write, and read-only too
 };
@@ -309,7 +308,6 @@ TEST_F(ReadAheadTest, EveryAnswerIsTheFilesOwn)
     constexpr int AHEAD = 64 * 1024;
     const std::vector<AheadSequence> sequences = {
         {"SmallReadsAreServedFromTheReadAhead",
-         true,
          {{S::Read, 2048},
           {S::ExpectAhead, AHEAD - 2048},
           {S::Read, 4},
@@ -323,7 +321,6 @@ TEST_F(ReadAheadTest, EveryAnswerIsTheFilesOwn)
           {S::Read, 70000}, // too large for it: straight from the file
           {S::ExpectAhead, 0}}},
         {"SeeksInsideAndOutsideTheReadAhead",
-         true,
          {{S::Read, 1},
           {S::Seek, 60000},
           {S::ExpectAhead, AHEAD - 60000},
@@ -345,7 +342,6 @@ TEST_F(ReadAheadTest, EveryAnswerIsTheFilesOwn)
           {S::SeekCurrent, -150000},
           {S::Read, 3}}},
         {"ChangeInPlaceByAnotherHandleIsSeen",
-         true,
          {{S::Read, 2048},
           {S::Seek, 5},
           {S::OtherWrite, 10, 4},
@@ -354,7 +350,6 @@ TEST_F(ReadAheadTest, EveryAnswerIsTheFilesOwn)
           {S::Seek, 2990},
           {S::Read, 20}}},
         {"GrowthByAnotherHandleIsSeen",
-         true,
          {{S::Seek, FILE_SIZE - 1000},
           {S::Read, 2048},
           {S::Read, 1},
@@ -363,7 +358,6 @@ TEST_F(ReadAheadTest, EveryAnswerIsTheFilesOwn)
           {S::Seek, FILE_SIZE - 10},
           {S::Read, 2048}}},
         {"ShrinkingByAnotherHandleIsSeen",
-         true,
          {{S::Read, 2048},
           {S::OtherResize, 3000},
           {S::Read, 2048},
@@ -375,10 +369,8 @@ TEST_F(ReadAheadTest, EveryAnswerIsTheFilesOwn)
           {S::Read, 2048},
           {S::Read, 1}}},
         {"TimestampPutBackAfterAChangeIsSeen",
-         true,
          {{S::Read, 16}, {S::OtherWrite, 8, 20}, {S::DateBack, 0}, {S::Read, 16}}},
         {"WriteThroughTheSameHandle",
-         true,
          {{S::Read, 100},
           {S::Write, 50},
           {S::ExpectAhead, 0},
@@ -390,7 +382,6 @@ TEST_F(ReadAheadTest, EveryAnswerIsTheFilesOwn)
           {S::Seek, FILE_SIZE - 20},
           {S::Read, 2048}}},
         {"ReadsAtTheEnd",
-         true,
          {{S::Seek, FILE_SIZE},
           {S::Read, 10},
           {S::Read, 0},
@@ -400,18 +391,15 @@ TEST_F(ReadAheadTest, EveryAnswerIsTheFilesOwn)
           {S::Read, 1},
           {S::Seek, FILE_SIZE + 100},
           {S::Read, 4}}},
-        {"RecentlyChangedFileIsNotReadAheadWithoutLease",
-         false,
+        {"ReadWriteHandleIsNotReadAhead",
          {{S::Read, 2048},
           {S::ExpectAhead, 0},
           {S::OtherWrite, 4, 2048},
           {S::Read, 8},
           {S::ExpectAhead, 0}},
          GENERIC_READ | GENERIC_WRITE},
-        // No other handle has the file open for writing: a read-only handle's lease lets it
-        // read ahead at once, and the other handle's open breaks the lease before it writes.
-        {"RecentlyChangedFileIsReadAheadUnderLease",
-         false,
+        // The other handle's open for writing breaks the lease before it writes.
+        {"ReadOnlyHandleReadsAheadUnderLease",
          {{S::Read, 2048},
           {S::ExpectAhead, AHEAD - 2048},
           {S::OtherWrite, 4, 2048},
@@ -425,8 +413,6 @@ TEST_F(ReadAheadTest, EveryAnswerIsTheFilesOwn)
     const auto run = [this](const AheadSequence& sequence, DWORD access)
     {
         SetUp(); // every sequence starts from the fixture's file
-        if (sequence.dated)
-            dateBack();
         HANDLE file = openFile(path, access, OPEN_EXISTING);
         ASSERT_NE(file, INVALID_HANDLE_VALUE);
         std::int64_t at = 0;
@@ -511,7 +497,7 @@ TEST_F(ReadAheadTest, EveryAnswerIsTheFilesOwn)
                 dateBack();
                 break;
             case S::ExpectAhead:
-                EXPECT_EQ(readAheadOf(file), step.value);
+                EXPECT_EQ(readAheadOf(file), access & GENERIC_WRITE ? 0 : step.value);
                 break;
             }
             EXPECT_EQ(SetFilePointer(file, 0, nullptr, FILE_CURRENT), static_cast<DWORD>(at));
@@ -522,7 +508,7 @@ TEST_F(ReadAheadTest, EveryAnswerIsTheFilesOwn)
         // What the file holds in the end is what the model says.
         EXPECT_EQ(readWholeFile(path), content) << sequence.name;
     };
-    // A read-only handle may also hold a read lease, which a read-write one cannot.
+    // A read-write handle cannot hold a read lease: the same answers without read-ahead.
     for (const AheadSequence& sequence : sequences)
     {
         if (sequence.access != 0)
