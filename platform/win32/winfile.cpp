@@ -162,7 +162,6 @@ bool readAheadAllowed(int fd, const struct stat& st)
 constexpr int LEASE_SLOTS = 4096;
 constexpr std::int64_t LEASE_RETRY_NS = 1'000'000'000;
 std::atomic<std::uint32_t> leaseBreakCount[LEASE_SLOTS];
-std::atomic<bool> leaseHandlerInstalled{false};
 
 void onLeaseBreak(int, siginfo_t* info, void*)
 {
