@@ -1,12 +1,15 @@
-// Core services: the buffered read stream against the C library's buffered reads, with the
-// small field sizes the persistent formats read (1 and 4 bytes) and a larger one. The locking
-// fread alone would flatter the stream: fread_unlocked and getc_unlocked stand beside it.
+// Core services: the buffered read stream against the C library's unlocked buffered reads,
+// with the small field sizes the persistent formats read (1 and 4 bytes, against getc_unlocked)
+// and a larger block (64 bytes, against fread_unlocked). Every loop reads the same file in the
+// same chunks with a size known at compile time.
 #include "filrstrm.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -57,72 +60,90 @@ void setBytes(benchmark::State& state, std::int64_t chunk)
     state.SetBytesProcessed(state.iterations() * (FILE_BYTES / chunk) * chunk);
 }
 
-void fileRStreamRead(benchmark::State& state)
+// One read of Chunk bytes as the persistent readers make it: through the typed helpers of the
+// abstract stream, with a size the compiler knows.
+template <int Chunk> bool readChunk(StreamIO& stream, std::uint8_t* data)
 {
-    const int chunk = static_cast<int>(state.range(0));
-    std::vector<char> data(static_cast<std::size_t>(chunk));
-    for (auto _ : state)
+    if constexpr (Chunk == 1)
+        return stream.readByte(data);
+    else if constexpr (Chunk == 4)
     {
-        FileRStream stream(benchFile());
-        for (int at = 0; at + chunk <= FILE_BYTES; at += chunk)
-        {
-            if (!stream.read(chunk, data.data()))
-                state.SkipWithError("read failed");
-        }
-        benchmark::DoNotOptimize(data.data());
+        std::int32_t value = 0;
+        const bool ok = stream.readInt32(&value);
+        std::memcpy(data, &value, sizeof value);
+        return ok;
     }
-    setBytes(state, chunk);
+    else
+        return stream.readBytes(Chunk, data);
 }
 
-// Reads the file in chunks with one of the C library's block reads.
-template <std::size_t (*readChunk)(void*, std::size_t, std::size_t, std::FILE*)>
-void cRead(benchmark::State& state)
+template <int Chunk> void fileRStreamRead(benchmark::State& state)
 {
-    const auto chunk = static_cast<std::size_t>(state.range(0));
-    std::vector<char> data(chunk);
+    std::uint8_t data[Chunk];
+    for (auto _ : state)
+    {
+        FileRStream file(benchFile());
+        // The readers see only the abstract stream: hide the object's type from the compiler.
+        StreamIO* stream = &file;
+        benchmark::DoNotOptimize(stream);
+        for (int at = 0; at + Chunk <= FILE_BYTES; at += Chunk)
+        {
+            if (!readChunk<Chunk>(*stream, data))
+                state.SkipWithError("read failed");
+            benchmark::DoNotOptimize(data);
+        }
+    }
+    setBytes(state, Chunk);
+}
+
+// The C library's byte reader, Chunk calls per chunk.
+template <int Chunk> void getcUnlockedRead(benchmark::State& state)
+{
+    std::uint8_t data[Chunk];
     for (auto _ : state)
     {
         std::FILE* file = std::fopen(benchFile(), "rb");
-        for (std::size_t at = 0; at + chunk <= FILE_BYTES; at += chunk)
+        for (int at = 0; at + Chunk <= FILE_BYTES; at += Chunk)
         {
-            if (readChunk(data.data(), 1, chunk, file) != chunk)
-                state.SkipWithError("read failed");
-        }
-        benchmark::DoNotOptimize(data.data());
-        std::fclose(file);
-    }
-    setBytes(state, state.range(0));
-}
-
-// The C library's fastest byte reader, a chunk at a time.
-void getcUnlockedRead(benchmark::State& state)
-{
-    const auto chunk = static_cast<std::size_t>(state.range(0));
-    std::vector<char> data(chunk);
-    for (auto _ : state)
-    {
-        std::FILE* file = std::fopen(benchFile(), "rb");
-        for (std::size_t at = 0; at + chunk <= FILE_BYTES; at += chunk)
-        {
-            for (std::size_t i = 0; i < chunk; ++i)
+            for (int i = 0; i < Chunk; ++i)
             {
                 const int c = getc_unlocked(file);
                 if (c == EOF)
                     state.SkipWithError("read failed");
-                data[i] = static_cast<char>(c);
+                data[i] = static_cast<std::uint8_t>(c);
             }
+            benchmark::DoNotOptimize(data);
         }
-        benchmark::DoNotOptimize(data.data());
         std::fclose(file);
     }
-    setBytes(state, state.range(0));
+    setBytes(state, Chunk);
+}
+
+// The C library's block reader, one call per chunk.
+template <int Chunk> void freadUnlockedRead(benchmark::State& state)
+{
+    std::uint8_t data[Chunk];
+    for (auto _ : state)
+    {
+        std::FILE* file = std::fopen(benchFile(), "rb");
+        for (int at = 0; at + Chunk <= FILE_BYTES; at += Chunk)
+        {
+            if (fread_unlocked(data, 1, Chunk, file) != Chunk)
+                state.SkipWithError("read failed");
+            benchmark::DoNotOptimize(data);
+        }
+        std::fclose(file);
+    }
+    setBytes(state, Chunk);
 }
 
 } // namespace
 
-BENCHMARK(fileRStreamRead)->Name("FileRStream/read")->Arg(1)->Arg(4)->Arg(64);
-BENCHMARK(cRead<std::fread>)->Name("fread")->Arg(1)->Arg(4)->Arg(64);
-BENCHMARK(cRead<fread_unlocked>)->Name("fread_unlocked")->Arg(1)->Arg(4)->Arg(64);
-BENCHMARK(getcUnlockedRead)->Name("getc_unlocked")->Arg(1)->Arg(4)->Arg(64);
+BENCHMARK(fileRStreamRead<1>)->Name("FileRStream/read/1");
+BENCHMARK(fileRStreamRead<4>)->Name("FileRStream/read/4");
+BENCHMARK(fileRStreamRead<64>)->Name("FileRStream/read/64");
+BENCHMARK(getcUnlockedRead<1>)->Name("getc_unlocked/1");
+BENCHMARK(getcUnlockedRead<4>)->Name("getc_unlocked/4");
+BENCHMARK(freadUnlockedRead<64>)->Name("fread_unlocked/64");
 
 BENCHMARK_MAIN();

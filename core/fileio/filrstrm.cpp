@@ -11,17 +11,20 @@
 FileRStream::FileRStream()
 {
     status = STREAM_CLOSED;
+    emptyBuffer();
 }
 
 FileRStream::FileRStream(HANDLE inHandle)
 {
     status = STREAM_CLOSED;
+    emptyBuffer();
     attach(inHandle, "FileRStream::FileRStream: Bad file Handle.");
 }
 
 FileRStream::FileRStream(const char* name)
 {
     status = STREAM_CLOSED;
+    emptyBuffer();
     (void)open(name); // the status tells the caller
 }
 
@@ -78,7 +81,7 @@ int FileRStream::getSize()
 int FileRStream::getPosition()
 {
     if (bufferValid())
-        return bufPos;
+        return bufPos();
     return static_cast<int>(SetFilePointer(handle, 0, nullptr, FILE_CURRENT));
 }
 
@@ -88,9 +91,9 @@ bool FileRStream::setPosition(int position)
         status = STREAM_OK; // seeking ends the end-of-stream state
     if (status != STREAM_OK)
         return false;
-    if (bufferValid() && bufStart <= position && position <= bufEnd)
+    if (bufferValid() && bufStart <= position && position <= bufEnd())
     {
-        bufPos = position;
+        readNext = buffer + (position - bufStart);
         return true;
     }
     if (SetFilePointer(handle, position, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
@@ -148,14 +151,11 @@ bool FileRStream::readBeyondWindow(int size, void* data)
         return false;
     if (bufferValid())
     {
-        const int n = std::min(bufEnd - bufPos + 1, size);
-        if (n > 0)
-        {
-            std::memcpy(out, buffer + (bufPos - bufStart), static_cast<std::size_t>(n));
-            bufPos += n;
-            out += n;
-            size -= n;
-        }
+        const int n = std::min(static_cast<int>(readEnd - readNext), size);
+        std::memcpy(out, readNext, static_cast<std::size_t>(n));
+        readNext += n;
+        out += n;
+        size -= n;
     }
     if (size > 0)
     {
@@ -173,7 +173,7 @@ bool FileRStream::readBeyondWindow(int size, void* data)
             return false;
         }
     }
-    if (bufferValid() && bufPos > bufEnd)
+    if (!bufferValid())
         emptyBuffer();
     return true;
 }
@@ -190,9 +190,10 @@ bool FileRStream::fillBuffer(int position)
         emptyBuffer();
         return setErrorFromSystem();
     }
-    bufStart = position;
-    bufPos = position;
-    bufEnd = position + static_cast<std::int32_t>(got) - 1; // bufStart - 1 at the end of file
+    // At the end of the file nothing arrives and the window stays empty.
+    bufStart = got > 0 ? position : -1;
+    readNext = buffer;
+    readEnd = buffer + got;
     return true;
 }
 

@@ -38,20 +38,11 @@ public:
     [[nodiscard]] bool flush() override;
     // A read stream cannot write: fatal assertion, STREAM_WRONG_DIRECTION, false.
     [[nodiscard]] bool write(int size, const void* data) override;
-    // Small reads inside the window are served here, inline: the persistent formats read many
+    // Reads the window holds whole are served here, inline: the persistent formats read many
     // small fields, and a call into the general path for each would cost more than the copy.
     [[nodiscard]] bool read(int size, void* data) override
     {
-        if (status == STREAM_OK && size > 0 && size < FILE_R_STREAM_DIRECT_READ && bufferValid() &&
-            size <= bufEnd - bufPos + 1 && data)
-        {
-            std::memcpy(data, buffer + (bufPos - bufStart), static_cast<std::size_t>(size));
-            bufPos += size;
-            if (bufPos > bufEnd)
-                emptyBuffer();
-            return true;
-        }
-        return readBeyondWindow(size, data);
+        return takeFromWindow(size, data) || readBeyondWindow(size, data);
     }
     // Gives up the handle (closing it only when owned); STREAM_CLOSED, or STREAM_IO_ERROR when
     // the system's close failed.
@@ -59,8 +50,21 @@ public:
 
 private:
     void attach(HANDLE handle, const char* badHandleText);
-    bool bufferValid() const { return bufStart != -1; }
-    void emptyBuffer() { bufStart = -1; }
+    // The window is valid while it holds a byte at the stream's position: a window read to its
+    // end is empty, as is one whose refill found nothing.
+    bool bufferValid() const { return readNext != readEnd; }
+    void emptyBuffer()
+    {
+        bufStart = -1;
+        readNext = readEnd = buffer;
+    }
+    // The file position of the window's last valid byte (inclusive).
+    std::int32_t bufEnd() const
+    {
+        return bufStart + static_cast<std::int32_t>(readEnd - buffer) - 1;
+    }
+    // The stream's position while the window is valid.
+    std::int32_t bufPos() const { return bufStart + static_cast<std::int32_t>(readNext - buffer); }
     // Every read the window does not hold whole: refills, direct reads, errors.
     bool readBeyondWindow(int size, void* data);
     bool fillBuffer(int position);
@@ -68,8 +72,7 @@ private:
 
     char buffer[FILE_R_STREAM_BUFFER_SIZE];
     std::int32_t bufStart = -1; // file position of buffer[0]; -1 while the buffer is empty
-    std::int32_t bufEnd = -1;   // file position of the last valid byte (inclusive)
-    std::int32_t bufPos = -1;   // the stream's position while the buffer is valid
+    // The window's bytes and the stream's place in them are StreamIO's readNext and readEnd.
     HANDLE handle = INVALID_HANDLE_VALUE;
     std::int32_t ownsHandle = 0; // 1 when this stream opened the handle and must close it
 };

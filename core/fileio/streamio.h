@@ -47,7 +47,11 @@ public:
 
     // Typed helpers: one read or write each, values little-endian as the files store them.
     // A read the status refuses moves nothing, so it leaves the caller's value as it was.
-    [[nodiscard]] bool readByte(std::uint8_t* value) { return read(1, value); }
+    // Reads the stream's window holds whole are copied here, at their constant size.
+    [[nodiscard]] bool readByte(std::uint8_t* value)
+    {
+        return takeFromWindow(1, value) || read(1, value);
+    }
     [[nodiscard]] bool readInt32(std::int32_t* value)
     {
         auto bits = static_cast<std::uint32_t>(*value);
@@ -58,17 +62,23 @@ public:
     // A short read that moved some bytes keeps them; the bytes that did not arrive read as 0.
     [[nodiscard]] bool readInt32(std::uint32_t* value)
     {
-        const bool refused = getStatus() != STREAM_OK;
         std::uint8_t bytes[4] = {};
-        const bool ok = read(4, bytes);
-        if (refused)
+        if (!takeFromWindow(4, bytes))
+        {
+            const bool refused = getStatus() != STREAM_OK;
+            const bool ok = read(4, bytes);
+            if (refused)
+                return ok;
+            *value = littleEndian32(bytes);
             return ok;
-        *value = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-                 static_cast<std::uint32_t>(bytes[2]) << 16 |
-                 static_cast<std::uint32_t>(bytes[3]) << 24;
-        return ok;
+        }
+        *value = littleEndian32(bytes);
+        return true;
     }
-    [[nodiscard]] bool readBytes(int count, void* data) { return read(count, data); }
+    [[nodiscard]] bool readBytes(int count, void* data)
+    {
+        return takeFromWindow(count, data) || read(count, data);
+    }
     [[nodiscard]] bool writeByte(std::uint8_t value) { return write(1, &value); }
     [[nodiscard]] bool writeInt32(std::int32_t value)
     {
@@ -87,4 +97,30 @@ public:
     std::int32_t lastCount = 0;
     // A STREAM_* status code.
     std::int32_t status = STREAM_OK;
+
+protected:
+    // The bytes a derived stream has buffered at its position, [readNext, readEnd): the typed
+    // helpers take reads that fit from here without a call. Both null in a stream without.
+    const char* readNext = nullptr;
+    const char* readEnd = nullptr;
+
+    // Copies size bytes from the window and moves past them, when the status allows a read
+    // and the window holds them all; otherwise false and nothing moved. Inline, so that a
+    // constant size becomes a plain load and store.
+    bool takeFromWindow(int size, void* data)
+    {
+        if (status != STREAM_OK || size <= 0 || !data || readEnd - readNext < size)
+            return false;
+        std::memcpy(data, readNext, static_cast<std::size_t>(size));
+        readNext += size;
+        return true;
+    }
+
+private:
+    static std::uint32_t littleEndian32(const std::uint8_t* bytes)
+    {
+        return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+               static_cast<std::uint32_t>(bytes[2]) << 16 |
+               static_cast<std::uint32_t>(bytes[3]) << 24;
+    }
 };

@@ -6,6 +6,10 @@
 // one fails with ERROR_INVALID_HANDLE. Paths take '\' and '/' alike and fall back to a
 // case-insensitive match for existing names (see winpath.h). Reads and writes loop over short
 // counts; only a real failure is a failure.
+// A read-only handle on a local regular file serves small reads from 64 KiB it read ahead, only
+// while a read lease taken before the fill stands: the kernel breaks it before any other open
+// for writing or truncation goes on, so every answer stays the file's own. The first lease
+// makes the process handle SIGIO, unless the program handles that signal itself.
 //
 // Message boxes go to a host hook; without one the box is written to standard error and
 // answered with a set default. Nothing here ever reads standard input.
@@ -194,6 +198,9 @@ void DebugBreak();
 // The POSIX descriptor behind a file handle, -1 for an invalid handle. For tests and for
 // platform code that needs the descriptor itself.
 int fileDescriptorOf(HANDLE file);
+// The bytes a read handle holds read ahead of its file pointer (0 when none), -1 for an
+// invalid handle. For tests: every other answer of the file calls is the same either way.
+std::int64_t readAheadOf(HANDLE file);
 
 // ---- Global memory ---------------------------------------------------------------------------
 // Blocks of the kernel's global heap. A movable block is reached through its handle and

@@ -2,25 +2,57 @@
 #include "win32.h"
 #include "winpath.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <csignal>
 #include <fcntl.h>
 #include <map>
+#include <memory>
+#include <new>
 #include <string>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace
 {
 
+// Small reads are served from a buffer of the handle's own, filled by one system read: the
+// read stream refills its window 2048 bytes at a time, and a system call per refill costs more
+// than the copy. The bytes are served only while a read lease, taken before the fill, stands
+// unbroken (see takeLease): then no other handle can have opened the file for writing or cut
+// it. A size or timestamp would not do: a writer through a shared mapping changes neither at
+// once. Without a lease the handle reads as it is asked.
+constexpr std::size_t READ_AHEAD_SIZE = 64 * 1024;
+struct ReadAhead
+{
+    bool allowed = false;          // see readAheadAllowed
+    std::unique_ptr<char[]> bytes; // READ_AHEAD_SIZE bytes once allocated
+    off_t start = 0;               // file offset of bytes[0]
+    off_t length = 0;              // valid bytes; 0 while nothing is buffered
+    // A read lease held on the descriptor since before the fill, and the count of its breaks
+    // then: while no break came, no other handle can have opened the file for writing.
+    bool leased = false;
+    std::uint32_t leaseBreaks = 0;
+    // After the kernel refused a lease, none is asked for before this time (ns of the coarse
+    // real-time clock): a refusal costs two system calls.
+    std::int64_t leaseRetryAt = 0;
+};
+
 struct OpenFile
 {
     int fd;
     DWORD access;
-    // The file pointer as this layer last moved it, -1 when unknown: asking for the position
-    // (as the read stream does before every refill) then needs no system call.
+    // The file pointer as the caller sees it, -1 when unknown: asking for the position (as
+    // the read stream does before every refill) then needs no system call. While read-ahead
+    // bytes are buffered the descriptor's own offset is readAhead.start + readAhead.length.
     off_t position;
+    ReadAhead readAhead;
 };
 
 // Handles are keys into this table, never the descriptor itself: a closed handle stays
@@ -45,10 +77,12 @@ OpenFile* lookup(HANDLE handle)
     return &it->second;
 }
 
-HANDLE addHandle(int fd, DWORD access)
+HANDLE addHandle(int fd, DWORD access, bool readAhead)
 {
     nextHandle += 4;
-    handleTable()[nextHandle] = OpenFile{fd, access, 0};
+    OpenFile& open = handleTable()[nextHandle];
+    open = OpenFile{fd, access, 0, {}};
+    open.readAhead.allowed = readAhead;
     return reinterpret_cast<HANDLE>(nextHandle);
 }
 
@@ -98,6 +132,178 @@ int openFlags(DWORD access, DWORD disposition, bool* ok)
     }
 }
 
+// Read-ahead is kept for regular files on local file systems: a network file system may be
+// changed where this machine's leases do not reach.
+bool readAheadAllowed(int fd, const struct stat& st)
+{
+    if (!S_ISREG(st.st_mode))
+        return false;
+    struct statfs fs;
+    if (fstatfs(fd, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type))
+    {
+    case 0xEF53:     // ext2, ext3, ext4
+    case 0x01021994: // tmpfs
+    case 0x58465342: // xfs
+    case 0x9123683E: // btrfs
+    case 0xF2F52010: // f2fs
+    case 0x794C7630: // overlay
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Read leases: the kernel signals the holder before it lets any other open for writing or any
+// truncation proceed, so a leased read-ahead needs no stat per read to know the file unchanged.
+// The signal handler counts a break per descriptor and gives the lease up at once, so the
+// other opener is not kept waiting.
+constexpr int LEASE_SLOTS = 4096;
+constexpr std::int64_t LEASE_RETRY_NS = 1'000'000'000;
+std::atomic<std::uint32_t> leaseBreakCount[LEASE_SLOTS];
+
+void onLeaseBreak(int, siginfo_t* info, void*)
+{
+    const int saved = errno;
+    const int fd = info->si_fd;
+    if (fd >= 0 && fd < LEASE_SLOTS)
+        leaseBreakCount[fd].fetch_add(1);
+    fcntl(fd, F_SETLEASE, F_UNLCK);
+    errno = saved;
+}
+
+// Installs the break handler once, unless the program handles SIGIO itself.
+bool leaseHandlerReady()
+{
+    static const bool ready = []
+    {
+        struct sigaction old;
+        if (sigaction(SIGIO, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) ||
+            old.sa_handler != SIG_DFL)
+            return false;
+        struct sigaction action = {};
+        action.sa_sigaction = onLeaseBreak;
+        action.sa_flags = SA_SIGINFO | SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        return sigaction(SIGIO, &action, nullptr) == 0;
+    }();
+    return ready;
+}
+
+// True while the read lease taken before the fill stands unbroken.
+bool leaseStands(const OpenFile& open)
+{
+    const ReadAhead& ahead = open.readAhead;
+    return ahead.leased && leaseBreakCount[open.fd].load() == ahead.leaseBreaks;
+}
+
+// Takes a read lease for the coming fill when the handle can hold one: read-only, and no
+// other descriptor has the file open for writing (the kernel refuses the lease then).
+void takeLease(OpenFile& open)
+{
+    ReadAhead& ahead = open.readAhead;
+    if (leaseStands(open))
+        return;
+    ahead.leased = false;
+    if (open.fd >= LEASE_SLOTS || (open.access & GENERIC_WRITE) || !leaseHandlerReady())
+        return;
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME_COARSE, &now); // no system call
+    const std::int64_t at = static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    if (at < ahead.leaseRetryAt)
+        return;
+    const std::uint32_t breaks = leaseBreakCount[open.fd].load();
+    if (fcntl(open.fd, F_SETSIG, SIGIO) != 0 || fcntl(open.fd, F_SETLEASE, F_RDLCK) != 0)
+    {
+        ahead.leaseRetryAt = at + LEASE_RETRY_NS;
+        return;
+    }
+    ahead.leased = true;
+    ahead.leaseBreaks = breaks;
+}
+
+// Gives up the buffered bytes and moves the descriptor back to the caller's position.
+bool dropReadAhead(OpenFile& open)
+{
+    ReadAhead& ahead = open.readAhead;
+    if (ahead.length == 0)
+        return true;
+    const off_t descriptorAt = ahead.start + ahead.length;
+    ahead.length = 0;
+    if (descriptorAt == open.position)
+        return true;
+    if (lseek(open.fd, open.position, SEEK_SET) < 0)
+    {
+        setErrorFromErrno(errno);
+        open.position = -1;
+        return false;
+    }
+    return true;
+}
+
+// Moves up to `wanted` buffered bytes from the caller's position to `out`; returns how many.
+DWORD takeReadAhead(OpenFile& open, char* out, DWORD wanted)
+{
+    ReadAhead& ahead = open.readAhead;
+    const off_t offset = open.position - ahead.start;
+    const auto available = static_cast<std::uint64_t>(ahead.length - offset);
+    const DWORD n = static_cast<DWORD>(std::min<std::uint64_t>(available, wanted));
+    std::memcpy(out, ahead.bytes.get() + offset, n);
+    open.position += n;
+    if (open.position == ahead.start + ahead.length)
+        ahead.length = 0; // all taken: the descriptor stands at the caller's position again
+    return n;
+}
+
+// Reads from the descriptor until `wanted` bytes, the end of the file or a failure; returns
+// the count, with *error set to the errno of a failure (0 when none).
+DWORD readFully(int fd, char* out, std::size_t wanted, int* error)
+{
+    *error = 0;
+    std::size_t total = 0;
+    while (total < wanted)
+    {
+        const ssize_t got = ::read(fd, out + total, wanted - total);
+        if (got < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            *error = errno;
+            break;
+        }
+        if (got == 0)
+            break; // end of file
+        total += static_cast<std::size_t>(got);
+    }
+    return static_cast<DWORD>(total);
+}
+
+// Fills the read-ahead at the caller's position under the lease taken just before and serves
+// `wanted` bytes of it; the rest is kept while the lease stands.
+BOOL readThroughReadAhead(OpenFile& open, char* out, DWORD wanted, DWORD* total)
+{
+    ReadAhead& ahead = open.readAhead;
+    int error = 0;
+    const DWORD got = readFully(open.fd, ahead.bytes.get(), READ_AHEAD_SIZE, &error);
+    ahead.start = open.position;
+    ahead.length = got;
+    const bool unchanged = error == 0 && leaseStands(open);
+    const DWORD served = takeReadAhead(open, out, wanted);
+    *total += served;
+    if (served == wanted)
+        error = 0; // the failure lies beyond the bytes the caller asked for
+    if (!unchanged && !dropReadAhead(open))
+        return FALSE;
+    if (error != 0)
+    {
+        setErrorFromErrno(error);
+        open.position = -1;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 } // namespace
 
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD /*shareMode*/,
@@ -143,7 +349,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD /*shareMode*/,
     // As on the original, a disposition that may create reports whether the file was there.
     const bool mayCreate = disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
     SetLastError(mayCreate && existed ? ERROR_ALREADY_EXISTS : NO_ERROR);
-    return addHandle(fd, access);
+    return addHandle(fd, access, (access & GENERIC_READ) && readAheadAllowed(fd, st));
 }
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED /*overlapped*/)
@@ -165,27 +371,48 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPP
     }
     DWORD total = 0;
     char* at = static_cast<char*>(buffer);
-    while (total < toRead)
+    ReadAhead& ahead = open->readAhead;
+    if (ahead.length > 0 && toRead > 0)
     {
-        const ssize_t got = ::read(open->fd, at + total, toRead - total);
-        if (got < 0)
+        if (leaseStands(*open))
+            total = takeReadAhead(*open, at, toRead);
+        else if (!dropReadAhead(*open))
+            return FALSE;
+    }
+    if (total == toRead)
+    {
+        if (read)
+            *read = total;
+        return TRUE;
+    }
+    const DWORD rest = toRead - total;
+    if (rest < READ_AHEAD_SIZE && ahead.allowed && open->position >= 0)
+    {
+        // Only a file that no other handle holds open for writing (a lease) is read ahead.
+        takeLease(*open);
+        if (!ahead.bytes && ahead.leased)
+            ahead.bytes.reset(new (std::nothrow) char[READ_AHEAD_SIZE]);
+        if (ahead.bytes && ahead.leased)
         {
-            if (errno == EINTR)
-                continue;
-            setErrorFromErrno(errno);
-            open->position = -1;
+            const BOOL ok = readThroughReadAhead(*open, at + total, rest, &total);
             if (read)
                 *read = total;
-            return FALSE;
+            return ok;
         }
-        if (got == 0)
-            break; // end of file
-        total += static_cast<DWORD>(got);
     }
-    if (open->position >= 0)
-        open->position += total;
+    int error = 0;
+    const DWORD direct = readFully(open->fd, at + total, rest, &error);
+    total += direct;
     if (read)
         *read = total;
+    if (error != 0)
+    {
+        setErrorFromErrno(error);
+        open->position = -1;
+        return FALSE;
+    }
+    if (open->position >= 0)
+        open->position += direct;
     return TRUE;
 }
 
@@ -207,6 +434,9 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written,
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    // The write lands at the caller's position, and read-ahead bytes would miss it.
+    if (!dropReadAhead(*open))
+        return FALSE;
     DWORD total = 0;
     const char* at = static_cast<const char*>(buffer);
     while (total < toWrite)
@@ -250,7 +480,7 @@ DWORD SetFilePointer(HANDLE file, LONG distance, PLONG high, DWORD method)
     {
         off_t base = 0;
         if (method == FILE_CURRENT)
-            base = lseek(open->fd, 0, SEEK_CUR);
+            base = open->position >= 0 ? open->position : lseek(open->fd, 0, SEEK_CUR);
         else if (method == FILE_END)
         {
             struct stat st;
@@ -271,14 +501,26 @@ DWORD SetFilePointer(HANDLE file, LONG distance, PLONG high, DWORD method)
             SetLastError(ERROR_NEGATIVE_SEEK);
             return INVALID_SET_FILE_POINTER;
         }
-        at = lseek(open->fd, static_cast<off_t>(base + offset), SEEK_SET);
-        if (at < 0)
+        at = static_cast<off_t>(base + offset);
+        ReadAhead& ahead = open->readAhead;
+        if (ahead.length > 0 && ahead.start <= at && at < ahead.start + ahead.length)
+            open->position = at; // inside the read-ahead: the descriptor stays behind it
+        else
         {
-            setErrorFromErrno(errno);
-            open->position = -1;
-            return INVALID_SET_FILE_POINTER;
+            const off_t moved = lseek(open->fd, at, SEEK_SET);
+            if (moved < 0)
+            {
+                const int error = errno;
+                // A failed lseek moves nothing: the descriptor goes back to the caller's
+                // position, which stays as it was.
+                (void)dropReadAhead(*open);
+                setErrorFromErrno(error);
+                return INVALID_SET_FILE_POINTER;
+            }
+            ahead.length = 0;
+            open->position = moved;
+            at = moved;
         }
-        open->position = at;
     }
     if (high)
         *high = static_cast<LONG>(static_cast<std::uint64_t>(at) >> 32);
@@ -344,4 +586,15 @@ int fileDescriptorOf(HANDLE file)
     auto& table = handleTable();
     auto it = table.find(reinterpret_cast<std::uintptr_t>(file));
     return it == table.end() ? -1 : it->second.fd;
+}
+
+std::int64_t readAheadOf(HANDLE file)
+{
+    auto& table = handleTable();
+    auto it = table.find(reinterpret_cast<std::uintptr_t>(file));
+    if (it == table.end())
+        return -1;
+    const OpenFile& open = it->second;
+    const ReadAhead& ahead = open.readAhead;
+    return ahead.length == 0 ? 0 : ahead.start + ahead.length - open.position;
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <dirent.h>
 #include <string>
@@ -174,6 +175,131 @@ TEST_F(FileRStreamTest, ReadAndSeekSequences)
         FileRStream stream(path.c_str());
         ASSERT_EQ(stream.getStatus(), STREAM_OK);
         runSequence(stream, sequence);
+    }
+}
+
+// The window over a file whose handle reads ahead: the stream's answers, the
+// count of the last system read among them, stay those of the file at every boundary, also
+// when another handle grows or cuts the file between reads.
+TEST_F(FileRStreamTest, AnswersAtEveryBoundaryOverReadAhead)
+{
+    constexpr int BIG = 70000; // the handle's read-ahead ends at 65536
+    struct Step
+    {
+        enum Op
+        {
+            Read,        // value bytes
+            Seek,        // to value
+            OtherWrite,  // value bytes at `at` through another handle
+            OtherResize, // the file cut or grown to value bytes
+        } op;
+        int value;
+        int at;
+        bool ok;
+        int status;
+        int position;
+        int lastCount;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    using S = Step;
+    const std::vector<Case> cases = {
+        {"WindowAndReadAheadBoundaries",
+         {{S::Read, 1, 0, true, STREAM_OK, 1, 2048},
+          {S::Seek, 2047, 0, true, STREAM_OK, 2047, 2048},
+          {S::Read, 1, 0, true, STREAM_OK, 2048, 2048},
+          {S::Read, 1, 0, true, STREAM_OK, 2049, 2048},
+          {S::Seek, 65535, 0, true, STREAM_OK, 65535, 2048},
+          {S::Read, 4, 0, true, STREAM_OK, 65539, 2048},
+          {S::Seek, 69990, 0, true, STREAM_OK, 69990, 2048},
+          {S::Read, 4, 0, true, STREAM_OK, 69994, 10},
+          {S::Read, 10, 0, false, STREAM_EOS, BIG, 0},
+          {S::Read, 1, 0, false, STREAM_EOS, BIG, 0},
+          {S::Seek, 0, 0, true, STREAM_OK, 0, 0},
+          {S::Read, 1024, 0, true, STREAM_OK, 1024, 1024},
+          {S::Read, 1023, 0, true, STREAM_OK, 2047, 2048},
+          {S::Read, 4, 0, true, STREAM_OK, 2051, 2048}}},
+        {"FileCutAndGrownBetweenReads",
+         {{S::Read, 1, 0, true, STREAM_OK, 1, 2048},
+          {S::Seek, 3000, 0, true, STREAM_OK, 3000, 2048},
+          {S::OtherResize, 2500, 0, true, STREAM_OK, 3000, 2048},
+          {S::Read, 1, 0, false, STREAM_EOS, 3000, 0},
+          {S::Seek, 2000, 0, true, STREAM_OK, 2000, 0},
+          {S::Read, 4, 0, true, STREAM_OK, 2004, 500},
+          {S::OtherWrite, 1000, 2500, true, STREAM_OK, 2004, 500},
+          {S::Read, 600, 0, true, STREAM_OK, 2604, 104},
+          {S::Read, 4, 0, true, STREAM_OK, 2608, 896},
+          {S::OtherWrite, 8, 2610, true, STREAM_OK, 2608, 896},
+          {S::Seek, 2700, 0, true, STREAM_OK, 2700, 896},
+          {S::Seek, 2500, 0, true, STREAM_OK, 2500, 896},
+          {S::OtherResize, 2550, 0, true, STREAM_OK, 2500, 896},
+          {S::Seek, 2540, 0, true, STREAM_OK, 2540, 896},
+          {S::Seek, 4000, 0, true, STREAM_OK, 4000, 896},
+          {S::Seek, 2540, 0, true, STREAM_OK, 2540, 896},
+          {S::Read, 20, 0, false, STREAM_EOS, 2550, 0}}},
+    };
+    // The window keeps the bytes it read, as it always did: only what the handle reads is
+    // checked against the file's state at that read.
+    for (const Case& c : cases)
+    {
+        std::vector<std::uint8_t> content = pattern(BIG);
+        std::vector<std::uint8_t> window; // the file as the stream's last refill saw it
+        const std::string big = dir.file("big.bin");
+        ASSERT_TRUE(ByteBuilder().bytes(content).writeTo(big));
+        FileRStream stream(big.c_str());
+        ASSERT_EQ(stream.getStatus(), STREAM_OK);
+        std::uint8_t stamp = 0xA0;
+        for (std::size_t i = 0; i < c.steps.size(); ++i)
+        {
+            const Step& step = c.steps[i];
+            SCOPED_TRACE(testing::Message() << c.name << ", step " << i);
+            const int before = stream.getPosition();
+            switch (step.op)
+            {
+            case S::Read:
+            {
+                std::vector<std::uint8_t> got(static_cast<std::size_t>(step.value), 0xEE);
+                EXPECT_EQ(stream.read(step.value, got.data()), step.ok);
+                const int arrived = step.position - before;
+                for (int k = 0; k < arrived; ++k)
+                    ASSERT_EQ(got[static_cast<std::size_t>(k)],
+                              content[static_cast<std::size_t>(before + k)])
+                        << "byte " << before + k;
+                break;
+            }
+            case S::Seek:
+                EXPECT_EQ(stream.setPosition(step.value), step.ok);
+                break;
+            case S::OtherWrite:
+            {
+                HANDLE other = CreateFileA(big.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr);
+                ASSERT_NE(other, INVALID_HANDLE_VALUE);
+                const std::vector<std::uint8_t> bytes(static_cast<std::size_t>(step.value),
+                                                      stamp++);
+                ASSERT_EQ(SetFilePointer(other, step.at, nullptr, FILE_BEGIN),
+                          static_cast<DWORD>(step.at));
+                DWORD count = 0;
+                ASSERT_TRUE(WriteFile(other, bytes.data(), static_cast<DWORD>(step.value), &count,
+                                      nullptr));
+                ASSERT_TRUE(CloseHandle(other));
+                if (step.at + step.value > static_cast<int>(content.size()))
+                    content.resize(static_cast<std::size_t>(step.at + step.value));
+                std::copy(bytes.begin(), bytes.end(), content.begin() + step.at);
+                break;
+            }
+            case S::OtherResize:
+                ASSERT_EQ(::truncate(big.c_str(), step.value), 0);
+                content.resize(static_cast<std::size_t>(step.value));
+                break;
+            }
+            EXPECT_EQ(stream.getStatus(), step.status);
+            EXPECT_EQ(stream.getPosition(), step.position);
+            EXPECT_EQ(stream.lastCount, step.lastCount);
+        }
     }
 }
 

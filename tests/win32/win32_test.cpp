@@ -9,11 +9,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -241,6 +244,284 @@ TEST_F(FileCallsTest, ExactNameWinsOverOtherCases)
     ASSERT_TRUE(ByteBuilder().text("22").writeTo(dir.file("A.txt")));
     EXPECT_EQ(resolvePath(dir.file("A.txt").c_str()), dir.file("A.txt"));
     EXPECT_EQ(resolvePath(dir.file("A.TXT").c_str()), dir.file("A.txt")); // first in byte order
+}
+
+// Read-ahead: a read-only handle serves small reads from a buffer of its own while it holds a
+// read lease. Every answer must be the one the file itself gives at that moment, also when
+// another handle changes the file between two reads; a read-write handle reads as it is asked.
+class ReadAheadTest : public FileCallsTest
+{
+protected:
+    static constexpr int FILE_SIZE = 150000; // more than two read-ahead buffers
+
+    void SetUp() override
+    {
+        path = dir.file("ahead.bin");
+        content.resize(FILE_SIZE);
+        for (int i = 0; i < FILE_SIZE; ++i)
+            content[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i * 31 + (i >> 8));
+        ASSERT_TRUE(ByteBuilder().bytes(content).writeTo(path));
+        clock_gettime(CLOCK_REALTIME, &dated);
+        dated.tv_sec -= 3600;
+    }
+
+    // Sets the file's times back an hour: a writer that puts a timestamp back after a change.
+    void dateBack()
+    {
+        const struct timespec times[2] = {dated, dated};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+
+    std::string path;
+    std::vector<std::uint8_t> content; // what the file holds, kept in step with every change
+    struct timespec dated = {};
+};
+
+struct AheadStep
+{
+    enum Op
+    {
+        Read,        // value bytes through the handle
+        Seek,        // to value, FILE_BEGIN
+        SeekCurrent, // by value
+        SeekEnd,     // by value
+        Write,       // value bytes through the same handle
+        OtherWrite,  // value bytes through another handle at `at`
+        OtherResize, // the file cut or grown to value bytes by another handle
+        DateBack,    // the file's modification time set back to where the fixture put it
+        ExpectAhead, // readAheadOf the handle is value
+    } op;
+    int value;
+    int at = 0;
+};
+
+struct AheadSequence
+{
+    const char* name;
+    std::vector<AheadStep> steps;
+    DWORD access = 0; // the one handle access to run with; 0: read-write, and read-only too
+};
+
+TEST_F(ReadAheadTest, EveryAnswerIsTheFilesOwn)
+{
+    using S = AheadStep;
+    constexpr int AHEAD = 64 * 1024;
+    const std::vector<AheadSequence> sequences = {
+        {"SmallReadsAreServedFromTheReadAhead",
+         {{S::Read, 2048},
+          {S::ExpectAhead, AHEAD - 2048},
+          {S::Read, 4},
+          {S::ExpectAhead, AHEAD - 2052},
+          {S::Seek, 65000},
+          {S::Read, 2048}, // 536 bytes left, then the next buffer
+          {S::ExpectAhead, 2 * AHEAD - 67048},
+          {S::Read, 70000}, // the buffer's rest, then the end of the file read ahead
+          {S::ExpectAhead, FILE_SIZE - 67048 - 70000},
+          {S::Seek, 0},
+          {S::Read, 70000}, // too large for it: straight from the file
+          {S::ExpectAhead, 0}}},
+        {"SeeksInsideAndOutsideTheReadAhead",
+         {{S::Read, 1},
+          {S::Seek, 60000},
+          {S::ExpectAhead, AHEAD - 60000},
+          {S::Read, 10},
+          {S::SeekCurrent, -59000},
+          {S::ExpectAhead, AHEAD - 1010},
+          {S::Read, 4},
+          {S::Seek, AHEAD}, // just behind it: empty, the descriptor stands there already
+          {S::ExpectAhead, 0},
+          {S::Read, 8},
+          {S::Seek, 10},
+          {S::ExpectAhead, 0},
+          {S::Read, 8},
+          {S::Seek, 100000},
+          {S::Read, 1},
+          {S::SeekEnd, -10},
+          {S::ExpectAhead, 10},
+          {S::Read, 20},
+          {S::SeekCurrent, -150000},
+          {S::Read, 3}}},
+        {"ChangeInPlaceByAnotherHandleIsSeen",
+         {{S::Read, 2048},
+          {S::Seek, 5},
+          {S::OtherWrite, 10, 4},
+          {S::Read, 20},
+          {S::OtherWrite, 3, 3000},
+          {S::Seek, 2990},
+          {S::Read, 20}}},
+        {"GrowthByAnotherHandleIsSeen",
+         {{S::Seek, FILE_SIZE - 1000},
+          {S::Read, 2048},
+          {S::Read, 1},
+          {S::OtherWrite, 500, FILE_SIZE},
+          {S::Read, 100},
+          {S::Seek, FILE_SIZE - 10},
+          {S::Read, 2048}}},
+        {"ShrinkingByAnotherHandleIsSeen",
+         {{S::Read, 2048},
+          {S::OtherResize, 3000},
+          {S::Read, 2048},
+          {S::Read, 1},
+          {S::Seek, 2500},
+          {S::Read, 10},
+          {S::OtherResize, 2000},
+          {S::Seek, 100},
+          {S::Read, 2048},
+          {S::Read, 1}}},
+        {"TimestampPutBackAfterAChangeIsSeen",
+         {{S::Read, 16}, {S::OtherWrite, 8, 20}, {S::DateBack, 0}, {S::Read, 16}}},
+        {"WriteThroughTheSameHandle",
+         {{S::Read, 100},
+          {S::Write, 50},
+          {S::ExpectAhead, 0},
+          {S::Read, 10},
+          {S::Seek, 90},
+          {S::Read, 70},
+          {S::Seek, FILE_SIZE - 5},
+          {S::Write, 10},
+          {S::Seek, FILE_SIZE - 20},
+          {S::Read, 2048}}},
+        {"ReadsAtTheEnd",
+         {{S::Seek, FILE_SIZE},
+          {S::Read, 10},
+          {S::Read, 0},
+          {S::Seek, FILE_SIZE - 10},
+          {S::Read, 2048},
+          {S::ExpectAhead, 0},
+          {S::Read, 1},
+          {S::Seek, FILE_SIZE + 100},
+          {S::Read, 4}}},
+        {"ReadWriteHandleIsNotReadAhead",
+         {{S::Read, 2048},
+          {S::ExpectAhead, 0},
+          {S::OtherWrite, 4, 2048},
+          {S::Read, 8},
+          {S::ExpectAhead, 0}},
+         GENERIC_READ | GENERIC_WRITE},
+        // The other handle's open for writing breaks the lease before it writes.
+        {"ReadOnlyHandleReadsAheadUnderLease",
+         {{S::Read, 2048},
+          {S::ExpectAhead, AHEAD - 2048},
+          {S::OtherWrite, 4, 2048},
+          {S::Read, 8},
+          {S::Read, 2048},
+          {S::OtherResize, 5000},
+          {S::Read, 2048}},
+         GENERIC_READ},
+    };
+    // A failed step ends its own sequence only.
+    const auto run = [this](const AheadSequence& sequence, DWORD access)
+    {
+        SetUp(); // every sequence starts from the fixture's file
+        HANDLE file = openFile(path, access, OPEN_EXISTING);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        std::int64_t at = 0;
+        std::uint8_t stamp = 0xA0; // the bytes of each change differ from the last
+        for (std::size_t i = 0; i < sequence.steps.size(); ++i)
+        {
+            const AheadStep& step = sequence.steps[i];
+            SCOPED_TRACE(testing::Message()
+                         << sequence.name
+                         << (access & GENERIC_WRITE ? ", read-write" : ", read-only") << ", step "
+                         << i);
+            const auto size = static_cast<std::int64_t>(content.size());
+            switch (step.op)
+            {
+            case S::Read:
+            {
+                std::vector<std::uint8_t> got(static_cast<std::size_t>(step.value) + 1, 0xEE);
+                DWORD count = 12345;
+                ASSERT_TRUE(
+                    ReadFile(file, got.data(), static_cast<DWORD>(step.value), &count, nullptr));
+                const std::int64_t expected =
+                    std::max<std::int64_t>(0, std::min<std::int64_t>(step.value, size - at));
+                ASSERT_EQ(count, static_cast<DWORD>(expected));
+                for (std::int64_t k = 0; k < expected; ++k)
+                    ASSERT_EQ(got[static_cast<std::size_t>(k)],
+                              content[static_cast<std::size_t>(at + k)])
+                        << "byte " << at + k;
+                at += expected;
+                break;
+            }
+            case S::Seek:
+            case S::SeekCurrent:
+            case S::SeekEnd:
+            {
+                const DWORD method = step.op == S::Seek          ? FILE_BEGIN
+                                     : step.op == S::SeekCurrent ? FILE_CURRENT
+                                                                 : FILE_END;
+                const std::int64_t base = step.op == S::Seek      ? 0
+                                          : step.op == S::SeekEnd ? size
+                                                                  : at;
+                at = base + step.value;
+                ASSERT_EQ(SetFilePointer(file, step.value, nullptr, method),
+                          static_cast<DWORD>(at));
+                break;
+            }
+            case S::Write:
+            {
+                const std::vector<std::uint8_t> bytes(static_cast<std::size_t>(step.value),
+                                                      stamp++);
+                DWORD count = 0;
+                ASSERT_TRUE(
+                    WriteFile(file, bytes.data(), static_cast<DWORD>(step.value), &count, nullptr));
+                ASSERT_EQ(count, static_cast<DWORD>(step.value));
+                if (at + step.value > size)
+                    content.resize(static_cast<std::size_t>(at + step.value));
+                std::copy(bytes.begin(), bytes.end(), content.begin() + at);
+                at += step.value;
+                break;
+            }
+            case S::OtherWrite:
+            {
+                HANDLE other = openFile(path, GENERIC_WRITE, OPEN_EXISTING);
+                ASSERT_NE(other, INVALID_HANDLE_VALUE);
+                const std::vector<std::uint8_t> bytes(static_cast<std::size_t>(step.value),
+                                                      stamp++);
+                ASSERT_EQ(SetFilePointer(other, step.at, nullptr, FILE_BEGIN),
+                          static_cast<DWORD>(step.at));
+                DWORD count = 0;
+                ASSERT_TRUE(WriteFile(other, bytes.data(), static_cast<DWORD>(step.value), &count,
+                                      nullptr));
+                ASSERT_TRUE(CloseHandle(other));
+                if (step.at + step.value > size)
+                    content.resize(static_cast<std::size_t>(step.at + step.value));
+                std::copy(bytes.begin(), bytes.end(), content.begin() + step.at);
+                break;
+            }
+            case S::OtherResize:
+                ASSERT_EQ(::truncate(path.c_str(), step.value), 0);
+                content.resize(static_cast<std::size_t>(step.value));
+                break;
+            case S::DateBack:
+                dateBack();
+                break;
+            case S::ExpectAhead:
+                EXPECT_EQ(readAheadOf(file), access & GENERIC_WRITE ? 0 : step.value);
+                break;
+            }
+            EXPECT_EQ(SetFilePointer(file, 0, nullptr, FILE_CURRENT), static_cast<DWORD>(at));
+            EXPECT_EQ(GetFileSize(file, nullptr), static_cast<DWORD>(content.size()));
+        }
+        ASSERT_TRUE(CloseHandle(file));
+        EXPECT_EQ(readAheadOf(file), -1);
+        // What the file holds in the end is what the model says.
+        EXPECT_EQ(readWholeFile(path), content) << sequence.name;
+    };
+    // A read-write handle cannot hold a read lease: the same answers without read-ahead.
+    for (const AheadSequence& sequence : sequences)
+    {
+        if (sequence.access != 0)
+        {
+            run(sequence, sequence.access);
+            continue;
+        }
+        run(sequence, GENERIC_READ | GENERIC_WRITE);
+        const bool writes = std::any_of(sequence.steps.begin(), sequence.steps.end(),
+                                        [](const AheadStep& step) { return step.op == S::Write; });
+        if (!writes)
+            run(sequence, GENERIC_READ);
+    }
 }
 
 TEST(LastError, MappedFromErrno)
