@@ -47,6 +47,10 @@ bool FltkHost::openDisplay()
     if (m_open)
         return true;
     fltkHandleXErrors();
+    // FLTK keeps one display, with its fonts and graphics contexts, for the process: a later
+    // host shows its windows on the same connection.
+    if (fl_display)
+        return m_open = true;
     // Opened here, so that a missing display is an answer rather than FLTK's fatal exit.
     Display* display = XOpenDisplay(nullptr);
     if (!display)
