@@ -518,19 +518,21 @@ void commonScript(Driver& user, CDialog& d)
 class FltkHostTest : public ::testing::Test
 {
 protected:
+    // One server for the whole process: the host's display connection, once open, stays open
+    // with it, so a server started again for a repeated run would be one the host never knew.
     static void SetUpTestSuite()
     {
-        if (!haveXvfb())
+        if (server || !haveXvfb())
             return;
         server = new XServer;
         started = server->start();
-    }
-    static void TearDownTestSuite()
-    {
-        if (server)
-            server->stop();
-        delete server;
-        server = nullptr;
+        std::atexit(
+            []
+            {
+                server->stop();
+                delete server;
+                server = nullptr;
+            });
     }
 
     void SetUp() override
