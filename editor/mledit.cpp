@@ -95,6 +95,23 @@ MaterialListEdit::MaterialListEdit() : m_nameCopy(std::make_unique<VXMaterial>()
 
 MaterialListEdit::~MaterialListEdit() = default;
 
+void MaterialListEdit::reset()
+{
+    m_bValid = 0;
+    m_bModified = 0;
+    m_pmlCurr.reset();
+    m_pmlOld.reset();
+    m_iCurrent = 0;
+    m_nCount = 0;
+    m_nOldCount = 0;
+    m_fileName.clear();
+    m_pathName.clear();
+    m_description[0] = '\0';
+    m_texturePath.clear();
+    m_failure.clear();
+    m_nameCopy = std::make_unique<VXMaterial>();
+}
+
 int MaterialListEdit::setFileName(const char* name, const char* path)
 {
     m_fileName = name ? name : "";

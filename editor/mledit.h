@@ -98,6 +98,10 @@ public:
     // The list line of material i of the current level.
     const char* describeMaterial(int i);
 
+    // For tests only: back to the state of construction, both lists deleted, so that the cases
+    // of one test program each meet the program-wide document empty. The editor never calls it.
+    void reset();
+
 private:
     VXMaterial* selectedMaterial() const;
     bool copySelected(VXMaterial* copy) const;

@@ -74,6 +74,12 @@ const std::string& mtEditTexture::getTexturePath()
     return sfTexturePath;
 }
 
+void mtEditTexture::forgetTexture()
+{
+    sfTextureName.clear();
+    sfTexturePath.clear();
+}
+
 void mtEditTexture::DoDataExchange(CDataExchange* dx)
 {
     CDialog::DoDataExchange(dx);

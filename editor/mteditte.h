@@ -40,6 +40,8 @@ public:
     // The texture's file name and full path, kept from one opening of the dialog to the next.
     static const std::string& getTextureName();
     static const std::string& getTexturePath();
+    // For tests only: forgets the kept name and path, as at program start.
+    static void forgetTexture();
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;

@@ -213,6 +213,23 @@ void ClassItem::loadExternalEntry(const ExternalTypeEntry* table, int count)
     sfaExternalTables[sfnExternalTables++] = {table, count};
 }
 
+ClassItem::RegistryMark ClassItem::registryMark()
+{
+    return {sfnClassTables, sfnExternalTables, sfLargestHeader};
+}
+
+void ClassItem::restoreRegistry(const RegistryMark& mark)
+{
+    // Only forgetting is allowed: a mark from a fuller registry cannot bring tables back.
+    if (mark.classTables >= 0 && mark.classTables < sfnClassTables)
+        sfnClassTables = mark.classTables;
+    if (mark.externalTables >= 0 && mark.externalTables < sfnExternalTables)
+    {
+        sfnExternalTables = mark.externalTables;
+        sfLargestHeader = mark.largestHeader;
+    }
+}
+
 // ---- Storing --------------------------------------------------------------------------------
 
 void ClassItem::storeItem(StreamIO& stream, int flags) const

@@ -131,6 +131,18 @@ public:
     // and for a header size the buffer cannot hold; the table is then not registered).
     static void loadExternalEntry(const ExternalTypeEntry* table, int count);
 
+    // For tests only: what the registry holds, and a return to it that forgets every table
+    // registered since, so cases sharing one process start from the same registry. The system
+    // itself never unregisters.
+    struct RegistryMark
+    {
+        int classTables;
+        int externalTables;
+        int largestHeader;
+    };
+    static RegistryMark registryMark();
+    static void restoreRegistry(const RegistryMark& mark);
+
     // Reads one item at the stream's position and returns the new object (caller owns it), or
     // null for an unknown type, a corrupt header or a loader that built nothing. The stream is
     // left behind the item whenever the item's end is known and the stream is still OK.

@@ -723,3 +723,11 @@ void gdiFailNextCreation(GdiCreation what)
     d.failArmed = true;
     d.failWhat = what;
 }
+
+void gdiResetDisplayState()
+{
+    Display& d = display();
+    d.system = SystemPalette();
+    d.failArmed = false;
+    d.failWhat = GdiCreation::any;
+}

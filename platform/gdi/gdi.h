@@ -207,3 +207,7 @@ enum class GdiCreation
 };
 // Makes the next creation of that kind fail as if the display had run out of resources.
 void gdiFailNextCreation(GdiCreation what = GdiCreation::any);
+// For tests only: the system palette back to its start (static colours, every free entry black
+// and realised by no palette) and the failure switch disarmed, so that the cases of one test
+// program meet the same display. Windows, DCs and objects are left as they are.
+void gdiResetDisplayState();

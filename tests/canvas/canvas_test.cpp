@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "assertlog.h"
+#include "editorstate.h"
 #include "fatals.h"
 #include "fwwindow.h"
 #include "g_bitmap_files.h"
@@ -112,6 +113,7 @@ protected:
         theMaterialListEdit.setTextureName(name);
     }
 
+    EditorStateScope editorState;
     TempDir dir;
     ScriptHost host;
 };

@@ -12,6 +12,7 @@
 #include "assertlog.h"
 #include "boxrecorder.h"
 #include "bytebuilder.h"
+#include "classtables.h"
 #include "memstream.h"
 #include "tempdir.h"
 #include "win32.h"
@@ -135,13 +136,26 @@ const ClassTypeEntry TEST_TABLE[] = {
     {THROW_TYPE, loadThrowing, "Throw"},
 };
 
+int sfnRecognizerCalls = 0;
+
+// Every case starts from the same registry, pool stack and reader settings, and leaves them so.
 class ClassItemTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        BlobItem::sfReadLength = 0;
+        BlobItem::sfnLoads = 0;
+        BoxItem::sfnChildrenRead = 1000;
+        sfnRecognizerCalls = 0;
         ClassItem::loadTable(TEST_TABLE, 3);
         AssertLog::setThrowOnFatal(true);
+    }
+    void TearDown() override
+    {
+        // The pools are the cases' own stack blocks: none may outlive its case.
+        while (ClassItem::topPool() != nullptr)
+            ClassItem::popPool();
     }
 
     std::unique_ptr<ClassItem> load(StreamIO& stream)
@@ -149,6 +163,7 @@ protected:
         return std::unique_ptr<ClassItem>(ClassItem::loadItem(stream, 0));
     }
 
+    ClassRegistryScope registry;
     TempDir folder{TempDir::Enter::Yes, TempDir::AssertLogHere::Yes};
 };
 
@@ -579,7 +594,6 @@ TEST_F(ClassItemTest, DumpPrintsTypeAndRegisteredName)
 // ---- External types -------------------------------------------------------------------------
 
 constexpr ClassType EXTERNAL_TYPE = CLASS_TYPE_EXTERNAL + 1;
-int sfnRecognizerCalls = 0;
 
 // Recognises items that begin "EXT" followed by their whole length in one byte.
 int recogniseExt(const void* headerBytes, ItemHeader* header, StreamIO&)

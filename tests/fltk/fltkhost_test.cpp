@@ -524,8 +524,8 @@ void commonScript(Driver& user, CDialog& d)
 class FltkHostTest : public ::testing::Test
 {
 protected:
-    // One server for the whole process: FLTK keeps its display, and what it made on it, from
-    // the first connection on, so a later suite run (--gtest_repeat) must find the same one.
+    // One server for the whole process: the host's display connection, once open, stays open
+    // with it, so a server started again for a repeated run would be one the host never knew.
     static void SetUpTestSuite()
     {
         if (server || !haveXvfb())
@@ -537,6 +537,7 @@ protected:
             {
                 server->stop();
                 delete server;
+                server = nullptr;
             });
     }
 

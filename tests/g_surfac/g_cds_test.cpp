@@ -12,6 +12,7 @@
 #include "g_bitmap.h"
 #include "g_cover.h"
 #include "g_pal.h"
+#include "displaystate.h"
 #include "fatals.h"
 #include "guardedsurface.h"
 
@@ -59,7 +60,7 @@ protected:
     void SetUp() override
     {
         AssertLog::setThrowOnFatal(true);
-        GFXCDSSurface::setFunctionTable(&gfxFunctionTable);
+        fPreviousTable = GFXCDSSurface::setFunctionTable(&gfxFunctionTable);
         fWindow = gdiCreateWindow(64, 32);
         fDCs = gdiLiveDCCount();
         fObjects = gdiLiveObjectCount();
@@ -70,6 +71,7 @@ protected:
         EXPECT_EQ(gdiLiveDCCount(), fDCs);
         EXPECT_EQ(gdiLiveObjectCount(), fObjects);
         gdiDestroyWindow(fWindow);
+        GFXCDSSurface::setFunctionTable(fPreviousTable);
     }
 
     GFXCDSSurface* make(int width = 64, int height = 32, bool primary = true)
@@ -79,6 +81,8 @@ protected:
         return s;
     }
 
+    DisplayStateScope fDisplay;
+    GFXFunctionTable* fPreviousTable = nullptr;
     HWND fWindow = nullptr;
     int fDCs = 0;
     int fObjects = 0;

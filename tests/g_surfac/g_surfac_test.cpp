@@ -198,6 +198,7 @@ void recordRect(GFXSurface* surface, const IntRect* rect, int color)
 
 TEST(Surface, WrapperCallsItsSlotWithTheSurfaceFirst)
 {
+    recorded = {};
     GFXFunctionTable table{};
     table.drawRect2d_f = recordRect;
     MemorySurface s(4, 4, 4);

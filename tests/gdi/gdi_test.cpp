@@ -1,6 +1,7 @@
 // The emulated display: handles and their counts, DIB sections and blits into framebuffers,
 // the system palette and its realisation, fills, and DIBs drawn from memory.
 #include "gdi.h"
+#include "displaystate.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,7 @@ protected:
         EXPECT_EQ(gdiLiveDCCount(), dcs);
         EXPECT_EQ(gdiLiveObjectCount(), objects);
     }
+    DisplayStateScope display;
     int dcs = 0;
     int objects = 0;
 };

@@ -17,6 +17,7 @@
 #include "fwtrace.h"
 #include "vx_init.h"
 #include "vxclasses.h"
+#include "vxstate.h"
 #include "vx_mat.h"
 #include "win32.h"
 
@@ -135,12 +136,12 @@ protected:
         setTraceSink(captureTrace);
         sfTrace.clear();
         sfBoxText.clear();
-        setMessageBoxHook(answerBox);
+        previousBoxHook = setMessageBoxHook(answerBox);
     }
 
     void TearDown() override
     {
-        setMessageBoxHook(nullptr);
+        setMessageBoxHook(previousBoxHook);
         setTraceSink(nullptr);
         (void)chdir(startFolder);
         std::string command = "rm -rf '" + folder + "'";
@@ -170,6 +171,10 @@ protected:
         return doc.fReadMaterialList();
     }
 
+    // The documents of a case register textures and move the search path.
+    TexturePagesScope pages;
+    SearchPathScope searchPath;
+    MessageBoxHook previousBoxHook = nullptr;
     std::string folder;
     char startFolder[4096] = {};
 };

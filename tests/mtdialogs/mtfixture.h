@@ -3,6 +3,7 @@
 #pragma once
 
 #include "framework_fixture.h"
+#include "editorstate.h"
 #include "mlstate.h"
 #include "tempdir.h"
 #include "vx_init.h"
@@ -66,6 +67,7 @@ protected:
     }
     static bool checked(CWnd& d, int id) { return d.IsDlgButtonChecked(id) == BST_CHECKED; }
 
+    EditorStateScope editorState;
     TempDir dir;
 };
 

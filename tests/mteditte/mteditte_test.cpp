@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "assertlog.h"
+#include "editorstate.h"
 #include "fwfiledlg.h"
 #include "fwwindow.h"
 #include "g_bitmap.h"
@@ -119,6 +120,7 @@ protected:
         return out;
     }
 
+    EditorStateScope editorState;
     TempDir dir;
     const std::filesystem::path lists = dir.file("lists");
     ScriptHost host;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "assertlog.h"
+#include "editorstate.h"
 #include "fwfiledlg.h"
 #include "g_bitmap.h"
 #include "g_pal.h"
@@ -122,6 +123,7 @@ protected:
         return out;
     }
 
+    EditorStateScope editorState;
     TempDir dir;
     ScriptHost host;
 };

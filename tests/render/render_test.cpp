@@ -15,6 +15,7 @@
 #include "guardedsurface.h"
 #include "memstream.h"
 #include "p_draw.h"
+#include "rasterlistheader.h"
 #include "referencerender.h"
 #include "render.h"
 #include "span.h"
@@ -531,6 +532,7 @@ TEST(DrawPoly, FilledPolygonsMatchTheReferenceOnARealSurface)
     constexpr int kWidth = 64, kHeight = 48;
     // The raster list reports its use to the assertion log when it goes.
     TempDir folder{TempDir::Enter::Yes, TempDir::AssertLogHere::Yes};
+    const RasterListHeaderScope header;
     GFXPalette palette;
     MemoryStream stream(paletteFile());
     ASSERT_TRUE(palette.read(stream, 0));

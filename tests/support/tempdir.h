@@ -1,6 +1,7 @@
 // A temporary working folder for a test: created empty, made the current folder for the
 // test's duration (unless asked not to), and removed with everything in it afterwards. Asked to,
-// it also restarts the assertion logger so that its assert.log lies in the folder.
+// it also restarts the assertion logger so that its assert.log lies in the folder, and at its
+// end restarts it in the folder it logged to before, with the logger's start values.
 #pragma once
 
 #include <string>
@@ -38,6 +39,12 @@ public:
     }
 
 private:
+    // The folder the logger writes to; empty when it has none.
+    static std::string logFolder();
+    static void restartLogIn(const std::string& folder);
+
     std::string fPath;
-    std::string fPrevious; // the current folder to go back to; empty when not entered
+    std::string fPrevious;  // the current folder to go back to; empty when not entered
+    std::string fLogFolder; // where the logger wrote before this folder took its log
+    bool fMovedLog = false;
 };

@@ -6,6 +6,7 @@
 #include "assertlog.h"
 #include "boxrecorder.h"
 #include "bytebuilder.h"
+#include "classtables.h"
 #include "memstream.h"
 #include "tempdir.h"
 #include "win32.h"
@@ -97,7 +98,7 @@ TEST(VXClassTable, RetiredItemBetweenTwoGoodOnesIsSkipped)
 {
     TempDir folder{TempDir::Enter::Yes, TempDir::AssertLogHere::Yes};
     registerVXClassesOnce();
-    ClassItem::loadTable(GOOD_TABLE, 1);
+    const ScopedClassTable good(GOOD_TABLE, 1);
     for (int retired : {5, 23, 50, 80})
     {
         MemoryStream stream(ByteBuilder()

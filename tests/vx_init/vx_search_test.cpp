@@ -13,6 +13,7 @@
 #include "tempdir.h"
 #include "win32.h"
 #include "vx_search.h"
+#include "vxstate.h"
 
 namespace
 {
@@ -44,6 +45,7 @@ protected:
         return VXSearchFile(name, sizeof buffer, buffer) > 0 ? std::string(buffer) : std::string();
     }
 
+    SearchPathScope searchPath;
     TempDir folder{TempDir::Enter::Yes, TempDir::AssertLogHere::Yes};
     fs::path root;
 };

@@ -22,6 +22,7 @@
 #include "g_surfac.h"
 #include "vx_init.h"
 #include "vxclasses.h"
+#include "vxstate.h"
 #include "vx_mat.h"
 #include "vx_rendi.h"
 #include "vx_search.h"
@@ -117,8 +118,8 @@ int slotCount(VXMaterialList& list)
     return n;
 }
 
-// Every test starts with the class table registered, its own logging folder and fatal
-// assertions thrown, so that an unexpected one fails the test.
+// Every test starts with the class table registered, no texture page, its own logging folder
+// and fatal assertions thrown, so that an unexpected one fails the test.
 class MaterialTest : public ::testing::Test
 {
 protected:
@@ -144,6 +145,8 @@ protected:
         return VXTextureManager::registerTexture(name, bitmap.get());
     }
 
+    TexturePagesScope fPages;
+    SearchPathScope fSearchPath;
     TempDir fFolder{TempDir::Enter::Yes, TempDir::AssertLogHere::Yes};
 };
 

@@ -17,6 +17,7 @@
 #include "vx_mat.h"
 #include "vx_rendi.h"
 #include "vx_txman.h"
+#include "vxstate.h"
 
 namespace
 {
@@ -97,7 +98,7 @@ uint8_t shadeByte(int row, int color)
 class RenderInterfaceTest : public ::testing::Test
 {
 protected:
-    RenderInterfaceTest() : surface(16, 16), ri(&surface)
+    RenderInterfaceTest() : savedPoly(VXRenderInterface::sfPoly), surface(16, 16), ri(&surface)
     {
         sfCalls.clear();
         AssertLog::setThrowOnFatal(true);
@@ -132,6 +133,9 @@ protected:
         if (VXRenderInterface::sfpLocked != nullptr)
             VXRenderInterface::sfpLocked->Unlock();
         palette.shadeMap = nullptr;
+        // The face record is the library's own static: its texture and translucency level stay
+        // from one face to the next, so the next case meets it as this one did.
+        VXRenderInterface::sfPoly = savedPoly;
     }
 
     void lockTexture(VXMaterial& m, int32_t flags)
@@ -223,6 +227,8 @@ protected:
     }
 
     static constexpr int32_t kFlat = 0x8000; // shade row 16
+    TexturePagesScope pages;
+    GFXPoly savedPoly;
     TempDir folder{TempDir::Enter::Yes, TempDir::AssertLogHere::Yes};
     GFXFunctionTable table;
     GuardedSurface surface;

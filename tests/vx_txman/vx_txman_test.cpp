@@ -19,6 +19,7 @@
 #include "win32.h"
 #include "g_bitmap.h"
 #include "vx_txman.h"
+#include "vxstate.h"
 
 namespace
 {
@@ -89,22 +90,6 @@ Sheet* pageSheet(int number)
     return sheet;
 }
 
-// Takes every texture off its page and deletes the pages, as between cases of a table.
-void emptyManager()
-{
-    for (Sheet* sheet = VXTextureManager::getSheetList(); sheet != nullptr;
-         sheet = sheet->getNext())
-    {
-        while (MapDef* map = sheet->getMapDefs())
-        {
-            while (!map->isUnlocked())
-                map->unlock();
-            sheet->removeMapDef(map);
-        }
-    }
-    VXTextureManager::shutdown();
-}
-
 void expectAllRowsFree(const Sheet* sheet)
 {
     for (int row = 0; row < 256; row++)
@@ -118,7 +103,18 @@ void expectAllRowsFree(const Sheet* sheet)
 class TextureManagerTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { AssertLog::setThrowOnFatal(true); }
+    void SetUp() override
+    {
+        gHookSizes.clear();
+        gHookReads.clear();
+        gReleased = 0;
+        AssertLog::setThrowOnFatal(true);
+    }
+    void TearDown() override
+    {
+        VXTextureManager::setLoadHook(nullptr);
+        VXTextureManager::setReleaseHook(nullptr);
+    }
 
     std::string logText() const { return fFolder.assertLog(); }
     void writeFile(const std::string& name, const std::vector<uint8_t>& bytes) const
@@ -129,6 +125,8 @@ protected:
         ASSERT_TRUE(out.good()) << name;
     }
 
+    TexturePagesScope fPages;
+    SearchPathScope fSearchPath;
     TempDir fFolder{TempDir::Enter::Yes, TempDir::AssertLogHere::Yes};
 };
 
@@ -192,7 +190,7 @@ TEST_F(TextureManagerTest, PlacesBitmapsFirstFitFlushLeftThenFlushRight)
     for (const PlacementCase& c : cases)
     {
         SCOPED_TRACE(c.what);
-        emptyManager();
+        emptyTextureManager();
         for (size_t i = 0; i < c.sizes.size(); i++)
         {
             const auto bitmap =
@@ -443,7 +441,7 @@ TEST_F(TextureManagerTest, RefusesBitmapsItCannotPlaceWithAWarning)
     for (const BadBitmapCase& c : cases)
     {
         SCOPED_TRACE(c.what);
-        emptyManager();
+        emptyTextureManager();
         const std::string before = logText();
         const int64_t size =
             c.imageSize < 0 ? static_cast<int64_t>(c.height) * c.stride : c.imageSize;
