@@ -64,37 +64,18 @@ void GFXSurface::unlock()
         unlockSurface();
 }
 
-std::uint8_t* GFXSurface::getAddress()
+std::uint8_t* GFXSurface::unlockedAddress()
 {
-    if (!fpAddress)
-    {
-        AssertLog::log(ASSERT_FATAL, __FILE__, __LINE__,
-                       "GFXSurface::getAddress: Surface must be locked first.");
-        return nullptr;
-    }
-    return fpAddress;
+    AssertLog::log(ASSERT_FATAL, __FILE__, __LINE__,
+                   "GFXSurface::getAddress: Surface must be locked first.");
+    return nullptr;
 }
 
-std::uint8_t* GFXSurface::getAddress(int x, int y)
+int GFXSurface::unlockedStride()
 {
-    std::uint8_t* base = getAddress();
-    return base ? base + static_cast<std::ptrdiff_t>(y) * fStride + x : nullptr;
-}
-
-std::uint8_t* GFXSurface::getAddress(const IntPoint2* at)
-{
-    return getAddress(at->x, at->y);
-}
-
-int GFXSurface::getStride()
-{
-    if (!fpAddress)
-    {
-        AssertLog::log(ASSERT_FATAL, __FILE__, __LINE__,
-                       "GFXSurface::getStride: Surface must be locked first.");
-        return 0;
-    }
-    return fStride;
+    AssertLog::log(ASSERT_FATAL, __FILE__, __LINE__,
+                   "GFXSurface::getStride: Surface must be locked first.");
+    return 0;
 }
 
 void GFXSurface::getBitmap(GFXBitmap* out)

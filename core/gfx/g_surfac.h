@@ -4,6 +4,7 @@
 // (g_functab.h). GFXCDSSurface (g_cds.h) is the surface of this system.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "g_functab.h"
@@ -56,10 +57,25 @@ public:
     bool isLocked() const { return fnLocks != 0; }
 
     // ---- Pixels (locked surfaces only; otherwise fatal, and null or 0) ----
-    std::uint8_t* getAddress();
-    std::uint8_t* getAddress(int x, int y);
-    std::uint8_t* getAddress(const IntPoint2* at);
-    int getStride();
+    // In line: every draw asks for both, and the check is one test of the address.
+    std::uint8_t* getAddress()
+    {
+        if (fpAddress) [[likely]]
+            return fpAddress;
+        return unlockedAddress();
+    }
+    std::uint8_t* getAddress(int x, int y)
+    {
+        std::uint8_t* base = getAddress();
+        return base ? base + static_cast<std::ptrdiff_t>(y) * fStride + x : nullptr;
+    }
+    std::uint8_t* getAddress(const IntPoint2* at) { return getAddress(at->x, at->y); }
+    int getStride()
+    {
+        if (fpAddress) [[likely]]
+            return fStride;
+        return unlockedStride();
+    }
     // Makes out a view of the surface's pixels (width, height, stride and bits; a bitmap that
     // owned pixels frees them first). The surface must be locked.
     void getBitmap(GFXBitmap* out);
@@ -135,4 +151,9 @@ protected:
 
     // The buffer flags that the attached buffers allow: a flag is never set without its buffer.
     int bufferFlagsAllowed() const;
+
+private:
+    // The fatal assertions of pixels asked for while unlocked: null and 0.
+    [[gnu::cold]] static std::uint8_t* unlockedAddress();
+    [[gnu::cold]] static int unlockedStride();
 };

@@ -1,4 +1,4 @@
-// The 2D copiers and fills: every one over row alignments 0-3 and lengths 1-12 on a guarded
+// The 2D copiers and fills: every one over row alignments 0-7 and lengths 1-17 on a guarded
 // surface, against a per-pixel reference with an asymmetric translucency table; transparent
 // runs of every length 0-40 at every alignment; the flip, the stretch steps, clipped
 // stretches as slices of the unclipped ones, and the leftward stretch along a raster list.
@@ -63,12 +63,13 @@ std::uint8_t expected(Rule rule, std::uint8_t s, std::uint8_t d, const std::vect
 
 struct Surface
 {
-    GuardedSurface g{20, 3};
+    static constexpr int kWidth = 24;
+    GuardedSurface g{kWidth, 3};
     Surface()
     {
         g.lockSurface();
         for (int y = 0; y < 3; ++y)
-            for (int x = 0; x < 20; ++x)
+            for (int x = 0; x < kWidth; ++x)
                 pixel(x, y) = std::uint8_t(x * 5 + y * 11 + 2); // destination pattern
     }
     std::uint8_t& pixel(int x, int y) { return g.getAddress()[y * g.getStride() + x]; }
@@ -193,8 +194,11 @@ TEST(Copy2d, EveryCopierAndFillOverAlignmentsAndLengths)
     const std::vector<std::uint8_t> table = makeAsymmetricTable();
     std::vector<GFXRaster> pool(8);
     for (const Copier& c : copiers())
-        for (int align = 0; align < 4; ++align)
-            for (int len = 1; len <= 12; ++len)
+        // Up to 17 wide at every alignment of an 8-byte word: the small rows, moved as two
+        // overlapping fixed-size pieces, and the first width past them; the widest run ends
+        // at the guarded row end.
+        for (int align = 0; align < 8; ++align)
+            for (int len = 1; len <= 17 && align + len <= Surface::kWidth; ++len)
             {
                 Surface s;
                 Surface before;
@@ -206,7 +210,7 @@ TEST(Copy2d, EveryCopierAndFillOverAlignmentsAndLengths)
                                          " len " + std::to_string(len);
                 ASSERT_TRUE(s.g.guardsIntact()) << what;
                 for (int y = 0; y < 3; ++y)
-                    for (int x = 0; x < 20; ++x)
+                    for (int x = 0; x < Surface::kWidth; ++x)
                     {
                         const bool drawn = y < kRows && x >= align && x < align + len;
                         const std::uint8_t d = before.pixel(x, y);

@@ -4,6 +4,7 @@
 // of two advances.
 #include "copy2d.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -67,8 +68,26 @@ std::uint64_t nonZeroBytes(std::uint64_t v)
     return (high >> 7) * 0xFF;
 }
 
+// Eight pixels: the destination keeps the bytes whose source is 0.
+inline void copyTransparentWord(std::uint8_t* d, const std::uint8_t* s)
+{
+    std::uint64_t src;
+    std::memcpy(&src, s, sizeof src);
+    const std::uint64_t take = nonZeroBytes(src);
+    if (take == 0) // all transparent: the destination is not touched
+        return;
+    if (take != ~std::uint64_t{0})
+    {
+        std::uint64_t dst;
+        std::memcpy(&dst, d, sizeof dst);
+        src = (dst & ~take) | (src & take);
+    }
+    std::memcpy(d, &src, sizeof src);
+}
+
 // A forward transparent run in groups of 16 pixels: each destination group is read once and
-// keeps the bytes whose source is 0; of the 0-15 left, a word of 8, then the last 0-7 pixels.
+// keeps the bytes whose source is 0; of the 0-15 left, a word of 8, then the last 1-7 pixels
+// as one more word when the run is that long, else one by one.
 inline void copyTransparentForward(std::uint8_t* d, const std::uint8_t* s, std::int32_t count)
 {
     using Group = std::uint8_t __attribute__((vector_size(16)));
@@ -85,24 +104,77 @@ inline void copyTransparentForward(std::uint8_t* d, const std::uint8_t* s, std::
     }
     if (i + 8 <= count)
     {
-        std::uint64_t src;
-        std::memcpy(&src, s + i, sizeof src);
-        const std::uint64_t take = nonZeroBytes(src);
-        if (take != 0) // all transparent: the destination is not touched
-        {
-            if (take != ~std::uint64_t{0})
-            {
-                std::uint64_t dst;
-                std::memcpy(&dst, d + i, sizeof dst);
-                src = (dst & ~take) | (src & take);
-            }
-            std::memcpy(d + i, &src, sizeof src);
-        }
+        copyTransparentWord(d + i, s + i);
         i += 8;
+    }
+    // The last 1-7 of a run of 8 or more as the word that ends it: the bytes it shares with
+    // the word before come out the same again.
+    if (i < count && count >= 8)
+    {
+        copyTransparentWord(d + count - 8, s + count - 8);
+        return;
     }
     for (; i < count; ++i)
         if (s[i] != 0)
             d[i] = s[i];
+}
+
+// Rows of 1-16 pixels, the usual sprite and tile widths, as two moves of a fixed size N (the
+// largest power of two not above the width): one at the row's start and one ending at its
+// end, overlapping when the width is not N. memcpy and memset with a size known only at run
+// time cost a call and a dispatch on the size per row, more than an 8-pixel row itself.
+constexpr std::int32_t kSmallRow = 16;
+
+template <std::size_t N>
+inline void copySmallRow(std::uint8_t* d, const std::uint8_t* s, std::size_t count)
+{
+    std::uint8_t head[N];
+    std::uint8_t tail[N];
+    std::memcpy(head, s, N);
+    std::memcpy(tail, s + count - N, N);
+    std::memcpy(d, head, N);
+    std::memcpy(d + count - N, tail, N);
+}
+
+template <std::size_t N>
+void copySmallRows(std::uint8_t* dst, const std::uint8_t* src, std::int32_t cols, std::int32_t rows,
+                   std::int32_t srcSkip, std::int32_t dstSkip)
+{
+    for (std::int32_t y = 0; y < rows; ++y)
+    {
+        copySmallRow<N>(dst, src, std::size_t(cols));
+        src += std::ptrdiff_t(cols) + srcSkip;
+        dst += std::ptrdiff_t(cols) + dstSkip;
+    }
+}
+
+// False when cols is wider than a small row.
+bool copySmallRect(std::uint8_t* dst, const std::uint8_t* src, std::int32_t cols, std::int32_t rows,
+                   std::int32_t srcSkip, std::int32_t dstSkip)
+{
+    if (cols > kSmallRow)
+        return false;
+    if (cols >= 8)
+        copySmallRows<8>(dst, src, cols, rows, srcSkip, dstSkip);
+    else if (cols >= 4)
+        copySmallRows<4>(dst, src, cols, rows, srcSkip, dstSkip);
+    else if (cols >= 2)
+        copySmallRows<2>(dst, src, cols, rows, srcSkip, dstSkip);
+    else
+        copySmallRows<1>(dst, src, cols, rows, srcSkip, dstSkip);
+    return true;
+}
+
+template <std::size_t N>
+void fillSmallRows(std::uint8_t* dst, std::int32_t dstSkip, std::int32_t rows, std::int32_t cols,
+                   std::uint8_t colour)
+{
+    const std::size_t count = std::size_t(cols);
+    for (std::int32_t y = 0; y < rows; ++y, dst += std::ptrdiff_t(cols) + dstSkip)
+    {
+        std::memset(dst, colour, N);
+        std::memset(dst + count - N, colour, N);
+    }
 }
 
 // One run of count pixels to d, the source stepping by sourceStep.
@@ -134,6 +206,8 @@ void copyRect(const Rule& rule, std::uint8_t* dst, const std::uint8_t* src, std:
     if constexpr (Rule::forwardCopiesAreMemcpy)
         if (step == 1)
         {
+            if (copySmallRect(dst, src, cols, rows, srcSkip, dstSkip))
+                return;
             // A loop of its own, so nothing of the general one is kept across the calls.
             for (std::int32_t y = 0; y < rows; ++y)
             {
@@ -146,6 +220,20 @@ void copyRect(const Rule& rule, std::uint8_t* dst, const std::uint8_t* src, std:
     if constexpr (Rule::forwardCopiesSelect)
         if (step == 1)
         {
+            if (cols >= 8 && cols <= kSmallRow)
+            {
+                // Small rows as one word, or two that may overlap, with no loop per row.
+                const std::ptrdiff_t last = cols - 8;
+                for (std::int32_t y = 0; y < rows; ++y)
+                {
+                    copyTransparentWord(dst, src);
+                    if (last != 0)
+                        copyTransparentWord(dst + last, src + last);
+                    src += std::ptrdiff_t(cols) + srcSkip;
+                    dst += std::ptrdiff_t(cols) + dstSkip;
+                }
+                return;
+            }
             for (std::int32_t y = 0; y < rows; ++y)
             {
                 copyTransparentForward(dst, src, cols);
@@ -391,8 +479,18 @@ void copyRasterBitmapScaledTranslucent(const GFXRasterList* list, std::uint8_t* 
 void fillRect(std::uint8_t* dst, std::int32_t dstSkip, std::int32_t rows, std::int32_t cols,
               std::int32_t colour)
 {
-    for (std::int32_t y = 0; y < rows; ++y, dst += std::ptrdiff_t(cols) + dstSkip)
-        std::memset(dst, colour & 0xFF, std::size_t(cols));
+    const auto c = static_cast<std::uint8_t>(colour & 0xFF);
+    if (cols > kSmallRow)
+        for (std::int32_t y = 0; y < rows; ++y, dst += std::ptrdiff_t(cols) + dstSkip)
+            std::memset(dst, c, std::size_t(cols));
+    else if (cols >= 8)
+        fillSmallRows<8>(dst, dstSkip, rows, cols, c);
+    else if (cols >= 4)
+        fillSmallRows<4>(dst, dstSkip, rows, cols, c);
+    else if (cols >= 2)
+        fillSmallRows<2>(dst, dstSkip, rows, cols, c);
+    else
+        fillSmallRows<1>(dst, dstSkip, rows, cols, c);
 }
 
 void fillRectTranslucent(std::uint8_t* dst, std::int32_t dstSkip, std::int32_t rows,
