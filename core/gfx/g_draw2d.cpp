@@ -77,8 +77,9 @@ void refuseUnclipped(const char* entry)
 // The rectangle of a sub-rectangle draw: lastRect becomes src moved to at, clipped to the
 // drawing area, and src is clipped to the bitmap, each moving the other. False when nothing
 // is left, or (with a warning) when an unclipped surface would be overrun.
-bool clipSubRect(GFXSurface* surface, const GFXBitmap* bitmap, const IntPoint2* at, IntRect* src,
-                 const char* entry)
+// In line: a call and its saved registers cost a small draw as much as the check itself.
+[[gnu::always_inline]] inline bool clipSubRect(GFXSurface* surface, const GFXBitmap* bitmap,
+                                               const IntPoint2* at, IntRect* src, const char* entry)
 {
     const DrawArea area = drawAreaOf(surface);
     if (area.empty)
@@ -435,10 +436,12 @@ void GFXDrawRect2d_f(GFXSurface* surface, const IntRect* rect, int color)
     if (area.empty)
         return;
     IntRect r = *rect;
-    if (area.clips && !rectWithin(r, area.rect) && !intersectRect(&r, &area.rect))
+    // A rectangle inside the area is drawn as it stands: nothing to clip, nothing to check again.
+    const bool inside = rectWithin(r, area.rect);
+    if (!inside && area.clips && !intersectRect(&r, &area.rect))
         return;
     *surface->getLastRect() = r;
-    if (!rectWithin(r, area.rect))
+    if (!inside && !rectWithin(r, area.rect))
     {
         AssertLog::log(ASSERT_WARNING, __FILE__, __LINE__,
                        "GFXDrawRect2d_f: Invalid post-clip rectangle.");
