@@ -1203,25 +1203,23 @@ TEST_P(DesktopEndToEnd, GridPreviewBoxesAndSummaryOnTheDesktop)
     shootScreen("e2e-question");
     if (GetParam() == Desktop::openbox)
     {
+        // Minimising either window takes both away, and activating the owner brings both back.
+        const auto minimiseAndRestore = [&](const std::string& which)
+        {
+            x("xdotool windowminimize " + which);
+            for (int i = 0; i < 30 && !(iconic(main) && iconic(box)); ++i)
+                std::this_thread::sleep_for(100ms);
+            EXPECT_TRUE(iconic(main) && iconic(box)) << "minimising " << which;
+            x("xdotool windowactivate " + main);
+            for (int i = 0; i < 30 && (iconic(main) || iconic(box)); ++i)
+                std::this_thread::sleep_for(100ms);
+            EXPECT_FALSE(iconic(main) || iconic(box)) << "restoring after " << which;
+        };
         // The main window may be minimised: the question goes with it and comes back with it.
-        x("xdotool windowminimize " + main);
-        for (int i = 0; i < 30 && !(iconic(main) && iconic(box)); ++i)
-            std::this_thread::sleep_for(100ms);
-        EXPECT_TRUE(iconic(main) && iconic(box));
-        x("xdotool windowactivate " + main);
-        for (int i = 0; i < 30 && (iconic(main) || iconic(box)); ++i)
-            std::this_thread::sleep_for(100ms);
-        EXPECT_FALSE(iconic(main) || iconic(box));
+        minimiseAndRestore(main);
         EXPECT_TRUE(focusComesTo(box));
         // Minimising the box minimises its owner with it: neither stays behind alone.
-        x("xdotool windowminimize " + box);
-        for (int i = 0; i < 30 && !(iconic(main) && iconic(box)); ++i)
-            std::this_thread::sleep_for(100ms);
-        EXPECT_TRUE(iconic(main) && iconic(box));
-        x("xdotool windowactivate " + main);
-        for (int i = 0; i < 30 && (iconic(main) || iconic(box)); ++i)
-            std::this_thread::sleep_for(100ms);
-        EXPECT_FALSE(iconic(main) || iconic(box));
+        minimiseAndRestore(box);
         // Raising the owner leaves the box above it.
         x("xdotool windowraise " + main);
         std::this_thread::sleep_for(300ms);

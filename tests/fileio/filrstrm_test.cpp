@@ -4,6 +4,7 @@
 #include "assertlog.h"
 #include "boxrecorder.h"
 #include "bytebuilder.h"
+#include "otherhandle.h"
 #include "tempdir.h"
 #include "win32.h"
 #include "winpath.h"
@@ -275,17 +276,9 @@ TEST_F(FileRStreamTest, AnswersAtEveryBoundaryOverReadAhead)
                 break;
             case S::OtherWrite:
             {
-                HANDLE other = CreateFileA(big.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                           FILE_ATTRIBUTE_NORMAL, nullptr);
-                ASSERT_NE(other, INVALID_HANDLE_VALUE);
                 const std::vector<std::uint8_t> bytes(static_cast<std::size_t>(step.value),
                                                       stamp++);
-                ASSERT_EQ(SetFilePointer(other, step.at, nullptr, FILE_BEGIN),
-                          static_cast<DWORD>(step.at));
-                DWORD count = 0;
-                ASSERT_TRUE(WriteFile(other, bytes.data(), static_cast<DWORD>(step.value), &count,
-                                      nullptr));
-                ASSERT_TRUE(CloseHandle(other));
+                ASSERT_TRUE(writeThroughOtherHandle(big, step.at, bytes));
                 if (step.at + step.value > static_cast<int>(content.size()))
                     content.resize(static_cast<std::size_t>(step.at + step.value));
                 std::copy(bytes.begin(), bytes.end(), content.begin() + step.at);

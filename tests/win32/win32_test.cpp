@@ -3,6 +3,7 @@
 
 #include "boxrecorder.h"
 #include "bytebuilder.h"
+#include "otherhandle.h"
 #include "tempdir.h"
 #include "winpath.h"
 
@@ -474,16 +475,9 @@ TEST_F(ReadAheadTest, EveryAnswerIsTheFilesOwn)
             }
             case S::OtherWrite:
             {
-                HANDLE other = openFile(path, GENERIC_WRITE, OPEN_EXISTING);
-                ASSERT_NE(other, INVALID_HANDLE_VALUE);
                 const std::vector<std::uint8_t> bytes(static_cast<std::size_t>(step.value),
                                                       stamp++);
-                ASSERT_EQ(SetFilePointer(other, step.at, nullptr, FILE_BEGIN),
-                          static_cast<DWORD>(step.at));
-                DWORD count = 0;
-                ASSERT_TRUE(WriteFile(other, bytes.data(), static_cast<DWORD>(step.value), &count,
-                                      nullptr));
-                ASSERT_TRUE(CloseHandle(other));
+                ASSERT_TRUE(writeThroughOtherHandle(path, step.at, bytes));
                 if (step.at + step.value > size)
                     content.resize(static_cast<std::size_t>(step.at + step.value));
                 std::copy(bytes.begin(), bytes.end(), content.begin() + step.at);
