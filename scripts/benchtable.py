@@ -25,6 +25,9 @@ def load_medians(paths):
     """Median throughput by run name, and the context of the first file."""
     medians, context = {}, None
     for path in paths:
+        # A program none of whose benchmarks the filter names writes an empty file.
+        if os.path.getsize(path) == 0:
+            continue
         with open(path, encoding="utf-8") as f:
             data = json.load(f)
         context = context or data.get("context", {})
