@@ -3,7 +3,12 @@
 // of the linear path.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cfenv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -355,3 +360,187 @@ TEST(Gradients, CollinearVerticesGiveZeroSteps)
 }
 
 } // namespace
+
+// ---- The texture steps against extended precision ----
+
+namespace
+{
+
+// su, sv, sw as the extended-precision set-up gives them, bit for bit.
+struct Steps
+{
+    std::uint32_t su, sv, sw;
+    bool operator==(const Steps&) const = default;
+};
+
+Steps extendedSteps(const GFXPoly& p)
+{
+    const GFXVertex& p0 = *p.vertices[0];
+    const GFXVertex& p1 = *p.vertices[1];
+    const GFXVertex& p2 = *p.vertices[2];
+    const long double dx1 = static_cast<long double>(p1.x) - p0.x;
+    const long double dy1 = static_cast<long double>(p1.y) - p0.y;
+    const long double dx2 = static_cast<long double>(p2.x) - p0.x;
+    const long double dy2 = static_cast<long double>(p2.y) - p0.y;
+    const long double d = dx2 * dy1 - dx1 * dy2;
+    if (d == 0.0L)
+        return {0, 0, 0};
+    const long double r = 1.0L / d;
+    const auto g = [&](long double a0, long double a1, long double a2)
+    { return ((a2 - a0) * dy1 - (a1 - a0) * dy2) * r; };
+    const FloatPoint2& t0 = *p.texCoords[0];
+    const FloatPoint2& t1 = *p.texCoords[1];
+    const FloatPoint2& t2 = *p.texCoords[2];
+    return {std::bit_cast<std::uint32_t>(static_cast<float>(g(t0.x, t1.x, t2.x) * 65536.0L)),
+            std::bit_cast<std::uint32_t>(static_cast<float>(g(t0.y, t1.y, t2.y) * 65536.0L)),
+            std::bit_cast<std::uint32_t>(static_cast<float>(g(p0.w, p1.w, p2.w)))};
+}
+
+// The same in plain double precision, which rounds differently near a float's midpoint.
+std::uint32_t plainDoubleSU(const GFXPoly& p)
+{
+    const GFXVertex& p0 = *p.vertices[0];
+    const GFXVertex& p1 = *p.vertices[1];
+    const GFXVertex& p2 = *p.vertices[2];
+    const double dy1 = double(p1.y) - p0.y;
+    const double dy2 = double(p2.y) - p0.y;
+    const double d = (double(p2.x) - p0.x) * dy1 - (double(p1.x) - p0.x) * dy2;
+    const double a0 = p.texCoords[0]->x, a1 = p.texCoords[1]->x, a2 = p.texCoords[2]->x;
+    const double g = ((a2 - a0) * dy1 - (a1 - a0) * dy2) * (1.0 / d);
+    return std::bit_cast<std::uint32_t>(static_cast<float>(g * 65536.0));
+}
+
+Steps gradientSteps(const GFXPoly& p)
+{
+    GFXRasterList list = sentinelHeader();
+    computeGradients(&p, &list);
+    return {static_cast<std::uint32_t>(list.suInt()), static_cast<std::uint32_t>(list.svInt()),
+            static_cast<std::uint32_t>(list.swInt())};
+}
+
+std::vector<TestVertex> triangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2)
+{
+    return {{0, 0}, {x1, y1}, {x2, y2}};
+}
+
+// Puts the program's rounding mode back after a case that changes it.
+class GradientPrecisionTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { std::fesetround(fRounding); }
+
+    const int fRounding = std::fegetround();
+};
+
+// Triangles whose exact u step is the midpoint between two floats: the last bit of the
+// reciprocal decides, and double precision decides otherwise than extended precision in about
+// half of them.
+std::vector<std::vector<TestVertex>> midpointTriangles()
+{
+    std::vector<std::vector<TestVertex>> out;
+    std::mt19937 rng(7);
+    for (std::int32_t d = 3; d < 2000; d += 2)
+    {
+        // A float midpoint M, u2 - u0 = M * d / 65536 exactly.
+        const double m =
+            (double(std::uniform_int_distribution<int>(1 << 23, (1 << 24) - 1)(rng)) + 0.5) *
+            0x1p-20;
+        const double x = m * d / 65536.0;
+        const float u2 = static_cast<float>(x);
+        const float u0 = static_cast<float>(double(u2) - x);
+        if (double(u2) - double(u0) != x)
+            continue;
+        std::vector<TestVertex> v = triangle(5, 1, d, 0);
+        v[0].u = u0;
+        v[1].u = 3.0f;
+        v[2].u = u2;
+        out.push_back(v);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(GradientPrecisionTest, TextureStepsMatchExtendedPrecisionBitForBit)
+{
+    std::mt19937 rng(11);
+    auto coord = [&](std::int32_t range)
+    { return std::uniform_int_distribution<std::int32_t>(-range, range)(rng); };
+    auto texel = [&](float scale)
+    { return std::uniform_real_distribution<float>(-scale, scale)(rng); };
+    std::vector<std::vector<TestVertex>> cases = midpointTriangles();
+    const std::size_t midpoints = cases.size();
+    // Random triangles of every size, with texture coordinates of every magnitude, whole
+    // texels and fractions, a huge value beside a tiny one.
+    for (int i = 0; i < 20000; ++i)
+    {
+        const std::int32_t range = (i % 4 == 0)   ? 20
+                                   : (i % 4 == 1) ? 1200
+                                   : (i % 4 == 2) ? 1 << 20
+                                                  : 1 << 30;
+        std::vector<TestVertex> v = {{coord(range), coord(range)},
+                                     {coord(range), coord(range)},
+                                     {coord(range), coord(range)}};
+        const float scale = (i % 3 == 0) ? 256.0f : (i % 3 == 1) ? 1e-3f : 1e30f;
+        for (TestVertex& t : v)
+        {
+            t.u = (i % 5 == 0) ? std::round(texel(scale)) : texel(scale);
+            t.v = (i % 7 == 0) ? 1e20f + texel(1.0f) : texel(scale);
+            t.w = texel(2.0f);
+        }
+        if (i % 11 == 0)
+            v[2].u = v[0].u; // exact zero steps
+        cases.push_back(v);
+    }
+    // Degenerate and unrepresentable values, and differences beyond 31 bits.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (float odd : {inf, -inf, nan, 3e38f, -3e38f, 1e-45f, -0.0f})
+    {
+        std::vector<TestVertex> v = triangle(10, 0, 0, 10);
+        v[1].u = odd;
+        v[2].w = odd;
+        cases.push_back(v);
+    }
+    cases.push_back(triangle(INT32_MAX, 3, INT32_MIN, -7));
+    cases.push_back(triangle(5, 5, 10, 10)); // collinear
+    cases.push_back(triangle(0, 10, 10, 0)); // D < 0: zero v step of either sign
+    cases.back()[1].u = 4.0f;
+
+    std::size_t plainDoubleWrong = 0;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        for (std::int32_t flags : {GFX_POLY_TEXTURE, GFX_POLY_TEXTURE | GFX_POLY_PERSPECTIVE})
+        {
+            TestPoly p(cases[i], flags);
+            const Steps want = extendedSteps(p.poly);
+            const Steps got = gradientSteps(p.poly);
+            EXPECT_EQ(got.su, want.su) << "case " << i;
+            EXPECT_EQ(got.sv, want.sv) << "case " << i;
+            if (flags & GFX_POLY_PERSPECTIVE)
+            {
+                EXPECT_EQ(got.sw, want.sw) << "case " << i;
+            }
+            if (i < midpoints && flags == GFX_POLY_TEXTURE && plainDoubleSU(p.poly) != want.su)
+                ++plainDoubleWrong;
+        }
+    // The midpoint cases do catch plain double precision out.
+    EXPECT_GT(plainDoubleWrong, midpoints / 10);
+}
+
+TEST_F(GradientPrecisionTest, AnotherRoundingModeIsFollowedAsExtendedPrecisionFollowsIt)
+{
+    std::vector<TestVertex> v = triangle(7, 3, 2, 9);
+    v[1].u = 1.0f / 3.0f;
+    v[2].u = 100.1f;
+    v[1].v = -5.7f;
+    for (int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO})
+    {
+        std::fesetround(mode);
+        TestPoly p(v, GFX_POLY_TEXTURE);
+        const Steps want = extendedSteps(p.poly);
+        const Steps got = gradientSteps(p.poly);
+        std::fesetround(fRounding);
+        EXPECT_EQ(got.su, want.su) << "mode " << mode;
+        EXPECT_EQ(got.sv, want.sv) << "mode " << mode;
+    }
+}
