@@ -3,13 +3,9 @@
 #include "polyclip.h"
 
 #include <array>
-#include <bit>
-#include <cfloat>
-#include <cmath>
 #include <cstdint>
 
 #include "assertlog.h"
-#include "fpdouble.h"
 #include "m_int32.h"
 #include "span.h"
 
@@ -263,11 +259,7 @@ bool isHazeOnly(std::int32_t flags)
 
 } // namespace
 
-namespace
-{
-
-// The whole set-up in extended precision, as the x87 computes it.
-void computeGradientsExtended(const GFXPoly* poly, GFXRasterList* list)
+void computeGradients(const GFXPoly* poly, GFXRasterList* list)
 {
     const GFXVertex& p0 = *poly->vertices[0];
     const GFXVertex& p1 = *poly->vertices[1];
@@ -314,95 +306,6 @@ void computeGradientsExtended(const GFXPoly* poly, GFXRasterList* list)
         const std::int32_t* h = poly->hazes;
         list->sz = roundToInt32(plane.gradient(h[0], h[1], h[2]));
     }
-}
-
-// Coordinate differences below 2^31 make every product of two of them, and D, exact in int64
-// and in extended precision alike.
-constexpr std::int64_t EXACT_DIFFERENCE = std::int64_t{1} << 31;
-
-// G(a) * scale rounded to a float in double precision, when that float is provably the one the
-// extended-precision form gives; false when it may not be. With S = (|p1| + |p2|) * |1 / D| *
-// scale, the double result lies within 6.02 * 2^-53 * S of the exact one and the extended one
-// within 6.02 * 2^-64 * S: a bracket of 16 * 2^-53 * S around the double result holds both,
-// and rounding is monotonic, so a bracket whose ends round to one float (zero excepted, whose
-// sign the bracket cannot tell) decides it. Products that are exactly zero take IEEE's signs,
-// the same in both precisions.
-bool doubleGradient(double a0, double a1, double a2, double dy1, double dy2, double q, double scale,
-                    float& out)
-{
-    const double p1 = (a2 - a0) * dy1;
-    const double p2 = (a1 - a0) * dy2;
-    const double v = (p1 - p2) * q * scale;
-    const double bound = (std::fabs(p1) + std::fabs(p2)) * std::fabs(q) * scale * 0x1p-49;
-    if (bound == 0.0)
-    {
-        out = static_cast<float>(v);
-        return true;
-    }
-    const float lo = static_cast<float>(v - bound);
-    const float hi = static_cast<float>(v + bound);
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(lo);
-    out = lo;
-    // A NaN or infinite bound (from such texture coordinates) fails the first test.
-    return bound <= DBL_MAX && bits == std::bit_cast<std::uint32_t>(hi) &&
-           (bits & 0x7FFFFFFFu) != 0;
-}
-
-// The texture steps of a polygon that has no shade or depth steps to set up, in double
-// precision; false, having written nothing, where the extended form has to decide.
-bool textureGradientsInDouble(const GFXPoly* poly, GFXRasterList* list)
-{
-    const std::int32_t flags = poly->flags;
-    if ((flags & (GFX_POLY_TEXTURE | GFX_POLY_SHADE | GFX_POLY_ZBUFFER)) != GFX_POLY_TEXTURE)
-        return false;
-    const GFXVertex& p0 = *poly->vertices[0];
-    const GFXVertex& p1 = *poly->vertices[1];
-    const GFXVertex& p2 = *poly->vertices[2];
-    const std::int64_t dx1 = std::int64_t{p1.x} - p0.x;
-    const std::int64_t dy1 = std::int64_t{p1.y} - p0.y;
-    const std::int64_t dx2 = std::int64_t{p2.x} - p0.x;
-    const std::int64_t dy2 = std::int64_t{p2.y} - p0.y;
-    const auto small = [](std::int64_t d) { return d < EXACT_DIFFERENCE && d > -EXACT_DIFFERENCE; };
-    if (!small(dx1) || !small(dy1) || !small(dx2) || !small(dy2))
-        return false;
-    const std::int64_t d = dx2 * dy1 - dx1 * dy2;
-    if (d == 0)
-    {
-        list->setSUFloat(0.0f);
-        list->setSVFloat(0.0f);
-        list->setSWFloat(0.0f);
-        list->ss = 0;
-        list->sz = 0;
-        return true;
-    }
-    if (!gfxDoubleStandsInForExtended())
-        return false;
-    const double q = 1.0 / static_cast<double>(d);
-    const double fy1 = static_cast<double>(dy1);
-    const double fy2 = static_cast<double>(dy2);
-    const FloatPoint2& t0 = *poly->texCoords[0];
-    const FloatPoint2& t1 = *poly->texCoords[1];
-    const FloatPoint2& t2 = *poly->texCoords[2];
-    float su, sv, sw = 0.0f;
-    if (!doubleGradient(t0.x, t1.x, t2.x, fy1, fy2, q, 65536.0, su) ||
-        !doubleGradient(t0.y, t1.y, t2.y, fy1, fy2, q, 65536.0, sv))
-        return false;
-    const bool persp = flags & GFX_POLY_PERSPECTIVE;
-    if (persp && !doubleGradient(p0.w, p1.w, p2.w, fy1, fy2, q, 1.0, sw))
-        return false;
-    list->setSUFloat(su);
-    list->setSVFloat(sv);
-    if (persp)
-        list->setSWFloat(sw);
-    return true;
-}
-
-} // namespace
-
-void computeGradients(const GFXPoly* poly, GFXRasterList* list)
-{
-    if (!textureGradientsInDouble(poly, list))
-        computeGradientsExtended(poly, list);
 }
 
 // ---- The stages this module names ----
