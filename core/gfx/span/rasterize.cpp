@@ -94,8 +94,8 @@ struct Edge
 {
     VertexRecord* start;
     VertexRecord* end;
-    std::int32_t haze;
-    std::int32_t hazeStep;
+    std::int32_t haze = 0; // set up only for a hazed polygon
+    std::int32_t hazeStep = 0;
 };
 
 enum class Kind
@@ -149,27 +149,36 @@ void loadPosition(VertexRecord& r, const GFXVertex* v)
     r.y = v->y;
 }
 
-// The records' attributes by the working flags.
-void loadAttributes(VertexRecord& r, const GFXPoly* poly, std::int32_t i, std::int32_t flags)
+// The records' positions, and their attributes by the working flags: one test per attribute,
+// not one per vertex (a triangle's three records unroll).
+void loadRecords(VertexRecord* records, const GFXPoly* poly, std::int32_t n, std::int32_t flags)
 {
+    for (std::int32_t i = 0; i < n; ++i)
+        loadPosition(records[i], poly->vertices[i]);
     if (isHazeOnly(poly->flags))
     {
-        r.z = poly->hazes[i];
+        for (std::int32_t i = 0; i < n; ++i)
+            records[i].z = poly->hazes[i];
         return;
     }
     if (flags & GFX_POLY_TEXTURE)
-    {
-        r.u = poly->texCoords[i]->x * 65536.0f;
-        r.v = poly->texCoords[i]->y * 65536.0f;
-    }
+        for (std::int32_t i = 0; i < n; ++i)
+        {
+            records[i].u = poly->texCoords[i]->x * 65536.0f;
+            records[i].v = poly->texCoords[i]->y * 65536.0f;
+        }
     if (flags & GFX_POLY_PERSPECTIVE)
-        r.w = poly->vertices[i]->w;
+        for (std::int32_t i = 0; i < n; ++i)
+            records[i].w = poly->vertices[i]->w;
     if (flags & GFX_POLY_SHADE)
-        r.shade = poly->shades[i];
+        for (std::int32_t i = 0; i < n; ++i)
+            records[i].shade = poly->shades[i];
     if (flags & GFX_POLY_ZBUFFER)
-        r.z = wrapShl32(poly->vertices[i]->z, 16);
+        for (std::int32_t i = 0; i < n; ++i)
+            records[i].z = wrapShl32(poly->vertices[i]->z, 16);
     if (flags & GFX_POLY_HAZE)
-        r.haze = std::max(poly->hazes[i], HAZE_LOW);
+        for (std::int32_t i = 0; i < n; ++i)
+            records[i].haze = std::max(poly->hazes[i], HAZE_LOW);
 }
 
 // Links the first n ring records in vertex order.
@@ -270,7 +279,8 @@ struct SetUp
 
 // Sets up the edge from start to its next vertex along the side's chain. The side is a
 // template argument, so that its fields are reached directly.
-template <const Side& side> void setUpEdge(Edge& e, VertexRecord* start, const SetUp& what)
+template <const Side& side>
+[[gnu::always_inline]] inline void setUpEdge(Edge& e, VertexRecord* start, const SetUp& what)
 {
     GFXEdgeState& es = gfxEdgeState;
     e.start = start;
@@ -375,11 +385,7 @@ template <Kind kind> bool rasterizePolygon(GFXPoly* poly, GFXRasterList* list)
     if (kind != Kind::Triangle && !vertexCountAccepted(kind, n))
         return false;
     VertexRecord* records = kind == Kind::Triangle ? sfaTriRecords : sfaRingRecords;
-    for (std::int32_t i = 0; i < n; ++i)
-    {
-        loadPosition(records[i], poly->vertices[i]);
-        loadAttributes(records[i], poly, i, flags);
-    }
+    loadRecords(records, poly, n, flags);
     if (kind != Kind::Triangle)
         linkRing(n);
 
