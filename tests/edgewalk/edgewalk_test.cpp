@@ -4,9 +4,11 @@
 // linearStepsToFixed.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -674,6 +676,11 @@ TEST(LinearStepsToFixed, RoundsTheHeadersTextureStepsToEven)
         {65536.0f, -0.5f, 65536, 0},
         {1.5f, 3e9f, 2, INT32_MIN}, // beyond 32 bits: the x87's masked answer
         {std::nanf(""), -3e9f, INT32_MIN, INT32_MIN},
+        {-2147483648.0f, 2147483520.0f, INT32_MIN, 2147483520}, // the last in range
+        {0.49999997f, -0.5000001f, 0, -1},
+        {-0.0f, 1e-45f, 0, 0},
+        {8388609.0f, -8388607.5f, 8388609, -8388608},
+        {std::numeric_limits<float>::infinity(), -2147483904.0f, INT32_MIN, INT32_MIN},
     };
     for (const Case& c : cases)
     {
@@ -689,6 +696,21 @@ TEST(LinearStepsToFixed, RoundsTheHeadersTextureStepsToEven)
         EXPECT_EQ(list.swFloat(), 0.75f);
         EXPECT_EQ(list.ss, 0x1234);
         EXPECT_EQ(list.sz, 0x5678);
+    }
+}
+
+TEST(LinearStepsToFixed, RoundsEveryFloatAsTheGeneralRoundingDoes)
+{
+    // Bit patterns across the whole float range, both signs, every exponent.
+    for (std::uint64_t pattern = 0; pattern <= 0xFFFFFFFFu; pattern += 997)
+    {
+        const float f = std::bit_cast<float>(static_cast<std::uint32_t>(pattern));
+        GFXRasterList list{};
+        list.setSUFloat(f);
+        list.setSVFloat(-f);
+        linearStepsToFixed(&list);
+        ASSERT_EQ(list.suInt(), roundToInt32(f)) << f;
+        ASSERT_EQ(list.svInt(), roundToInt32(-f)) << -f;
     }
 }
 

@@ -123,11 +123,31 @@ bool whollyInside(const GFXPoly* in, const Strip& strip)
 GFXPoly* keepAll(ClipStage& st, const GFXPoly* in, std::int32_t turns)
 {
     const std::int32_t n = in->vertexCount;
-    // One loop over every array: a polygon has a handful of vertices, and a loop per array
-    // costs more in its set-up than in its copies.
     std::int32_t j = n - turns;
     while (j < 0 && n > 0)
         j += n;
+    if (n == 3)
+    {
+        // A triangle, the common case, with each attribute tested once.
+        const std::int32_t j0 = j, j1 = j0 == 2 ? 0 : j0 + 1, j2 = j1 == 2 ? 0 : j1 + 1;
+        const auto three = [j0, j1, j2](auto& to, const auto* from)
+        {
+            to[0] = from[j0];
+            to[1] = from[j1];
+            to[2] = from[j2];
+        };
+        const std::int32_t flags = in->flags;
+        three(st.vertices, in->vertices);
+        if (flags & GFX_POLY_TEXTURE)
+            three(st.texCoords, in->texCoords);
+        if (flags & GFX_POLY_SHADE)
+            three(st.shades, in->shades);
+        if (flags & GFX_POLY_HAZE)
+            three(st.hazes, in->hazes);
+        return finish(st, in, n);
+    }
+    // One loop over every array: a polygon has a handful of vertices, and a loop per array
+    // costs more in its set-up than in its copies.
     for (std::int32_t i = 0; i < n; ++i, ++j)
     {
         if (j >= n)

@@ -94,8 +94,8 @@ struct Edge
 {
     VertexRecord* start;
     VertexRecord* end;
-    std::int32_t haze;
-    std::int32_t hazeStep;
+    std::int32_t haze = 0; // set up only for a hazed polygon
+    std::int32_t hazeStep = 0;
 };
 
 enum class Kind
@@ -149,27 +149,36 @@ void loadPosition(VertexRecord& r, const GFXVertex* v)
     r.y = v->y;
 }
 
-// The records' attributes by the working flags.
-void loadAttributes(VertexRecord& r, const GFXPoly* poly, std::int32_t i, std::int32_t flags)
+// The records' positions, and their attributes by the working flags: one test per attribute,
+// not one per vertex (a triangle's three records unroll).
+void loadRecords(VertexRecord* records, const GFXPoly* poly, std::int32_t n, std::int32_t flags)
 {
+    for (std::int32_t i = 0; i < n; ++i)
+        loadPosition(records[i], poly->vertices[i]);
     if (isHazeOnly(poly->flags))
     {
-        r.z = poly->hazes[i];
+        for (std::int32_t i = 0; i < n; ++i)
+            records[i].z = poly->hazes[i];
         return;
     }
     if (flags & GFX_POLY_TEXTURE)
-    {
-        r.u = poly->texCoords[i]->x * 65536.0f;
-        r.v = poly->texCoords[i]->y * 65536.0f;
-    }
+        for (std::int32_t i = 0; i < n; ++i)
+        {
+            records[i].u = poly->texCoords[i]->x * 65536.0f;
+            records[i].v = poly->texCoords[i]->y * 65536.0f;
+        }
     if (flags & GFX_POLY_PERSPECTIVE)
-        r.w = poly->vertices[i]->w;
+        for (std::int32_t i = 0; i < n; ++i)
+            records[i].w = poly->vertices[i]->w;
     if (flags & GFX_POLY_SHADE)
-        r.shade = poly->shades[i];
+        for (std::int32_t i = 0; i < n; ++i)
+            records[i].shade = poly->shades[i];
     if (flags & GFX_POLY_ZBUFFER)
-        r.z = wrapShl32(poly->vertices[i]->z, 16);
+        for (std::int32_t i = 0; i < n; ++i)
+            records[i].z = wrapShl32(poly->vertices[i]->z, 16);
     if (flags & GFX_POLY_HAZE)
-        r.haze = std::max(poly->hazes[i], HAZE_LOW);
+        for (std::int32_t i = 0; i < n; ++i)
+            records[i].haze = std::max(poly->hazes[i], HAZE_LOW);
 }
 
 // Links the first n ring records in vertex order.
@@ -268,8 +277,10 @@ struct SetUp
     std::int32_t flags; // working flags
 };
 
-// Sets up the edge from start to its next vertex along the side's chain.
-void setUpEdge(Edge& e, const Side& side, VertexRecord* start, const SetUp& what)
+// Sets up the edge from start to its next vertex along the side's chain. The side is a
+// template argument, so that its fields are reached directly.
+template <const Side& side>
+[[gnu::always_inline]] inline void setUpEdge(Edge& e, VertexRecord* start, const SetUp& what)
 {
     GFXEdgeState& es = gfxEdgeState;
     e.start = start;
@@ -318,10 +329,10 @@ void setUpEdge(Edge& e, const Side& side, VertexRecord* start, const SetUp& what
 
 // The next start of a chain whose edge ended at currentY: on the general path horizontal
 // and rising edges are passed over.
-VertexRecord* nextStart(Kind kind, const Side& side, VertexRecord* oldEnd)
+template <Kind kind, const Side& side> VertexRecord* nextStart(VertexRecord* oldEnd)
 {
     VertexRecord* start = oldEnd;
-    if (kind == Kind::Triangle)
+    if constexpr (kind == Kind::Triangle)
         return start;
     const std::int32_t y = gfxEdgeState.currentY;
     if (side.left)
@@ -333,15 +344,15 @@ VertexRecord* nextStart(Kind kind, const Side& side, VertexRecord* oldEnd)
     return start;
 }
 
-void replaceEdge(Kind kind, Edge& e, const Side& side, std::int32_t flags)
+template <Kind kind, const Side& side> void replaceEdge(Edge& e, std::int32_t flags)
 {
     GFXEdgeState& es = gfxEdgeState;
     VertexRecord* oldEnd = e.end;
     const std::int32_t oldHazeStep = e.hazeStep;
-    VertexRecord* start = nextStart(kind, side, oldEnd);
+    VertexRecord* start = nextStart<kind, side>(oldEnd);
     // The linear path carries only the left edge's values.
     const SetUp what{side.left || kind == Kind::Full, side.left && kind == Kind::Triangle, flags};
-    setUpEdge(e, side, start, what);
+    setUpEdge<side>(e, start, what);
     if (!(flags & GFX_POLY_HAZE) || kind == Kind::Triangle)
         return;
     es.haze = wrapAdd32(wrapSub32(es.haze, oldEnd->haze >> 1), start->haze >> 1);
@@ -356,8 +367,8 @@ GFXEdgeWalker walkerOf(Kind kind, int index)
     return table[static_cast<std::size_t>(index)];
 }
 
-// The common walk of the three rasterizers.
-bool rasterizePolygon(Kind kind, GFXPoly* poly, GFXRasterList* list)
+// The common walk of the three rasterizers, one routine for each.
+template <Kind kind> bool rasterizePolygon(GFXPoly* poly, GFXRasterList* list)
 {
     ensureDivideTables();
     if (!list || !list->pool)
@@ -374,11 +385,7 @@ bool rasterizePolygon(Kind kind, GFXPoly* poly, GFXRasterList* list)
     if (kind != Kind::Triangle && !vertexCountAccepted(kind, n))
         return false;
     VertexRecord* records = kind == Kind::Triangle ? sfaTriRecords : sfaRingRecords;
-    for (std::int32_t i = 0; i < n; ++i)
-    {
-        loadPosition(records[i], poly->vertices[i]);
-        loadAttributes(records[i], poly, i, flags);
-    }
+    loadRecords(records, poly, n, flags);
     if (kind != Kind::Triangle)
         linkRing(n);
 
@@ -395,8 +402,8 @@ bool rasterizePolygon(Kind kind, GFXPoly* poly, GFXRasterList* list)
     const bool both = kind == Kind::Full;
     Edge left;
     Edge right;
-    setUpEdge(left, LEFT, leftStart, {true, false, flags});
-    setUpEdge(right, RIGHT, rightStart, {both, false, flags});
+    setUpEdge<LEFT>(left, leftStart, {true, false, flags});
+    setUpEdge<RIGHT>(right, rightStart, {both, false, flags});
     if (flags & GFX_POLY_HAZE)
     {
         es.haze = mean(left.haze, right.haze);
@@ -427,9 +434,9 @@ bool rasterizePolygon(Kind kind, GFXPoly* poly, GFXRasterList* list)
         if (kind == Kind::Triangle ? leftEnded && rightEnded : es.currentY == maxY)
             break;
         if (leftEnded)
-            replaceEdge(kind, left, LEFT, flags);
+            replaceEdge<kind, LEFT>(left, flags);
         if (rightEnded)
-            replaceEdge(kind, right, RIGHT, flags);
+            replaceEdge<kind, RIGHT>(right, flags);
         if (kind == Kind::Triangle && (flags & GFX_POLY_HAZE))
             es.hazeStep = mean(left.hazeStep, right.hazeStep);
     }
@@ -457,17 +464,17 @@ int edgeWalkerIndex(std::int32_t flags)
 
 bool polyTriRasterize(GFXPoly* poly, GFXRasterList* list)
 {
-    return rasterizePolygon(Kind::Triangle, poly, list);
+    return rasterizePolygon<Kind::Triangle>(poly, list);
 }
 
 bool polyLinearRasterize(GFXPoly* poly, GFXRasterList* list)
 {
-    return rasterizePolygon(Kind::Linear, poly, list);
+    return rasterizePolygon<Kind::Linear>(poly, list);
 }
 
 bool polyRasterize(GFXPoly* poly, GFXRasterList* list)
 {
-    return rasterizePolygon(Kind::Full, poly, list);
+    return rasterizePolygon<Kind::Full>(poly, list);
 }
 
 // ---- The coverage test ----
@@ -513,8 +520,8 @@ bool polyCoverageTest(const GFXPoly* poly, GFXCoverageBuffer* buffer)
     const SetUp xOnly{false, false, 0};
     Edge left;
     Edge right;
-    setUpEdge(left, LEFT, leftStart, xOnly);
-    setUpEdge(right, RIGHT, rightStart, xOnly);
+    setUpEdge<LEFT>(left, leftStart, xOnly);
+    setUpEdge<RIGHT>(right, rightStart, xOnly);
     es.currentY = top->y;
 
     const std::int64_t y0 = buffer->firstRow;
@@ -541,9 +548,9 @@ bool polyCoverageTest(const GFXPoly* poly, GFXCoverageBuffer* buffer)
         if (es.currentY == maxY)
             return false;
         if (left.end->y == es.currentY)
-            replaceEdge(kind, left, LEFT, 0);
+            replaceEdge<kind, LEFT>(left, 0);
         if (right.end->y == es.currentY)
-            replaceEdge(kind, right, RIGHT, 0);
+            replaceEdge<kind, RIGHT>(right, 0);
     }
 }
 
