@@ -378,6 +378,48 @@ const std::uint8_t* pixelAt(const GFXBitmap* bitmap, std::int32_t x, std::int32_
     return bitmap->bits + std::ptrdiff_t(y) * bitmap->stride + x;
 }
 
+// The usual bitmap draw: w x h pixels from (x, y) of the bitmap, a rectangle within it, not
+// flipped, opaque or transparent, landing wholly inside the drawing area. It has nothing to
+// clip, mirror or refuse, so it goes straight to the copier, with the lastRect, addresses and
+// skips the general path would work out for it. False, with nothing done, for every other
+// draw. In line, so the entries pay for its tests and nothing else.
+[[gnu::always_inline]] inline bool drawBitmapDirect(GFXSurface* surface, const GFXBitmap* bitmap,
+                                                    std::int32_t x, std::int32_t y, std::int32_t w,
+                                                    std::int32_t h, const IntPoint2* at, int flip)
+{
+    const std::int32_t type = bitmap->flags & GFX_BMP_DRAWTYPE_MASK;
+    if ((flip & GFX_FLIP_XY) || !bitmap->bits || type == GFX_BMP_TRANSLUCENT ||
+        type == GFX_BMP_TRANSLUCENT + 1)
+        return false;
+    // Inside the surface, and with GFX_SURF_CLIP inside the clip rectangle too. The far edges
+    // are compared as at <= edge - (size - 1), in 64 bits where the edge is the caller's, so
+    // no sum can overflow.
+    const std::int32_t ax = at->x;
+    const std::int32_t ay = at->y;
+    if (ax < 0 || ay < 0 || ax > surface->getWidth() - w || ay > surface->getHeight() - h)
+        return false;
+    if (surface->getFlags() & GFX_SURF_CLIP)
+    {
+        const IntRect& clip = *surface->getClipRect();
+        if (ax < clip.topLeft.x || ay < clip.topLeft.y ||
+            ax > std::int64_t(clip.bottomRight.x) - (w - 1) ||
+            ay > std::int64_t(clip.bottomRight.y) - (h - 1))
+            return false;
+    }
+    surface->getLastRect()->set(ax, ay, ax + (w - 1), ay + (h - 1));
+    std::uint8_t* destination = surface->getAddress(ax, ay);
+    if (!destination)
+        return true;
+    const std::uint8_t* source = pixelAt(bitmap, x, y);
+    const std::int32_t srcSkip = bitmap->stride - w;
+    const std::int32_t dstSkip = surface->getStride() - w;
+    if (type == GFX_BMP_TRANSPARENT)
+        copyBitmapRectTransparent(destination, source, w, h, srcSkip, dstSkip, 0);
+    else
+        copyBitmapRect(destination, source, w, h, srcSkip, dstSkip, 0);
+    return true;
+}
+
 } // namespace
 
 // ---- Points ----
@@ -480,6 +522,10 @@ void GFXDrawCircle2d_f(GFXSurface* surface, const IntRect* bounds, int color)
 
 void GFXDrawBitmap2d(GFXSurface* surface, const GFXBitmap* bitmap, const IntPoint2* at, int flip)
 {
+    // The whole bitmap lies within itself whenever it has pixels.
+    if (bitmap->width > 0 && bitmap->height > 0 &&
+        drawBitmapDirect(surface, bitmap, 0, 0, bitmap->width, bitmap->height, at, flip))
+        return;
     const IntRect whole(0, 0, bitmap->width - 1, bitmap->height - 1);
     GFXDrawBitmap2d_rf(surface, bitmap, &whole, at, flip);
 }
@@ -487,6 +533,14 @@ void GFXDrawBitmap2d(GFXSurface* surface, const GFXBitmap* bitmap, const IntPoin
 void GFXDrawBitmap2d_rf(GFXSurface* surface, const GFXBitmap* bitmap, const IntRect* subRect,
                         const IntPoint2* at, int flip)
 {
+    const IntRect& sub = *subRect;
+    if (sub.topLeft.x >= 0 && sub.topLeft.y >= 0 && sub.topLeft.x <= sub.bottomRight.x &&
+        sub.topLeft.y <= sub.bottomRight.y && sub.bottomRight.x < bitmap->width &&
+        sub.bottomRight.y < bitmap->height &&
+        drawBitmapDirect(surface, bitmap, sub.topLeft.x, sub.topLeft.y,
+                         sub.bottomRight.x - sub.topLeft.x + 1,
+                         sub.bottomRight.y - sub.topLeft.y + 1, at, flip))
+        return;
     const BitmapPixels pixels = bitmapPixelsOf(surface, bitmap, "GFXDrawBitmap2d_rf");
     if (pixels.rule == BitmapRule::None)
         return;

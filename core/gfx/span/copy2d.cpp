@@ -85,6 +85,20 @@ inline void copyTransparentWord(std::uint8_t* d, const std::uint8_t* s)
     std::memcpy(d, &src, sizeof src);
 }
 
+// Eight pixels, every one rewritten: the destination byte where the source is 0, else the
+// source byte. No branch on the pixels, which a sprite's rows mix unpredictably.
+inline void blendTransparentWord(std::uint8_t* d, const std::uint8_t* s)
+{
+    using Word = std::uint8_t __attribute__((vector_size(8)));
+    Word src;
+    Word dst;
+    std::memcpy(&src, s, sizeof src);
+    std::memcpy(&dst, d, sizeof dst);
+    const Word keep = reinterpret_cast<Word>(src == 0); // 0xFF where the source is 0
+    dst = src | (dst & keep);                           // the source is 0 where dst is kept
+    std::memcpy(d, &dst, sizeof dst);
+}
+
 // A forward transparent run in groups of 16 pixels: each destination group is read once and
 // keeps the bytes whose source is 0; of the 0-15 left, a word of 8, then the last 1-7 pixels
 // as one more word when the run is that long, else one by one.
@@ -140,6 +154,19 @@ template <std::size_t N>
 void copySmallRows(std::uint8_t* dst, const std::uint8_t* src, std::int32_t cols, std::int32_t rows,
                    std::int32_t srcSkip, std::int32_t dstSkip)
 {
+    if (std::size_t(cols) == N)
+    {
+        // Rows of exactly N (the common power-of-two widths): one move each, not two.
+        for (std::int32_t y = 0; y < rows; ++y)
+        {
+            std::uint8_t piece[N];
+            std::memcpy(piece, src, N);
+            std::memcpy(dst, piece, N);
+            src += std::ptrdiff_t(N) + srcSkip;
+            dst += std::ptrdiff_t(N) + dstSkip;
+        }
+        return;
+    }
     for (std::int32_t y = 0; y < rows; ++y)
     {
         copySmallRow<N>(dst, src, std::size_t(cols));
@@ -222,16 +249,24 @@ void copyRect(const Rule& rule, std::uint8_t* dst, const std::uint8_t* src, std:
         {
             if (cols >= 8 && cols <= kSmallRow)
             {
-                // Small rows as one word, or two that may overlap, with no loop per row.
+                // Small rows as one word, or two that may overlap (the second rewrites the
+                // bytes they share with the same values), with no loop per row.
                 const std::ptrdiff_t last = cols - 8;
-                for (std::int32_t y = 0; y < rows; ++y)
-                {
-                    copyTransparentWord(dst, src);
-                    if (last != 0)
-                        copyTransparentWord(dst + last, src + last);
-                    src += std::ptrdiff_t(cols) + srcSkip;
-                    dst += std::ptrdiff_t(cols) + dstSkip;
-                }
+                if (last == 0)
+                    for (std::int32_t y = 0; y < rows; ++y)
+                    {
+                        blendTransparentWord(dst, src);
+                        src += 8 + std::ptrdiff_t(srcSkip);
+                        dst += 8 + std::ptrdiff_t(dstSkip);
+                    }
+                else
+                    for (std::int32_t y = 0; y < rows; ++y)
+                    {
+                        blendTransparentWord(dst, src);
+                        blendTransparentWord(dst + last, src + last);
+                        src += std::ptrdiff_t(cols) + srcSkip;
+                        dst += std::ptrdiff_t(cols) + dstSkip;
+                    }
                 return;
             }
             for (std::int32_t y = 0; y < rows; ++y)
