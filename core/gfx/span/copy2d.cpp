@@ -175,12 +175,10 @@ void copySmallRows(std::uint8_t* dst, const std::uint8_t* src, std::int32_t cols
     }
 }
 
-// False when cols is wider than a small row.
-bool copySmallRect(std::uint8_t* dst, const std::uint8_t* src, std::int32_t cols, std::int32_t rows,
+// Rows of 1 to kSmallRow pixels.
+void copySmallRect(std::uint8_t* dst, const std::uint8_t* src, std::int32_t cols, std::int32_t rows,
                    std::int32_t srcSkip, std::int32_t dstSkip)
 {
-    if (cols > kSmallRow)
-        return false;
     if (cols >= 8)
         copySmallRows<8>(dst, src, cols, rows, srcSkip, dstSkip);
     else if (cols >= 4)
@@ -189,7 +187,19 @@ bool copySmallRect(std::uint8_t* dst, const std::uint8_t* src, std::int32_t cols
         copySmallRows<2>(dst, src, cols, rows, srcSkip, dstSkip);
     else
         copySmallRows<1>(dst, src, cols, rows, srcSkip, dstSkip);
-    return true;
+}
+
+// Wider rows, one memcpy each. Out of line, so the registers its calls keep are not saved on
+// the way to the small rows.
+[[gnu::noinline]] void copyWideRows(std::uint8_t* dst, const std::uint8_t* src, std::int32_t cols,
+                                    std::int32_t rows, std::int32_t srcSkip, std::int32_t dstSkip)
+{
+    for (std::int32_t y = 0; y < rows; ++y)
+    {
+        std::memcpy(dst, src, std::size_t(cols));
+        src += std::ptrdiff_t(cols) + srcSkip;
+        dst += std::ptrdiff_t(cols) + dstSkip;
+    }
 }
 
 template <std::size_t N>
@@ -201,6 +211,20 @@ void fillSmallRows(std::uint8_t* dst, std::int32_t dstSkip, std::int32_t rows, s
     {
         std::memset(dst, colour, N);
         std::memset(dst + count - N, colour, N);
+    }
+}
+
+// Forward transparent rows of any width, a run each. Out of line, so the registers its loops
+// hold are not saved on the way to the small rows.
+[[gnu::noinline]] void copyTransparentRows(std::uint8_t* dst, const std::uint8_t* src,
+                                           std::int32_t cols, std::int32_t rows,
+                                           std::int32_t srcSkip, std::int32_t dstSkip)
+{
+    for (std::int32_t y = 0; y < rows; ++y)
+    {
+        copyTransparentForward(dst, src, cols);
+        src += std::ptrdiff_t(cols) + srcSkip;
+        dst += std::ptrdiff_t(cols) + dstSkip;
     }
 }
 
@@ -233,15 +257,10 @@ void copyRect(const Rule& rule, std::uint8_t* dst, const std::uint8_t* src, std:
     if constexpr (Rule::forwardCopiesAreMemcpy)
         if (step == 1)
         {
-            if (copySmallRect(dst, src, cols, rows, srcSkip, dstSkip))
-                return;
-            // A loop of its own, so nothing of the general one is kept across the calls.
-            for (std::int32_t y = 0; y < rows; ++y)
-            {
-                std::memcpy(dst, src, std::size_t(cols));
-                src += std::ptrdiff_t(cols) + srcSkip;
-                dst += std::ptrdiff_t(cols) + dstSkip;
-            }
+            if (cols <= kSmallRow)
+                copySmallRect(dst, src, cols, rows, srcSkip, dstSkip);
+            else
+                copyWideRows(dst, src, cols, rows, srcSkip, dstSkip);
             return;
         }
     if constexpr (Rule::forwardCopiesSelect)
@@ -269,12 +288,7 @@ void copyRect(const Rule& rule, std::uint8_t* dst, const std::uint8_t* src, std:
                     }
                 return;
             }
-            for (std::int32_t y = 0; y < rows; ++y)
-            {
-                copyTransparentForward(dst, src, cols);
-                src += std::ptrdiff_t(cols) + srcSkip;
-                dst += std::ptrdiff_t(cols) + dstSkip;
-            }
+            copyTransparentRows(dst, src, cols, rows, srcSkip, dstSkip);
             return;
         }
     for (std::int32_t y = 0; y < rows; ++y)
@@ -423,6 +437,18 @@ void copyBitmapRectTransparent(std::uint8_t* dst, const std::uint8_t* src, std::
                                std::int32_t flip)
 {
     copyRect(Transparent{}, dst, src, cols, rows, srcSkip, dstSkip, flip);
+}
+
+void copyBitmapRectForward(std::uint8_t* dst, const std::uint8_t* src, std::int32_t cols,
+                           std::int32_t rows, std::int32_t srcSkip, std::int32_t dstSkip)
+{
+    copyRect(Opaque{}, dst, src, cols, rows, srcSkip, dstSkip, 0);
+}
+
+void copyBitmapRectForwardTransparent(std::uint8_t* dst, const std::uint8_t* src, std::int32_t cols,
+                                      std::int32_t rows, std::int32_t srcSkip, std::int32_t dstSkip)
+{
+    copyRect(Transparent{}, dst, src, cols, rows, srcSkip, dstSkip, 0);
 }
 
 void copyBitmapRectTranslucent(std::uint8_t* dst, const std::uint8_t* src, std::int32_t cols,
