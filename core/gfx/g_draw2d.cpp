@@ -378,6 +378,58 @@ const std::uint8_t* pixelAt(const GFXBitmap* bitmap, std::int32_t x, std::int32_
     return bitmap->bits + std::ptrdiff_t(y) * bitmap->stride + x;
 }
 
+// The usual bitmap draw: w x h pixels from (x, y) of the bitmap, a rectangle within it, not
+// flipped, opaque or transparent, landing wholly inside the drawing area of a locked surface
+// (an unlocked one is left to the general path and its assertion). It has nothing to clip,
+// mirror or refuse, so it goes straight to the copier, with the lastRect, addresses and skips
+// the general path would work out for it. False, with nothing done, for every other draw. In
+// line, so the entries pay for its tests and nothing else.
+[[gnu::always_inline]] inline bool drawBitmapDirect(GFXSurface* surface, const GFXBitmap* bitmap,
+                                                    std::int32_t x, std::int32_t y, std::int32_t w,
+                                                    std::int32_t h, const IntPoint2* at, int flip)
+{
+    const std::int32_t type = bitmap->flags & GFX_BMP_DRAWTYPE_MASK;
+    std::uint8_t* pixels = surface->lockedAddress();
+    if ((flip & GFX_FLIP_XY) || !bitmap->bits || type == GFX_BMP_TRANSLUCENT ||
+        type == GFX_BMP_TRANSLUCENT + 1 || !pixels)
+        return false;
+    // Inside the surface (so the far corner is a sum that cannot overflow), and with
+    // GFX_SURF_CLIP inside the clip rectangle too.
+    const std::int32_t ax = at->x;
+    const std::int32_t ay = at->y;
+    if (ax < 0 || ay < 0 || ax > surface->getWidth() - w || ay > surface->getHeight() - h)
+        return false;
+    const std::int32_t right = ax + (w - 1);
+    const std::int32_t bottom = ay + (h - 1);
+    if (surface->getFlags() & GFX_SURF_CLIP)
+    {
+        const IntRect& clip = *surface->getClipRect();
+        if (ax < clip.topLeft.x || ay < clip.topLeft.y || right > clip.bottomRight.x ||
+            bottom > clip.bottomRight.y)
+            return false;
+    }
+    surface->getLastRect()->set(ax, ay, right, bottom);
+    const std::int32_t stride = surface->getStride();
+    std::uint8_t* destination = pixels + std::ptrdiff_t(ay) * stride + ax;
+    const std::uint8_t* source = pixelAt(bitmap, x, y);
+    const std::int32_t srcSkip = bitmap->stride - w;
+    const std::int32_t dstSkip = stride - w;
+    if (type == GFX_BMP_TRANSPARENT)
+        copyBitmapRectForwardTransparent(destination, source, w, h, srcSkip, dstSkip);
+    else
+        copyBitmapRectForward(destination, source, w, h, srcSkip, dstSkip);
+    return true;
+}
+
+// The whole bitmap through the sub-rectangle entry. Out of line, so the rectangle it hands
+// on by address costs the entry's direct draws no stack frame.
+[[gnu::noinline]] void drawWholeBitmap(GFXSurface* surface, const GFXBitmap* bitmap,
+                                       const IntPoint2* at, int flip)
+{
+    const IntRect whole(0, 0, bitmap->width - 1, bitmap->height - 1);
+    GFXDrawBitmap2d_rf(surface, bitmap, &whole, at, flip);
+}
+
 } // namespace
 
 // ---- Points ----
@@ -480,13 +532,24 @@ void GFXDrawCircle2d_f(GFXSurface* surface, const IntRect* bounds, int color)
 
 void GFXDrawBitmap2d(GFXSurface* surface, const GFXBitmap* bitmap, const IntPoint2* at, int flip)
 {
-    const IntRect whole(0, 0, bitmap->width - 1, bitmap->height - 1);
-    GFXDrawBitmap2d_rf(surface, bitmap, &whole, at, flip);
+    // The whole bitmap lies within itself whenever it has pixels.
+    if (bitmap->width > 0 && bitmap->height > 0 &&
+        drawBitmapDirect(surface, bitmap, 0, 0, bitmap->width, bitmap->height, at, flip))
+        return;
+    drawWholeBitmap(surface, bitmap, at, flip);
 }
 
 void GFXDrawBitmap2d_rf(GFXSurface* surface, const GFXBitmap* bitmap, const IntRect* subRect,
                         const IntPoint2* at, int flip)
 {
+    const IntRect& sub = *subRect;
+    if (sub.topLeft.x >= 0 && sub.topLeft.y >= 0 && sub.topLeft.x <= sub.bottomRight.x &&
+        sub.topLeft.y <= sub.bottomRight.y && sub.bottomRight.x < bitmap->width &&
+        sub.bottomRight.y < bitmap->height &&
+        drawBitmapDirect(surface, bitmap, sub.topLeft.x, sub.topLeft.y,
+                         sub.bottomRight.x - sub.topLeft.x + 1,
+                         sub.bottomRight.y - sub.topLeft.y + 1, at, flip))
+        return;
     const BitmapPixels pixels = bitmapPixelsOf(surface, bitmap, "GFXDrawBitmap2d_rf");
     if (pixels.rule == BitmapRule::None)
         return;

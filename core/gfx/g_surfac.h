@@ -70,6 +70,9 @@ public:
         return base ? base + static_cast<std::ptrdiff_t>(y) * fStride + x : nullptr;
     }
     std::uint8_t* getAddress(const IntPoint2* at) { return getAddress(at->x, at->y); }
+    // Pixel (0, 0) while locked, else null, without the assertion: for a draw's short cut,
+    // which leaves an unlocked surface to the checked path.
+    std::uint8_t* lockedAddress() const { return fpAddress; }
     int getStride()
     {
         if (fpAddress) [[likely]]

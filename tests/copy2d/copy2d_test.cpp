@@ -117,6 +117,14 @@ std::vector<Copier> copiers()
              copyBitmapRectTransparent(s.at(a, 0), src, n, kRows, kSrcStride - n, s.stride() - n,
                                        0);
          }},
+        {"copyBitmapRectForward", Rule::opaque, false,
+         [](S& s, int a, int n, P src, P, L)
+         { copyBitmapRectForward(s.at(a, 0), src, n, kRows, kSrcStride - n, s.stride() - n); }},
+        {"copyBitmapRectForwardTransparent", Rule::transparent, false,
+         [](S& s, int a, int n, P src, P, L) {
+             copyBitmapRectForwardTransparent(s.at(a, 0), src, n, kRows, kSrcStride - n,
+                                              s.stride() - n);
+         }},
         {"copyBitmapRectTranslucent", Rule::translucent, false,
          [](S& s, int a, int n, P src, P t, L) {
              copyBitmapRectTranslucent(s.at(a, 0), src, n, kRows, kSrcStride - n, s.stride() - n, 0,
@@ -285,23 +293,30 @@ TEST(Copy2d, TransparentRunsOfEveryLengthAndAlignmentMatchThePlainRule)
         for (int len = 0; len <= 40; ++len)
             for (int align = 0; align < 16; ++align)
                 for (int srcOffset : {0, 1, 7})
-                {
-                    GuardedSurface g(kWidth, 1);
-                    g.lockSurface();
-                    std::uint8_t* row = g.getAddress();
-                    for (int x = 0; x < kWidth; ++x)
-                        row[x] = std::uint8_t(x * 3 + 1);
-                    std::vector<std::uint8_t> want(row, row + kWidth);
-                    for (int i = 0; i < len; ++i)
-                        if (src[srcOffset + i] != 0)
-                            want[align + i] = src[srcOffset + i];
-                    copyBitmapRectTransparent(row + align, src.data() + srcOffset, len, 1, 0, 0, 0);
-                    const std::vector<std::uint8_t> got(row, row + kWidth);
-                    ASSERT_TRUE(g.guardsIntact())
-                        << "len " << len << " align " << align << " pattern " << pattern;
-                    ASSERT_EQ(got, want) << "len " << len << " align " << align << " source offset "
-                                         << srcOffset << " pattern " << pattern;
-                }
+                    for (const bool forward : {false, true})
+                    {
+                        GuardedSurface g(kWidth, 1);
+                        g.lockSurface();
+                        std::uint8_t* row = g.getAddress();
+                        for (int x = 0; x < kWidth; ++x)
+                            row[x] = std::uint8_t(x * 3 + 1);
+                        std::vector<std::uint8_t> want(row, row + kWidth);
+                        for (int i = 0; i < len; ++i)
+                            if (src[srcOffset + i] != 0)
+                                want[align + i] = src[srcOffset + i];
+                        if (forward)
+                            copyBitmapRectForwardTransparent(row + align, src.data() + srcOffset,
+                                                             len, 1, 0, 0);
+                        else
+                            copyBitmapRectTransparent(row + align, src.data() + srcOffset, len, 1,
+                                                      0, 0, 0);
+                        const std::vector<std::uint8_t> got(row, row + kWidth);
+                        ASSERT_TRUE(g.guardsIntact())
+                            << "len " << len << " align " << align << " pattern " << pattern;
+                        ASSERT_EQ(got, want)
+                            << "len " << len << " align " << align << " source offset " << srcOffset
+                            << " pattern " << pattern << (forward ? " forward" : "");
+                    }
     }
 }
 

@@ -516,6 +516,129 @@ TEST_F(Draw2d, ClippedBitmapsMatchTheMirroredRule)
                 }
 }
 
+// Unflipped opaque and transparent bitmaps that land inside the drawing area skip the clip:
+// every size 1-17, whole and as a sub-rectangle, at each alignment of a word, touching each
+// edge of the clip rectangle and one pixel over it, clipped and unclipped, against the "_ec"
+// entry (no coverage buffer), which copies the same rectangle along a raster list. The
+// flipped, translucent and overhanging cases are the ones the short cut must leave alone.
+TEST_F(Draw2d, BitmapsInsideTheAreaDrawAsTheRasterListForm)
+{
+    constexpr int kW = 40;
+    constexpr int kH = 24;
+    // The first pixel at which two surfaces differ, as "x,y: a b"; empty when none does.
+    auto firstDifference = [](const GuardedSurface& a, const GuardedSurface& b)
+    {
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                if (a.at(x, y) != b.at(x, y))
+                    return std::to_string(x) + "," + std::to_string(y) + ": " +
+                           std::to_string(a.at(x, y)) + " " + std::to_string(b.at(x, y));
+        return std::string();
+    };
+    GuardedSurface direct(kW, kH);
+    GuardedSurface raster(kW, kH);
+    raster.fpTable = &gfxFunctionTable_ec;
+    palette.currentTransLevel = 0; // draw type 4 at level 0 is transparent
+    direct.attachPalette(&palette);
+    raster.attachPalette(&palette);
+    direct.lock();
+    raster.lock();
+    struct Variant
+    {
+        int drawType;
+        int flip;
+        bool clips;
+    };
+    const Variant variants[] = {
+        {0, GFX_FLIP_NONE, true},
+        {GFX_BMP_TRANSPARENT, GFX_FLIP_NONE, true},
+        {2, GFX_FLIP_XY | 4, true}, // flip 4 is no flip
+        {GFX_BMP_TRANSLUCENT, GFX_FLIP_NONE, true},
+        {7, GFX_FLIP_NONE, false},
+        {GFX_BMP_TRANSPARENT, GFX_FLIP_NONE, false},
+        {0, GFX_FLIP_X, true},
+        {GFX_BMP_TRANSPARENT, GFX_FLIP_Y, true},
+    };
+    const IntRect clips[] = {{3, 2, 30, 20}, {-5, -5, 100, 100}};
+    // Zeros in every fifth column, so the transparent rule shows.
+    auto value = [](int x, int y) { return (x + 2 * y) % 5 == 0 ? 0 : 1 + x + 16 * y; };
+    for (const Variant& v : variants)
+        for (int w = 1; w <= 17; ++w)
+            for (const int h : {1, 8, 17})
+            {
+                TestBitmap b(w, h, v.drawType, value);
+                const IntRect whole(0, 0, w - 1, h - 1);
+                const IntRect inner(w > 1 ? 1 : 0, h > 1 ? 1 : 0, w - 1, h - 1);
+                const IntRect over(0, 0, w, h - 1); // one column past the bitmap
+                const IntRect* subs[] = {nullptr, &inner, &over};
+                for (const IntRect& clip : clips)
+                {
+                    const IntRect area(std::max(clip.topLeft.x, 0), std::max(clip.topLeft.y, 0),
+                                       std::min(clip.bottomRight.x, kW - 1),
+                                       std::min(clip.bottomRight.y, kH - 1));
+                    std::vector<int> xs = {clip.topLeft.x - 1, area.bottomRight.x - w + 1,
+                                           area.bottomRight.x - w + 2};
+                    for (int a = 0; a < 8; ++a)
+                        xs.push_back(area.topLeft.x + a);
+                    const int ys[] = {clip.topLeft.y - 1, area.topLeft.y,
+                                      area.bottomRight.y - h + 1, area.bottomRight.y - h + 2};
+                    for (const IntRect* sub : subs)
+                        for (const int x : xs)
+                            for (const int y : ys)
+                            {
+                                // Spelt out only when a check fails.
+                                auto what = [&]
+                                {
+                                    return "type " + std::to_string(v.drawType) + " flip " +
+                                           std::to_string(v.flip) + (v.clips ? "" : " unclipped") +
+                                           " " + std::to_string(w) + "x" + std::to_string(h) +
+                                           (sub ? " sub " + str(*sub) : " whole") + " at " +
+                                           std::to_string(x) + "," + std::to_string(y) + " clip " +
+                                           str(clip);
+                                };
+                                const IntPoint2 at(x, y);
+                                for (GuardedSurface* s : {&direct, &raster})
+                                {
+                                    s->setAllFlags(v.clips ? GFX_SURF_CLIP : 0);
+                                    s->setClipRect(&clip);
+                                    gfxFunctionTable.clear(s, 0x33);
+                                    *s->getLastRect() = kUntouched;
+                                    if (sub)
+                                        s->drawBitmap2d_rf(&b.bitmap, sub, &at, v.flip);
+                                    else
+                                        s->drawBitmap2d(&b.bitmap, &at, v.flip);
+                                }
+                                const IntRect& got = *direct.getLastRect();
+                                const IntRect& want = *raster.getLastRect();
+                                ASSERT_TRUE(got.topLeft.x == want.topLeft.x &&
+                                            got.topLeft.y == want.topLeft.y &&
+                                            got.bottomRight.x == want.bottomRight.x &&
+                                            got.bottomRight.y == want.bottomRight.y)
+                                    << what() << ": " << str(got) << " " << str(want);
+                                const std::string difference = firstDifference(direct, raster);
+                                ASSERT_TRUE(difference.empty()) << what() << ": " << difference;
+                            }
+                }
+                // A guard byte, once hit, stays hit: one look per bitmap.
+                ASSERT_TRUE(direct.guardsIntact()) << w << "x" << h;
+            }
+    // On an unlocked surface both set lastRect and stop at the pixel address.
+    direct.unlock();
+    raster.unlock();
+    TestBitmap b(8, 8, 0, where);
+    const IntPoint2 at(4, 4);
+    const IntRect whole(0, 0, 15, 15);
+    for (GuardedSurface* s : {&direct, &raster})
+    {
+        s->setAllFlags(GFX_SURF_CLIP);
+        s->setClipRect(&whole);
+        *s->getLastRect() = kUntouched;
+        EXPECT_EQ(fatalText([&] { s->drawBitmap2d(&b.bitmap, &at, 0); }),
+                  "GFXSurface::getAddress: Surface must be locked first.");
+        EXPECT_EQ(str(*s->getLastRect()), "(4, 4)-(11, 11)");
+    }
+}
+
 TEST_F(Draw2d, TransparencyAndTranslucencyLevels)
 {
     // Value 0 on a checkerboard, so transparency shows.

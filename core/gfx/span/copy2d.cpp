@@ -85,6 +85,20 @@ inline void copyTransparentWord(std::uint8_t* d, const std::uint8_t* s)
     std::memcpy(d, &src, sizeof src);
 }
 
+// Eight pixels, every one rewritten: the destination byte where the source is 0, else the
+// source byte. No branch on the pixels, which a sprite's rows mix unpredictably.
+inline void blendTransparentWord(std::uint8_t* d, const std::uint8_t* s)
+{
+    using Word = std::uint8_t __attribute__((vector_size(8)));
+    Word src;
+    Word dst;
+    std::memcpy(&src, s, sizeof src);
+    std::memcpy(&dst, d, sizeof dst);
+    const Word keep = reinterpret_cast<Word>(src == 0); // 0xFF where the source is 0
+    dst = src | (dst & keep);                           // the source is 0 where dst is kept
+    std::memcpy(d, &dst, sizeof dst);
+}
+
 // A forward transparent run in groups of 16 pixels: each destination group is read once and
 // keeps the bytes whose source is 0; of the 0-15 left, a word of 8, then the last 1-7 pixels
 // as one more word when the run is that long, else one by one.
@@ -140,6 +154,19 @@ template <std::size_t N>
 void copySmallRows(std::uint8_t* dst, const std::uint8_t* src, std::int32_t cols, std::int32_t rows,
                    std::int32_t srcSkip, std::int32_t dstSkip)
 {
+    if (std::size_t(cols) == N)
+    {
+        // Rows of exactly N (the common power-of-two widths): one move each, not two.
+        for (std::int32_t y = 0; y < rows; ++y)
+        {
+            std::uint8_t piece[N];
+            std::memcpy(piece, src, N);
+            std::memcpy(dst, piece, N);
+            src += std::ptrdiff_t(N) + srcSkip;
+            dst += std::ptrdiff_t(N) + dstSkip;
+        }
+        return;
+    }
     for (std::int32_t y = 0; y < rows; ++y)
     {
         copySmallRow<N>(dst, src, std::size_t(cols));
@@ -148,12 +175,10 @@ void copySmallRows(std::uint8_t* dst, const std::uint8_t* src, std::int32_t cols
     }
 }
 
-// False when cols is wider than a small row.
-bool copySmallRect(std::uint8_t* dst, const std::uint8_t* src, std::int32_t cols, std::int32_t rows,
+// Rows of 1 to kSmallRow pixels.
+void copySmallRect(std::uint8_t* dst, const std::uint8_t* src, std::int32_t cols, std::int32_t rows,
                    std::int32_t srcSkip, std::int32_t dstSkip)
 {
-    if (cols > kSmallRow)
-        return false;
     if (cols >= 8)
         copySmallRows<8>(dst, src, cols, rows, srcSkip, dstSkip);
     else if (cols >= 4)
@@ -162,7 +187,19 @@ bool copySmallRect(std::uint8_t* dst, const std::uint8_t* src, std::int32_t cols
         copySmallRows<2>(dst, src, cols, rows, srcSkip, dstSkip);
     else
         copySmallRows<1>(dst, src, cols, rows, srcSkip, dstSkip);
-    return true;
+}
+
+// Wider rows, one memcpy each. Out of line, so the registers its calls keep are not saved on
+// the way to the small rows.
+[[gnu::noinline]] void copyWideRows(std::uint8_t* dst, const std::uint8_t* src, std::int32_t cols,
+                                    std::int32_t rows, std::int32_t srcSkip, std::int32_t dstSkip)
+{
+    for (std::int32_t y = 0; y < rows; ++y)
+    {
+        std::memcpy(dst, src, std::size_t(cols));
+        src += std::ptrdiff_t(cols) + srcSkip;
+        dst += std::ptrdiff_t(cols) + dstSkip;
+    }
 }
 
 template <std::size_t N>
@@ -174,6 +211,20 @@ void fillSmallRows(std::uint8_t* dst, std::int32_t dstSkip, std::int32_t rows, s
     {
         std::memset(dst, colour, N);
         std::memset(dst + count - N, colour, N);
+    }
+}
+
+// Forward transparent rows of any width, a run each. Out of line, so the registers its loops
+// hold are not saved on the way to the small rows.
+[[gnu::noinline]] void copyTransparentRows(std::uint8_t* dst, const std::uint8_t* src,
+                                           std::int32_t cols, std::int32_t rows,
+                                           std::int32_t srcSkip, std::int32_t dstSkip)
+{
+    for (std::int32_t y = 0; y < rows; ++y)
+    {
+        copyTransparentForward(dst, src, cols);
+        src += std::ptrdiff_t(cols) + srcSkip;
+        dst += std::ptrdiff_t(cols) + dstSkip;
     }
 }
 
@@ -206,15 +257,10 @@ void copyRect(const Rule& rule, std::uint8_t* dst, const std::uint8_t* src, std:
     if constexpr (Rule::forwardCopiesAreMemcpy)
         if (step == 1)
         {
-            if (copySmallRect(dst, src, cols, rows, srcSkip, dstSkip))
-                return;
-            // A loop of its own, so nothing of the general one is kept across the calls.
-            for (std::int32_t y = 0; y < rows; ++y)
-            {
-                std::memcpy(dst, src, std::size_t(cols));
-                src += std::ptrdiff_t(cols) + srcSkip;
-                dst += std::ptrdiff_t(cols) + dstSkip;
-            }
+            if (cols <= kSmallRow)
+                copySmallRect(dst, src, cols, rows, srcSkip, dstSkip);
+            else
+                copyWideRows(dst, src, cols, rows, srcSkip, dstSkip);
             return;
         }
     if constexpr (Rule::forwardCopiesSelect)
@@ -222,24 +268,27 @@ void copyRect(const Rule& rule, std::uint8_t* dst, const std::uint8_t* src, std:
         {
             if (cols >= 8 && cols <= kSmallRow)
             {
-                // Small rows as one word, or two that may overlap, with no loop per row.
+                // Small rows as one word, or two that may overlap (the second rewrites the
+                // bytes they share with the same values), with no loop per row.
                 const std::ptrdiff_t last = cols - 8;
-                for (std::int32_t y = 0; y < rows; ++y)
-                {
-                    copyTransparentWord(dst, src);
-                    if (last != 0)
-                        copyTransparentWord(dst + last, src + last);
-                    src += std::ptrdiff_t(cols) + srcSkip;
-                    dst += std::ptrdiff_t(cols) + dstSkip;
-                }
+                if (last == 0)
+                    for (std::int32_t y = 0; y < rows; ++y)
+                    {
+                        blendTransparentWord(dst, src);
+                        src += 8 + std::ptrdiff_t(srcSkip);
+                        dst += 8 + std::ptrdiff_t(dstSkip);
+                    }
+                else
+                    for (std::int32_t y = 0; y < rows; ++y)
+                    {
+                        blendTransparentWord(dst, src);
+                        blendTransparentWord(dst + last, src + last);
+                        src += std::ptrdiff_t(cols) + srcSkip;
+                        dst += std::ptrdiff_t(cols) + dstSkip;
+                    }
                 return;
             }
-            for (std::int32_t y = 0; y < rows; ++y)
-            {
-                copyTransparentForward(dst, src, cols);
-                src += std::ptrdiff_t(cols) + srcSkip;
-                dst += std::ptrdiff_t(cols) + dstSkip;
-            }
+            copyTransparentRows(dst, src, cols, rows, srcSkip, dstSkip);
             return;
         }
     for (std::int32_t y = 0; y < rows; ++y)
@@ -388,6 +437,18 @@ void copyBitmapRectTransparent(std::uint8_t* dst, const std::uint8_t* src, std::
                                std::int32_t flip)
 {
     copyRect(Transparent{}, dst, src, cols, rows, srcSkip, dstSkip, flip);
+}
+
+void copyBitmapRectForward(std::uint8_t* dst, const std::uint8_t* src, std::int32_t cols,
+                           std::int32_t rows, std::int32_t srcSkip, std::int32_t dstSkip)
+{
+    copyRect(Opaque{}, dst, src, cols, rows, srcSkip, dstSkip, 0);
+}
+
+void copyBitmapRectForwardTransparent(std::uint8_t* dst, const std::uint8_t* src, std::int32_t cols,
+                                      std::int32_t rows, std::int32_t srcSkip, std::int32_t dstSkip)
+{
+    copyRect(Transparent{}, dst, src, cols, rows, srcSkip, dstSkip, 0);
 }
 
 void copyBitmapRectTranslucent(std::uint8_t* dst, const std::uint8_t* src, std::int32_t cols,

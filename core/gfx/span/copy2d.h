@@ -24,6 +24,14 @@ void copyBitmapRectTranslucent(std::uint8_t* dst, const std::uint8_t* src, std::
                                std::int32_t rows, std::int32_t srcSkip, std::int32_t dstSkip,
                                std::int32_t flip, const std::uint8_t* table);
 
+// copyBitmapRect and copyBitmapRectTransparent without the flip, for the usual unflipped draw:
+// every argument travels in a register, so the drawing entry can jump to them.
+void copyBitmapRectForward(std::uint8_t* dst, const std::uint8_t* src, std::int32_t cols,
+                           std::int32_t rows, std::int32_t srcSkip, std::int32_t dstSkip);
+void copyBitmapRectForwardTransparent(std::uint8_t* dst, const std::uint8_t* src, std::int32_t cols,
+                                      std::int32_t rows, std::int32_t srcSkip,
+                                      std::int32_t dstSkip);
+
 // A W x H bitmap stretched to Dx x Dy, of which cols x rows are drawn after skipCols and
 // skipRows destination pixels clipped where the traversal starts. src is the source the clip
 // gives for the first drawn pixel (the bitmap's start moved by skip * size / D on each axis,
