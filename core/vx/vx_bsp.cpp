@@ -281,7 +281,9 @@ int VXDetailPart::persistSize() const
     const int list = VXPartList::persistSize();
     if (list == 0)
         return 0;
-    return list + 4 * fnParts;
+    // The thresholds held, one per child once loaded whole: a part cut short holds none, and
+    // its item must not claim them.
+    return list + 4 * static_cast<int>(fpSizeList.size());
 }
 
 int VXDetailPart::objectSize() const

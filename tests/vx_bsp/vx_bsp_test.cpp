@@ -376,6 +376,36 @@ TEST(BspItems, CutItemsReportTheyAreNotWhole)
     }
 }
 
+// A part cut short stores what it holds as a whole item: the header's size is the body that
+// follows, so the stored bytes load again to the same part.
+TEST(BspItems, CutItemsStoreWholeItemsThatLoadAgainAlike)
+{
+    registerVXClassesOnce();
+    const Bytes items[] = {
+        bsp(Base{}, {nullPart(Base{}), nullPart(Base{})}, {{1, 2, 3, 4, P | 0, -1, 3}}),
+        detail(Base{}, {nullPart(Base{}), nullPart(Base{})}, {7, -8}),
+        cellAnim(Base{}, {nullPart(Base{})}, 4, {0, 0, 0}),
+    };
+    for (const Bytes& whole : items)
+        for (std::size_t length = 8; length < whole.size(); ++length)
+        {
+            MemoryStream in(whole, length);
+            std::unique_ptr<ClassItem> item(ClassItem::loadItem(in, 0));
+            if (item == nullptr)
+                continue;
+            MemoryStream out;
+            item->storeItem(out, 0);
+            EXPECT_EQ(out.bytes().size(), static_cast<std::size_t>(item->getItemLength()))
+                << "class " << item->classType() << ", cut at " << length;
+            std::unique_ptr<ClassItem> again = loaded(out.bytes());
+            ASSERT_NE(again, nullptr) << length;
+            MemoryStream out2;
+            again->storeItem(out2, 0);
+            EXPECT_EQ(out2.bytes(), out.bytes())
+                << "class " << item->classType() << ", cut at " << length;
+        }
+}
+
 TEST(BspItems, DumpsPrintReferencesAsBitPatterns)
 {
     registerVXClassesOnce();
