@@ -336,7 +336,8 @@ template <typename M>
 }
 
 // Single pixels up to an address aligned to G, groups of G, then the last 0 to G - 1 singly.
-template <typename M> void drawRun(std::uint8_t* p, std::int32_t n, Run run, Pixels<M>& px)
+template <typename M>
+[[gnu::always_inline]] inline void drawRun(std::uint8_t* p, std::int32_t n, Run run, Pixels<M>& px)
 {
     if constexpr (M::rule == Rule::opaque)
     {
@@ -437,17 +438,6 @@ inline __m128d magnitude(__m128d x)
     return _mm_andnot_pd(_mm_set1_pd(-0.0), x);
 }
 
-FastLine fastLine(const SpanStart& from)
-{
-    // The line starts from floats, exact in double.
-    return FastLine{
-        .uv = _mm_set_pd(from.v, from.u),
-        .suv = _mm_set_pd(sfSpanSteps.sv, sfSpanSteps.su),
-        .w = from.w,
-        .sw = sfSpanSteps.sw,
-    };
-}
-
 [[gnu::always_inline]] inline void advance(FastLine& f, std::int32_t n)
 {
     const double k = perspRecipTable[n].n;
@@ -463,20 +453,18 @@ FastLine fastLine(const SpanStart& from)
 
 // 0.5 less the span's bound, for u and v: how near its integer a value must lie for double
 // precision to round it as extended precision would. Minus infinity or NaN, which no value
-// passes, where w reaches 0 on the span or a bound does not fit. q0 is 1 / w at the start.
-[[gnu::always_inline]] inline __m128d spanLimit(const FastLine& f, double q0, std::int32_t count,
+// passes, where w reaches 0 on the span or a bound does not fit. uv, w and q0 = 1 / w are the
+// span's start, uvEnd, wEnd and qEnd = 1 / wEnd its end, t pixels on.
+[[gnu::always_inline]] inline __m128d spanLimit(__m128d uv, double w, double q0, __m128d uvEnd,
+                                                double wEnd, double qEnd, double t,
                                                 std::int32_t run)
 {
-    const double t = count;
-    const __m128d uvEnd = _mm_add_pd(f.uv, _mm_mul_pd(_mm_set1_pd(t), f.suv));
-    const double wEnd = f.w + t * f.sw;
-    if (!(f.w * wEnd > 0)) // w changes sign, reaches 0, or is not a number
+    if (!(w * wEnd > 0)) // w changes sign, reaches 0, or is not a number
         return _mm_set1_pd(-std::numeric_limits<double>::infinity());
-    const double qEnd = 1.0 / wEnd;
-    const double wMax = std::max(std::fabs(f.w), std::fabs(wEnd));
+    const double wMax = std::max(std::fabs(w), std::fabs(wEnd));
     const double qW = std::max(std::fabs(q0), std::fabs(qEnd)); // 1 / the smallest |w|
-    const __m128d uvMax = _mm_max_pd(magnitude(f.uv), magnitude(uvEnd));
-    const __m128d qMax = _mm_max_pd(magnitude(_mm_mul_pd(f.uv, _mm_set1_pd(q0))),
+    const __m128d uvMax = _mm_max_pd(magnitude(uv), magnitude(uvEnd));
+    const __m128d qMax = _mm_max_pd(magnitude(_mm_mul_pd(uv, _mm_set1_pd(q0))),
                                     magnitude(_mm_mul_pd(uvEnd, _mm_set1_pd(qEnd))));
     // Run ends on the span, at most: the first and last runs may be short.
     const double runEnds = t * perspRecipTable[run].recip + 2;
@@ -513,39 +501,107 @@ inline int nearItsInteger(__m128d x, __m128i i, __m128d limit)
     // cvtpd2dq rounds in the current mode; the check below holds whatever the mode.
     const __m128i uv = _mm_cvtpd_epi32(start);
     const __m128i duv = _mm_cvtpd_epi32(d);
-    if (!(nearItsInteger(start, uv, limit) & nearItsInteger(d, duv, limit)))
-        return false;
-    r.u = static_cast<std::uint32_t>(_mm_cvtsi128_si32(uv));
-    r.v = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(uv, 4)));
-    r.du = static_cast<std::uint32_t>(_mm_cvtsi128_si32(duv));
-    r.dv = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(duv, 4)));
-    return true;
+    // u, v, du, dv in one store.
+    static_assert(sizeof(Run) == 16 && offsetof(Run, v) == 4 && offsetof(Run, du) == 8 &&
+                  offsetof(Run, dv) == 12);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&r), _mm_unpacklo_epi64(uv, duv));
+    return nearItsInteger(start, uv, limit) & nearItsInteger(d, duv, limit);
 }
 
 #endif
 
-// The runs of a span of count pixels at column x, to sink as extendedRuns gives them: in
-// double precision while that rounds as extended precision would, in extended precision from
-// the first run where it might not. Answers how many runs came from extended precision.
-template <typename Sink>
-std::int32_t spanRuns(const SpanStart& line, std::int32_t x, std::int32_t count, std::int32_t run,
-                      Sink sink)
+// A span with its first run worked out. Spans are planned a batch at a time before any of
+// them is drawn, so that no divide result is waited for when a span's pixels start.
+struct PlannedSpan
 {
-    const std::int32_t first = firstRun(x, count, run);
 #if defined(__SSE2__)
-    FastLine f = fastLine(line);
-    const double q0 = 1.0 / f.w;
-    const __m128d limit = spanLimit(f, q0, count, run);
-    __m128d end = _mm_mul_pd(f.uv, _mm_set1_pd(q0));
-    std::int32_t n = first;
-    advance(f, n);
-    Run current;
+    __m128d uv;    // u and v at the first run's end
+    __m128d end;   // the quotients there
+    __m128d limit; // of spanLimit
+    double w;      // w at the first run's end
+#endif
+    const GFXRaster* r;
+    std::uint8_t* p; // the span's first pixel
+    Run first;
+    std::int32_t n;     // the first run's pixels
+    std::int32_t count; // the span's
+    bool fast;          // the first run from double precision
+};
+
+// The span of r at p with steps, runs of run pixels.
+[[gnu::always_inline]] inline void planSpan(PlannedSpan& s, const GFXRaster& r, std::uint8_t* p,
+                                            const SpanSteps& steps, std::int32_t run)
+{
+    s.r = &r;
+    s.p = p;
+    const std::int32_t count = r.cnt + 1;
+    const std::int32_t n = firstRun(r.x, count, run);
+    s.count = count;
+    s.n = n;
+#if defined(__SSE2__)
+    // Floats are exact in double; so are the products of two of them below, count and n being
+    // below 2^24.
+    const __m128d uv = _mm_set_pd(r.vFloat(), r.uFloat());
+    const __m128d suv = _mm_set_pd(steps.sv, steps.su);
+    const double w = r.wFloat();
+    const double sw = steps.sw;
+    const double t = count;
+    const double k = n; // the float n of the reciprocal table, exactly
+    const __m128d uvEnd = _mm_add_pd(uv, _mm_mul_pd(_mm_set1_pd(t), suv));
+    const double wEnd = w + t * sw;
+    s.uv = _mm_add_pd(uv, _mm_mul_pd(_mm_set1_pd(k), suv));
+    s.w = w + k * sw;
+    // 1 / w at the start and at the first run's end in one divide; at the span's end in a
+    // second one, independent of the first.
+    const __m128d q = _mm_div_pd(_mm_set1_pd(1.0), _mm_set_pd(s.w, w));
+    const double q0 = _mm_cvtsd_f64(q);
+    const double qEnd = 1.0 / wEnd;
+    s.limit = spanLimit(uv, w, q0, uvEnd, wEnd, qEnd, t, run);
+    const __m128d start = _mm_mul_pd(uv, _mm_set1_pd(q0));
+    s.end = _mm_mul_pd(s.uv, _mm_unpackhi_pd(q, q));
+    s.fast = runBetween(start, s.end, n, s.limit, s.first);
+#else
+    (void)steps;
+    s.fast = false;
+#endif
+}
+
+// The runs of a planned span from pixel done on, in extended precision, out of line.
+template <typename Sink>
+[[gnu::noinline]] std::int32_t extendedFrom(const PlannedSpan& s, const SpanSteps& steps,
+                                            std::int32_t run, std::int32_t done, Sink sink)
+{
+    // The extended path reads the steps from the working state.
+    sfSpanSteps = steps;
+    const SpanStart line{s.r->uFloat(), s.r->vFloat(), s.r->wFloat()};
+    return extendedRuns(line, s.count, firstRun(s.r->x, s.count, run), run, done, sink);
+}
+
+// The runs of a planned span, to sink as extendedRuns gives them: in double precision while
+// that rounds as extended precision would, in extended precision from the first run where it
+// might not. Answers how many runs came from extended precision.
+template <typename Sink>
+[[gnu::always_inline]] inline std::int32_t spanRuns(const PlannedSpan& s, const SpanSteps& steps,
+                                                    std::int32_t run, Sink sink)
+{
+    const std::int32_t count = s.count;
+    if (!s.fast) [[unlikely]]
+        return extendedFrom(s, steps, run, 0, sink);
+    std::int32_t n = s.n;
+    if (n == count)
     {
-        const __m128d start = end;
-        end = divided(f);
-        if (!runBetween(start, end, n, limit, current))
-            return extendedRuns(line, count, first, run, 0, sink);
+        sink(0, n, s.first);
+        return 0;
     }
+#if defined(__SSE2__)
+    FastLine f{
+        .uv = s.uv,
+        .suv = _mm_set_pd(steps.sv, steps.su),
+        .w = s.w,
+        .sw = steps.sw,
+    };
+    __m128d end = s.end;
+    Run current = s.first;
     for (std::int32_t at = 0;;)
     {
         const std::int32_t next = std::min(count - at - n, run);
@@ -557,21 +613,45 @@ std::int32_t spanRuns(const SpanStart& line, std::int32_t x, std::int32_t count,
             advance(f, next);
             const __m128d start = end;
             end = divided(f);
-            fast = runBetween(start, end, next, limit, following);
+            fast = runBetween(start, end, next, s.limit, following);
         }
         sink(at, n, current);
         if (next == 0)
             return 0;
         at += n;
-        if (!fast)
-            return extendedRuns(line, count, first, run, at, sink);
+        if (!fast) [[unlikely]]
+            return extendedFrom(s, steps, run, at, sink);
         n = next;
         current = following;
     }
 #else
-    return extendedRuns(line, count, first, run, 0, sink);
+    return 0;
 #endif
 }
+
+// The sink of a span's runs: its pixels.
+template <typename M> struct RunDrawer
+{
+    std::uint8_t* p;
+    Pixels<M>& px;
+
+    [[gnu::always_inline]] void operator()(std::int32_t at, std::int32_t n, const Run& run) const
+    {
+        drawRun(p + at, n, run, px);
+    }
+};
+
+template <typename M> SpanSteps stepsOf(const GFXRasterList* list, const GFXRaster& r)
+{
+    if constexpr (M::steps == Steps::list)
+        return {list->suFloat(), list->svFloat(), list->swFloat()};
+    else
+        return {r.suFloat(), r.svFloat(), r.swFloat()};
+}
+
+// Spans planned at a time: the working state of one call.
+constexpr int kPlannedSpans = 32;
+PlannedSpan sfPlanned[kPlannedSpans];
 
 template <typename M>
 void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
@@ -582,24 +662,25 @@ void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* lis
         sfPerspCode<M>, [list] { return constantsOfCall<M>(list); }, buildRecipTable);
     const Call c = callOf<M>(list, k);
     std::uint8_t* row = address + std::ptrdiff_t{list->topY} * stride;
-    for (const GFXRaster* r = list->first; r; r = r->next)
+    const GFXRaster* r = list->first;
+    while (r)
     {
-        if (r->f & GFX_RASTER_NEWLINE)
-            row += stride;
-        if (r->f & GFX_RASTER_EMPTY)
-            continue;
-        const bool linear = M::steps == Steps::list;
-        sfSpanSteps = {
-            linear ? list->suFloat() : r->suFloat(),
-            linear ? list->svFloat() : r->svFloat(),
-            linear ? list->swFloat() : r->swFloat(),
-        };
-        const SpanStart line{r->uFloat(), r->vFloat(), r->wFloat()};
-        Pixels<M> px(c, *r, linear ? list->ss : r->ss);
-        std::uint8_t* p = row + r->x;
-        spanRuns(line, r->x, r->cnt + 1, c.run,
-                 [p, &px](std::int32_t at, std::int32_t n, const Run& run)
-                 { drawRun(p + at, n, run, px); });
+        int planned = 0;
+        for (; r && planned < kPlannedSpans; r = r->next)
+        {
+            if (r->f & GFX_RASTER_NEWLINE)
+                row += stride;
+            if (r->f & GFX_RASTER_EMPTY)
+                continue;
+            planSpan(sfPlanned[planned++], *r, row + r->x, stepsOf<M>(list, *r), c.run);
+        }
+        for (int i = 0; i < planned; ++i)
+        {
+            const PlannedSpan& s = sfPlanned[i];
+            const GFXRaster& span = *s.r;
+            Pixels<M> px(c, span, M::steps == Steps::list ? list->ss : span.ss);
+            spanRuns(s, stepsOf<M>(list, span), c.run, RunDrawer<M>{s.p, px});
+        }
     }
 }
 
@@ -664,15 +745,20 @@ std::int32_t perspSpanRuns(const GFXRaster& r, float su, float sv, float sw, std
                            GFXPerspPrecision precision, std::vector<GFXPerspRunValues>& out)
 {
     buildRecipTable();
-    sfSpanSteps = {su, sv, sw};
-    const SpanStart line{r.uFloat(), r.vFloat(), r.wFloat()};
+    const SpanSteps steps{su, sv, sw};
     const std::int32_t count = r.cnt + 1;
     const auto keep = [&out](std::int32_t, std::int32_t n, const Run& v) {
         out.push_back({n, v.u, v.v, v.du, v.dv});
     };
     if (precision == GFXPerspPrecision::extended)
+    {
+        sfSpanSteps = steps;
+        const SpanStart line{r.uFloat(), r.vFloat(), r.wFloat()};
         return extendedRuns(line, count, firstRun(r.x, count, run), run, 0, keep);
-    return spanRuns(line, r.x, count, run, keep);
+    }
+    PlannedSpan s;
+    planSpan(s, r, nullptr, steps, run);
+    return spanRuns(s, steps, run, keep);
 }
 
 void renderPersp(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
