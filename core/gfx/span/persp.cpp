@@ -15,10 +15,12 @@
 #include "persp.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "firstcall.h"
 #include "m_int32.h"
@@ -282,29 +284,41 @@ template <typename M> void drawOne(std::uint8_t* q, Run& run, Pixels<M>& px)
     px.step(run);
 }
 
+// The bit at which byte k of a G-byte word lies in memory.
+template <int G> constexpr unsigned byteShift(int k)
+{
+    return 8u * static_cast<unsigned>(std::endian::native == std::endian::little ? k : G - 1 - k);
+}
+
 // G pixels at an address aligned to G. Members that skip texel 0 store the whole group only
-// when none of it is skipped, and its drawn pixels alone otherwise.
+// when none of it is skipped, and its drawn pixels alone otherwise. The group is put together
+// in a register: bytes stored one by one and read back as a word would wait for each other.
 template <typename M> void drawGroup(std::uint8_t* q, Run& run, Pixels<M>& px)
 {
     constexpr int G = M::group;
-    std::uint8_t texels[G];
-    std::uint8_t out[G]{};
+    using Word = std::conditional_t<G == 4, std::uint32_t, std::uint16_t>;
+    Word dest = 0;
     if constexpr (M::rule == Rule::translucent)
-        std::memcpy(out, q, G);
-    bool all = true;
+        std::memcpy(&dest, q, G);
+    std::uint32_t out = 0;
+    unsigned drawnMask = 0;
     for (int k = 0; k < G; ++k)
     {
-        texels[k] = px.texel(run);
-        all = all && px.drawn(texels[k]);
-        out[k] = px.over(texels[k], out[k]);
+        const std::uint8_t t = px.texel(run);
+        const auto d = static_cast<std::uint8_t>(dest >> byteShift<G>(k));
+        drawnMask |= static_cast<unsigned>(px.drawn(t)) << k;
+        out |= std::uint32_t{px.over(t, d)} << byteShift<G>(k);
         px.step(run);
     }
-    if (all)
-        std::memcpy(q, out, G);
+    if (drawnMask == (1u << G) - 1)
+    {
+        const auto word = static_cast<Word>(out);
+        std::memcpy(q, &word, G);
+    }
     else
         for (int k = 0; k < G; ++k)
-            if (px.drawn(texels[k]))
-                q[k] = out[k];
+            if (drawnMask & (1u << k))
+                q[k] = static_cast<std::uint8_t>(out >> byteShift<G>(k));
 }
 
 // Opaque members write every pixel once, so the grouping of their stores does not show: a
@@ -510,30 +524,35 @@ inline int nearItsInteger(__m128d x, __m128i i, __m128d limit)
 
 #endif
 
-// A span with its first run worked out. Spans are planned a batch at a time before any of
-// them is drawn, so that no divide result is waited for when a span's pixels start.
+// A span with its runs worked out. Spans are planned a batch at a time before any of them is
+// drawn, so that no divide result is waited for when a span's pixels or a run's start.
 struct PlannedSpan
 {
 #if defined(__SSE2__)
-    __m128d uv;    // u and v at the first run's end
+    __m128d uv;    // u and v after the stored runs
     __m128d end;   // the quotients there
     __m128d limit; // of spanLimit
-    double w;      // w at the first run's end
+    double w;      // w there
 #endif
     const GFXRaster* r;
-    std::uint8_t* p; // the span's first pixel
-    Run first;
-    std::int32_t n;     // the first run's pixels
-    std::int32_t count; // the span's
-    bool fast;          // the first run from double precision
+    std::uint8_t* p;     // the span's first pixel
+    const Run* runs;     // the stored runs, in order
+    std::int32_t n;      // the first run's pixels
+    std::int32_t count;  // the span's
+    std::int32_t stored; // runs stored
+    std::int32_t at;     // pixels the stored runs cover
+    bool failed; // the run after the stored ones might round otherwise than extended precision
 };
 
-// The span of r at p with steps, runs of run pixels.
+// The span of r at p with steps and runs of run pixels, at most capacity (1 or more) of its
+// runs stored from runs on.
 [[gnu::always_inline]] inline void planSpan(PlannedSpan& s, const GFXRaster& r, std::uint8_t* p,
-                                            const SpanSteps& steps, std::int32_t run)
+                                            const SpanSteps& steps, std::int32_t run, Run* runs,
+                                            std::int32_t capacity)
 {
     s.r = &r;
     s.p = p;
+    s.runs = runs;
     const std::int32_t count = r.cnt + 1;
     const std::int32_t n = firstRun(r.x, count, run);
     s.count = count;
@@ -549,20 +568,55 @@ struct PlannedSpan
     const double k = n; // the float n of the reciprocal table, exactly
     const __m128d uvEnd = _mm_add_pd(uv, _mm_mul_pd(_mm_set1_pd(t), suv));
     const double wEnd = w + t * sw;
-    s.uv = _mm_add_pd(uv, _mm_mul_pd(_mm_set1_pd(k), suv));
-    s.w = w + k * sw;
+    FastLine f{
+        .uv = _mm_add_pd(uv, _mm_mul_pd(_mm_set1_pd(k), suv)),
+        .suv = suv,
+        .w = w + k * sw,
+        .sw = sw,
+    };
     // 1 / w at the start and at the first run's end in one divide; at the span's end in a
     // second one, independent of the first.
-    const __m128d q = _mm_div_pd(_mm_set1_pd(1.0), _mm_set_pd(s.w, w));
+    const __m128d q = _mm_div_pd(_mm_set1_pd(1.0), _mm_set_pd(f.w, w));
     const double q0 = _mm_cvtsd_f64(q);
     const double qEnd = 1.0 / wEnd;
-    s.limit = spanLimit(uv, w, q0, uvEnd, wEnd, qEnd, t, run);
-    const __m128d start = _mm_mul_pd(uv, _mm_set1_pd(q0));
-    s.end = _mm_mul_pd(s.uv, _mm_unpackhi_pd(q, q));
-    s.fast = runBetween(start, s.end, n, s.limit, s.first);
+    const __m128d limit = spanLimit(uv, w, q0, uvEnd, wEnd, qEnd, t, run);
+    s.limit = limit;
+    __m128d end = _mm_mul_pd(f.uv, _mm_unpackhi_pd(q, q));
+    std::int32_t stored = 0;
+    std::int32_t at = 0;
+    bool failed = !runBetween(_mm_mul_pd(uv, _mm_set1_pd(q0)), end, n, limit, runs[0]);
+    if (!failed)
+    {
+        stored = 1;
+        at = n;
+        // The later runs, each from the exact quotients where the one before ends.
+        while (at < count && stored < capacity)
+        {
+            const std::int32_t next = std::min(count - at, run);
+            advance(f, next);
+            const __m128d start = end;
+            end = divided(f);
+            if (!runBetween(start, end, next, limit, runs[stored])) [[unlikely]]
+            {
+                failed = true;
+                break;
+            }
+            ++stored;
+            at += next;
+        }
+    }
+    s.uv = f.uv;
+    s.w = f.w;
+    s.end = end;
+    s.stored = stored;
+    s.at = at;
+    s.failed = failed;
 #else
     (void)steps;
-    s.fast = false;
+    (void)capacity;
+    s.stored = 0;
+    s.at = 0;
+    s.failed = true;
 #endif
 }
 
@@ -577,22 +631,12 @@ template <typename Sink>
     return extendedRuns(line, s.count, firstRun(s.r->x, s.count, run), run, done, sink);
 }
 
-// The runs of a planned span, to sink as extendedRuns gives them: in double precision while
-// that rounds as extended precision would, in extended precision from the first run where it
-// might not. Answers how many runs came from extended precision.
+// The runs after the stored ones of a span too long for its share of the run table, worked
+// out as they are drawn, each run's divide in flight while the run before draws.
 template <typename Sink>
-[[gnu::always_inline]] inline std::int32_t spanRuns(const PlannedSpan& s, const SpanSteps& steps,
-                                                    std::int32_t run, Sink sink)
+[[gnu::noinline]] std::int32_t continuedRuns(const PlannedSpan& s, const SpanSteps& steps,
+                                             std::int32_t run, Sink sink)
 {
-    const std::int32_t count = s.count;
-    if (!s.fast) [[unlikely]]
-        return extendedFrom(s, steps, run, 0, sink);
-    std::int32_t n = s.n;
-    if (n == count)
-    {
-        sink(0, n, s.first);
-        return 0;
-    }
 #if defined(__SSE2__)
     FastLine f{
         .uv = s.uv,
@@ -601,15 +645,23 @@ template <typename Sink>
         .sw = steps.sw,
     };
     __m128d end = s.end;
-    Run current = s.first;
-    for (std::int32_t at = 0;;)
+    std::int32_t at = s.at;
+    std::int32_t n = std::min(s.count - at, run);
+    Run current{};
     {
-        const std::int32_t next = std::min(count - at - n, run);
+        advance(f, n);
+        const __m128d start = end;
+        end = divided(f);
+        if (!runBetween(start, end, n, s.limit, current))
+            return extendedFrom(s, steps, run, at, sink);
+    }
+    for (;;)
+    {
+        const std::int32_t next = std::min(s.count - at - n, run);
         Run following{};
         bool fast = true;
         if (next > 0)
         {
-            // The next run's divide and conversions, in flight while this run draws.
             advance(f, next);
             const __m128d start = end;
             end = divided(f);
@@ -619,23 +671,45 @@ template <typename Sink>
         if (next == 0)
             return 0;
         at += n;
-        if (!fast) [[unlikely]]
+        if (!fast)
             return extendedFrom(s, steps, run, at, sink);
         n = next;
         current = following;
     }
 #else
-    return 0;
+    return extendedFrom(s, steps, run, s.at, sink);
 #endif
+}
+
+// The runs of a planned span, to sink as extendedRuns gives them: in double precision while
+// that rounds as extended precision would, in extended precision from the first run where it
+// might not. Answers how many runs came from extended precision.
+template <typename Sink>
+[[gnu::always_inline]] inline std::int32_t spanRuns(const PlannedSpan& s, const SpanSteps& steps,
+                                                    std::int32_t run, Sink& sink)
+{
+    std::int32_t at = 0;
+    std::int32_t n = s.n;
+    for (std::int32_t i = 0; i < s.stored; ++i)
+    {
+        sink(at, n, s.runs[i]);
+        at += n;
+        n = std::min(s.count - at, run);
+    }
+    if (at == s.count) [[likely]]
+        return 0;
+    if (s.failed)
+        return extendedFrom(s, steps, run, at, sink);
+    return continuedRuns(s, steps, run, sink);
 }
 
 // The sink of a span's runs: its pixels.
 template <typename M> struct RunDrawer
 {
     std::uint8_t* p;
-    Pixels<M>& px;
+    Pixels<M> px;
 
-    [[gnu::always_inline]] void operator()(std::int32_t at, std::int32_t n, const Run& run) const
+    [[gnu::always_inline]] void operator()(std::int32_t at, std::int32_t n, const Run& run)
     {
         drawRun(p + at, n, run, px);
     }
@@ -649,9 +723,14 @@ template <typename M> SpanSteps stepsOf(const GFXRasterList* list, const GFXRast
         return {r.suFloat(), r.svFloat(), r.swFloat()};
 }
 
-// Spans planned at a time: the working state of one call.
+// The working state of one call: the spans planned at a time, and their runs. A batch ends
+// when either is full, or when fewer runs are left than a long span may want; a span with
+// more runs than are left works out the rest as it draws.
 constexpr int kPlannedSpans = 32;
+constexpr int kPlannedRuns = 1024;
+constexpr int kRunsLeftForASpan = 64;
 PlannedSpan sfPlanned[kPlannedSpans];
+Run sfPlannedRuns[kPlannedRuns];
 
 template <typename M>
 void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
@@ -666,20 +745,26 @@ void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* lis
     while (r)
     {
         int planned = 0;
-        for (; r && planned < kPlannedSpans; r = r->next)
+        Run* runs = sfPlannedRuns;
+        std::int32_t left = kPlannedRuns;
+        for (; r && planned < kPlannedSpans && left >= kRunsLeftForASpan; r = r->next)
         {
             if (r->f & GFX_RASTER_NEWLINE)
                 row += stride;
             if (r->f & GFX_RASTER_EMPTY)
                 continue;
-            planSpan(sfPlanned[planned++], *r, row + r->x, stepsOf<M>(list, *r), c.run);
+            PlannedSpan& s = sfPlanned[planned++];
+            planSpan(s, *r, row + r->x, stepsOf<M>(list, *r), c.run, runs, left);
+            runs += s.stored;
+            left -= s.stored;
         }
         for (int i = 0; i < planned; ++i)
         {
             const PlannedSpan& s = sfPlanned[i];
             const GFXRaster& span = *s.r;
-            Pixels<M> px(c, span, M::steps == Steps::list ? list->ss : span.ss);
-            spanRuns(s, stepsOf<M>(list, span), c.run, RunDrawer<M>{s.p, px});
+            RunDrawer<M> draw{s.p,
+                              Pixels<M>(c, span, M::steps == Steps::list ? list->ss : span.ss)};
+            spanRuns(s, stepsOf<M>(list, span), c.run, draw);
         }
     }
 }
@@ -747,7 +832,7 @@ std::int32_t perspSpanRuns(const GFXRaster& r, float su, float sv, float sw, std
     buildRecipTable();
     const SpanSteps steps{su, sv, sw};
     const std::int32_t count = r.cnt + 1;
-    const auto keep = [&out](std::int32_t, std::int32_t n, const Run& v) {
+    auto keep = [&out](std::int32_t, std::int32_t n, const Run& v) {
         out.push_back({n, v.u, v.v, v.du, v.dv});
     };
     if (precision == GFXPerspPrecision::extended)
@@ -757,7 +842,7 @@ std::int32_t perspSpanRuns(const GFXRaster& r, float su, float sv, float sw, std
         return extendedRuns(line, count, firstRun(r.x, count, run), run, 0, keep);
     }
     PlannedSpan s;
-    planSpan(s, r, nullptr, steps, run);
+    planSpan(s, r, nullptr, steps, run, sfPlannedRuns, kPlannedRuns);
     return spanRuns(s, steps, run, keep);
 }
 
