@@ -688,15 +688,21 @@ template <typename Sink>
 [[gnu::always_inline]] inline std::int32_t spanRuns(const PlannedSpan& s, const SpanSteps& steps,
                                                     std::int32_t run, Sink& sink)
 {
+    if (s.stored == 1 && s.n == s.count) [[likely]]
+    {
+        // A span of one run.
+        sink(0, s.n, s.runs[0]);
+        return 0;
+    }
     std::int32_t at = 0;
     std::int32_t n = s.n;
-    for (std::int32_t i = 0; i < s.stored; ++i)
+    for (const Run *q = s.runs, *stop = q + s.stored; q != stop; ++q)
     {
-        sink(at, n, s.runs[i]);
+        sink(at, n, *q);
         at += n;
         n = std::min(s.count - at, run);
     }
-    if (at == s.count) [[likely]]
+    if (at == s.count)
         return 0;
     if (s.failed)
         return extendedFrom(s, steps, run, at, sink);
