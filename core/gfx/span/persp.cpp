@@ -244,45 +244,7 @@ template <typename M> struct Pixels
                 rowLimit = c.bounds.rowLimitAt(offset, c.hazeShift);
             }
     }
-
-    std::uint8_t texel(const Run& run) const
-    {
-        return texture[((run.v >> 8) & 0xFF00) | ((run.u >> 16) & 0xFF)];
-    }
-
-    // Whether the texel reaches the destination at all; decided before any shade lookup.
-    static bool drawn(std::uint8_t t) { return M::rule == Rule::opaque || t != 0; }
-
-    // The byte a drawn texel leaves over destination d, with the shade before its step.
-    std::uint8_t over(std::uint8_t t, std::uint8_t d) const
-    {
-        if constexpr (M::rule == Rule::translucent)
-            return table[t * 256u + d];
-        else if constexpr (M::shade == Shade::none)
-            return t;
-        else if constexpr (M::shade == Shade::constant)
-            return base[t];
-        else
-            return base[std::min((s >> 16) & 255, rowLimit) * 256 + t];
-    }
-
-    // After every pixel, a skipped texel 0 included.
-    void step(Run& run)
-    {
-        run.u += run.du;
-        run.v += run.dv;
-        if constexpr (M::shade == Shade::gouraud)
-            s += ss;
-    }
 };
-
-template <typename M> void drawOne(std::uint8_t* q, Run& run, Pixels<M>& px)
-{
-    const std::uint8_t t = px.texel(run);
-    if (px.drawn(t))
-        *q = px.over(t, *q);
-    px.step(run);
-}
 
 // The bit at which byte k of a G-byte word lies in memory.
 template <int G> constexpr unsigned byteShift(int k)
@@ -290,53 +252,30 @@ template <int G> constexpr unsigned byteShift(int k)
     return 8u * static_cast<unsigned>(std::endian::native == std::endian::little ? k : G - 1 - k);
 }
 
-// G pixels at an address aligned to G. Members that skip texel 0 store the whole group only
-// when none of it is skipped, and its drawn pixels alone otherwise. The group is put together
-// in a register: bytes stored one by one and read back as a word would wait for each other.
-template <typename M> void drawGroup(std::uint8_t* q, Run& run, Pixels<M>& px)
-{
-    constexpr int G = M::group;
-    using Word = std::conditional_t<G == 4, std::uint32_t, std::uint16_t>;
-    Word dest = 0;
-    if constexpr (M::rule == Rule::translucent)
-        std::memcpy(&dest, q, G);
-    std::uint32_t out = 0;
-    unsigned drawnMask = 0;
-    for (int k = 0; k < G; ++k)
-    {
-        const std::uint8_t t = px.texel(run);
-        const auto d = static_cast<std::uint8_t>(dest >> byteShift<G>(k));
-        drawnMask |= static_cast<unsigned>(px.drawn(t)) << k;
-        out |= std::uint32_t{px.over(t, d)} << byteShift<G>(k);
-        px.step(run);
-    }
-    if (drawnMask == (1u << G) - 1)
-    {
-        const auto word = static_cast<Word>(out);
-        std::memcpy(q, &word, G);
-    }
-    else
-        for (int k = 0; k < G; ++k)
-            if (drawnMask & (1u << k))
-                q[k] = static_cast<std::uint8_t>(out >> byteShift<G>(k));
-}
-
 // Opaque members write every pixel once, so the grouping of their stores does not show: a
 // run goes out four pixels at a time from wherever it starts. u and v are kept shifted left
 // by 8, so that a coordinate's 8-bit integer part is the top byte of its accumulator.
 template <typename M>
-[[gnu::always_inline]] inline void drawOpaqueRun(std::uint8_t* p, std::int32_t n, Run run,
+[[gnu::always_inline]] inline void drawOpaqueRun(std::uint8_t* p, std::int32_t n, const Run& run,
                                                  Pixels<M>& px)
 {
-    std::uint32_t u = run.u << 8, v = run.v << 8;
-    const std::uint32_t du = run.du << 8, dv = run.dv << 8;
+    std::uint32_t u = run.u << 8, v = run.v << 8, s = px.s << 8;
+    const std::uint32_t du = run.du << 8, dv = run.dv << 8, ss = px.ss << 8;
+    const std::uint8_t* const texture = px.texture;
+    const std::uint8_t* const base = px.base;
+    const std::uint32_t rowLimit = px.rowLimit;
     const auto next = [&]
     {
-        const std::uint8_t out = px.over(px.texture[((v >> 16) & 0xFF00) | (u >> 24)], 0);
+        const std::uint8_t t = texture[((v >> 16) & 0xFF00) | (u >> 24)];
+        std::uint8_t out = t;
+        if constexpr (M::shade == Shade::constant)
+            out = base[t];
+        else if constexpr (M::shade == Shade::gouraud)
+            out = base[std::min(s >> 24, rowLimit) * 256 + t];
         u += du;
         v += dv;
         if constexpr (M::shade == Shade::gouraud)
-            px.s += px.ss;
+            s += ss;
         return out;
     };
     std::int32_t i = 0;
@@ -347,25 +286,101 @@ template <typename M>
     }
     for (; i < n; ++i)
         p[i] = next();
+    // The shade goes on from here in the next run.
+    if constexpr (M::shade == Shade::gouraud)
+        px.s += static_cast<std::uint32_t>(n) * px.ss;
 }
 
-// Single pixels up to an address aligned to G, groups of G, then the last 0 to G - 1 singly.
+// The members that skip texel 0 or read the destination keep their grouping: single pixels
+// up to an address aligned to G, groups of G, then the last 0 to G - 1 singly. A group is
+// stored whole only when none of it is skipped, and its drawn pixels alone otherwise; it is
+// put together in a register, since bytes stored one by one and read back as a word would
+// wait for each other. u, v and the shade are kept in locals shifted left by 8, so that an
+// integer part is the top byte of its accumulator.
 template <typename M>
-[[gnu::always_inline]] inline void drawRun(std::uint8_t* p, std::int32_t n, Run run, Pixels<M>& px)
+[[gnu::always_inline]] inline void drawGroupedRun(std::uint8_t* p, std::int32_t n, const Run& run,
+                                                  Pixels<M>& px)
+{
+    constexpr int G = M::group;
+    using Word = std::conditional_t<G == 4, std::uint32_t, std::uint16_t>;
+    std::uint32_t u = run.u << 8, v = run.v << 8, s = px.s << 8;
+    const std::uint32_t du = run.du << 8, dv = run.dv << 8, ss = px.ss << 8;
+    const std::uint8_t* const texture = px.texture;
+    const std::uint8_t* const base = px.base;
+    const std::uint8_t* const table = px.table;
+    const std::uint32_t rowLimit = px.rowLimit;
+    const auto texel = [&] { return texture[((v >> 16) & 0xFF00) | (u >> 24)]; };
+    // The byte a drawn texel leaves over destination d, with the shade before its step.
+    const auto over = [&](std::uint8_t t, std::uint8_t d) -> std::uint8_t
+    {
+        if constexpr (M::rule == Rule::translucent)
+            return table[t * 256u + d];
+        else if constexpr (M::shade == Shade::none)
+            return t;
+        else if constexpr (M::shade == Shade::constant)
+            return base[t];
+        else
+            return base[std::min(s >> 24, rowLimit) * 256 + t];
+    };
+    // After every pixel, a skipped texel 0 included.
+    const auto step = [&]
+    {
+        u += du;
+        v += dv;
+        if constexpr (M::shade == Shade::gouraud)
+            s += ss;
+    };
+    const auto one = [&](std::uint8_t* q)
+    {
+        const std::uint8_t t = texel();
+        if (t != 0)
+            *q = over(t, *q);
+        step();
+    };
+    std::uint8_t* q = p;
+    std::uint8_t* const end = p + n;
+    while (q != end && reinterpret_cast<std::uintptr_t>(q) % G != 0)
+        one(q++);
+    for (; end - q >= G; q += G)
+    {
+        Word dest = 0;
+        if constexpr (M::rule == Rule::translucent)
+            std::memcpy(&dest, q, G);
+        std::uint32_t out = 0;
+        unsigned drawnMask = 0;
+        for (int k = 0; k < G; ++k)
+        {
+            const std::uint8_t t = texel();
+            drawnMask |= static_cast<unsigned>(t != 0) << k;
+            out |= std::uint32_t{over(t, static_cast<std::uint8_t>(dest >> byteShift<G>(k)))}
+                   << byteShift<G>(k);
+            step();
+        }
+        if (drawnMask == (1u << G) - 1)
+        {
+            const auto word = static_cast<Word>(out);
+            std::memcpy(q, &word, G);
+        }
+        else
+            for (int k = 0; k < G; ++k)
+                if (drawnMask & (1u << k))
+                    q[k] = static_cast<std::uint8_t>(out >> byteShift<G>(k));
+    }
+    while (q != end)
+        one(q++);
+    // The shade goes on from here in the next run.
+    if constexpr (M::shade == Shade::gouraud)
+        px.s += static_cast<std::uint32_t>(n) * px.ss;
+}
+
+template <typename M>
+[[gnu::always_inline]] inline void drawRun(std::uint8_t* p, std::int32_t n, const Run& run,
+                                           Pixels<M>& px)
 {
     if constexpr (M::rule == Rule::opaque)
-    {
         drawOpaqueRun(p, n, run, px);
-        return;
-    }
-    constexpr int G = M::group;
-    std::int32_t i = 0;
-    while (i < n && reinterpret_cast<std::uintptr_t>(p + i) % G != 0)
-        drawOne(p + i++, run, px);
-    for (; n - i >= G; i += G)
-        drawGroup(p + i, run, px);
-    for (; i < n; ++i)
-        drawOne(p + i, run, px);
+    else
+        drawGroupedRun(p, n, run, px);
 }
 
 // The first run ends where the next starts on a multiple of 4 ((-x) & 3 pixels short of a
