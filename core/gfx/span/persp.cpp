@@ -492,24 +492,22 @@ inline __m128d magnitude(__m128d x)
         return _mm_set1_pd(-std::numeric_limits<double>::infinity());
     const double wMax = std::max(std::fabs(w), std::fabs(wEnd));
     const double qW = std::max(std::fabs(q0), std::fabs(qEnd)); // 1 / the smallest |w|
-    const __m128d uvMax = _mm_max_pd(magnitude(uv), magnitude(uvEnd));
     const __m128d qMax = _mm_max_pd(magnitude(_mm_mul_pd(uv, _mm_set1_pd(q0))),
                                     magnitude(_mm_mul_pd(uvEnd, _mm_set1_pd(qEnd))));
     // Run ends on the span, at most: the first and last runs may be short.
     const double runEnds = t * perspRecipTable[run].recip + 2;
-    // The accumulated errors of u, v and w at any run end.
-    const __m128d eUV = _mm_mul_pd(uvMax, _mm_set1_pd(runEnds * kUlps));
-    const double eW = wMax * runEnds * kUlps;
-    // The derivation below holds while w is known to 2^-10 of itself.
-    if (!(eW * qW < 0x1p-10))
+    // With E(u) = |u| runEnds ulps and E(w) = |w| runEnds ulps the accumulated errors of u, v
+    // and w at any run end, the error of w relative to itself is at most c ulps. The
+    // derivation below holds while that is under 2^-10.
+    const double c = runEnds * wMax * qW;
+    if (!(c * kUlps < 0x1p-10))
         return _mm_set1_pd(-std::numeric_limits<double>::infinity());
-    const __m128d ulpsQ = _mm_mul_pd(qMax, _mm_set1_pd(kUlps));
-    // A quotient: (E(u) + |u / w| E(w)) / |w| + |u / w| ulps.
-    const __m128d eQ = _mm_add_pd(
-        _mm_mul_pd(_mm_add_pd(eUV, _mm_mul_pd(qMax, _mm_set1_pd(eW))), _mm_set1_pd(qW)), ulpsQ);
-    // A step, 1 / n at most 1 and |step| at most 2 |u / w|: (2 E(Q) + 2 |u / w| ulps) * 2, all
-    // doubled; it bounds the start, a quotient, too.
-    const __m128d e = _mm_mul_pd(_mm_add_pd(_mm_add_pd(eQ, eQ), ulpsQ), _mm_set1_pd(4));
+    // A quotient: (E(u) + |u / w| E(w)) / |w| + |u / w| ulps. A step, 1 / n at most 1 and
+    // |step| at most 2 |u / w|: (2 E(Q) + 2 |u / w| ulps) * 2, all doubled; it bounds the
+    // start, a quotient, too. That is 8 qW runEnds (|u| + |u / w| |w|) + 12 |u / w| ulps, and
+    // with |u| at most |u / w| |w| (to a few units of rounding) at most
+    // |u / w| (17 c + 12) ulps.
+    const __m128d e = _mm_mul_pd(qMax, _mm_set1_pd((17 * c + 12) * kUlps));
     return _mm_sub_pd(_mm_set1_pd(0.5), e);
 }
 
@@ -589,11 +587,12 @@ struct PlannedSpan
         .w = w + k * sw,
         .sw = sw,
     };
-    // 1 / w at the start and at the first run's end in one divide; at the span's end in a
-    // second one, independent of the first.
+    // 1 / w at the start and at the first run's end in one divide; at the span's end, when
+    // that lies further on, in a second one, independent of the first.
     const __m128d q = _mm_div_pd(_mm_set1_pd(1.0), _mm_set_pd(f.w, w));
     const double q0 = _mm_cvtsd_f64(q);
-    const double qEnd = 1.0 / wEnd;
+    // A span of one run ends where its run does.
+    const double qEnd = n == count ? _mm_cvtsd_f64(_mm_unpackhi_pd(q, q)) : 1.0 / wEnd;
     const __m128d limit = spanLimit(uv, w, q0, uvEnd, wEnd, qEnd, t, run);
     s.limit = limit;
     __m128d end = _mm_mul_pd(f.uv, _mm_unpackhi_pd(q, q));
@@ -701,7 +700,7 @@ template <typename Sink>
 // might not. Answers how many runs came from extended precision.
 template <typename Sink>
 [[gnu::always_inline]] inline std::int32_t spanRuns(const PlannedSpan& s, const SpanSteps& steps,
-                                                    std::int32_t run, Sink& sink)
+                                                    std::int32_t run, Sink sink)
 {
     if (s.stored == 1 && s.n == s.count) [[likely]]
     {
