@@ -467,11 +467,16 @@ inline __m128d magnitude(__m128d x)
     return _mm_andnot_pd(_mm_set1_pd(-0.0), x);
 }
 
-[[gnu::always_inline]] inline void advance(FastLine& f, std::int32_t n)
+// To the pixel k further on, k the float n of a reciprocal entry.
+[[gnu::always_inline]] inline void advanceBy(FastLine& f, double k)
 {
-    const double k = perspRecipTable[n].n;
     f.uv = _mm_add_pd(f.uv, _mm_mul_pd(_mm_set1_pd(k), f.suv));
     f.w += k * f.sw;
+}
+
+[[gnu::always_inline]] inline void advance(FastLine& f, std::int32_t n)
+{
+    advanceBy(f, perspRecipTable[n].n);
 }
 
 // u / w and v / w.
@@ -519,12 +524,12 @@ inline int nearItsInteger(__m128d x, __m128i i, __m128d limit)
     return _mm_movemask_pd(_mm_cmpnlt_pd(off, limit)) == 0;
 }
 
-// The run of n pixels between quotients start and end, false when a rounding could differ
-// from the extended one.
-[[gnu::always_inline]] inline bool runBetween(__m128d start, __m128d end, std::int32_t n,
-                                              __m128d limit, Run& r)
+// The run between quotients start and end, recip the float 1 / n of its reciprocal entry;
+// false when a rounding could differ from the extended one.
+[[gnu::always_inline]] inline bool runOver(__m128d start, __m128d end, double recip, __m128d limit,
+                                           Run& r)
 {
-    const __m128d d = _mm_mul_pd(_mm_sub_pd(end, start), _mm_set1_pd(perspRecipTable[n].recip));
+    const __m128d d = _mm_mul_pd(_mm_sub_pd(end, start), _mm_set1_pd(recip));
     // cvtpd2dq rounds in the current mode; the check below holds whatever the mode.
     const __m128i uv = _mm_cvtpd_epi32(start);
     const __m128i duv = _mm_cvtpd_epi32(d);
@@ -533,6 +538,13 @@ inline int nearItsInteger(__m128d x, __m128i i, __m128d limit)
                   offsetof(Run, dv) == 12);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&r), _mm_unpacklo_epi64(uv, duv));
     return nearItsInteger(start, uv, limit) & nearItsInteger(d, duv, limit);
+}
+
+// The same for a run of n pixels.
+[[gnu::always_inline]] inline bool runBetween(__m128d start, __m128d end, std::int32_t n,
+                                              __m128d limit, Run& r)
+{
+    return runOver(start, end, perspRecipTable[n].recip, limit, r);
 }
 
 #endif
@@ -603,20 +615,36 @@ struct PlannedSpan
     {
         stored = 1;
         at = n;
-        // The later runs, each from the exact quotients where the one before ends.
-        while (at < count && stored < capacity)
+        // The later runs, each from the exact quotients where the one before ends: the whole
+        // ones with their entry's values at hand, then what is left.
+        const double kRun = perspRecipTable[run].n;
+        const double recipRun = perspRecipTable[run].recip;
+        while (count - at > run && stored < capacity)
         {
-            const std::int32_t next = std::min(count - at, run);
-            advance(f, next);
+            advanceBy(f, kRun);
             const __m128d start = end;
             end = divided(f);
-            if (!runBetween(start, end, next, limit, runs[stored])) [[unlikely]]
+            if (!runOver(start, end, recipRun, limit, runs[stored])) [[unlikely]]
             {
                 failed = true;
                 break;
             }
             ++stored;
-            at += next;
+            at += run;
+        }
+        if (!failed && at < count && stored < capacity)
+        {
+            const std::int32_t last = count - at;
+            advance(f, last);
+            const __m128d start = end;
+            end = divided(f);
+            if (runBetween(start, end, last, limit, runs[stored])) [[likely]]
+            {
+                ++stored;
+                at += last;
+            }
+            else
+                failed = true;
         }
     }
     s.uv = f.uv;
