@@ -813,6 +813,61 @@ TEST_F(PerspSettings, RunLengthsOutsideFourTo512AreRejected)
     EXPECT_EQ(perspRunLength(&list), 24);
 }
 
+// Spans of more runs than one batch of planned spans holds: runs of 4 over rows of up to 1200
+// pixels, so that the later spans of a batch work out their last runs as they draw, some of
+// them falling back to extended precision there.
+TEST_F(PerspSettings, SpansOfMoreRunsThanABatchHoldsDrawWhatTheReferenceDraws)
+{
+    constexpr int kWidth = 1200, kHeight = 10;
+    const GFXPerspRunPair fours[] = {{std::numeric_limits<std::int32_t>::max(), 4}};
+    ASSERT_TRUE(setPerspRunTable(fours, 1));
+    setPerspAdaptive(1);
+    std::mt19937 rng(6000);
+    for (const MemberCase& m : kMembers)
+        for (int round = 0; round < 2; ++round)
+        {
+            SCOPED_TRACE(std::string(m.name) + " round " + std::to_string(round));
+            SpanList t;
+            fillRandom(t.texture, rng, true);
+            fillRandom(t.shadeMap, rng, false);
+            fillRandom(t.table, rng, false);
+            t.list.ss = 0x301;
+            const PerspValues h = randomPersp(rng, kWidth);
+            t.setHeaderSteps(h.su, h.sv, h.sw);
+            std::vector<GFXRaster> rasters;
+            for (int y = 0; y < kHeight; ++y)
+            {
+                const int length = 900 + static_cast<int>(rng() % 297); // x + length within the row
+                // Every other span near ties from its start, so that it leaves double precision.
+                const PerspValues p = y % 2 ? adversarialPersp(rng) : randomPersp(rng, length);
+                GFXRaster r = perspSpan(static_cast<int>(rng() % 4), length - 1, p.u, p.v, p.w,
+                                        p.su, p.sv, p.sw, y ? GFX_RASTER_NEWLINE : 0);
+                r.s = 0x20000;
+                r.ss = 0x301;
+                rasters.push_back(r);
+            }
+            t.setSpans(0, rasters);
+            SurfacePair s(kWidth, kHeight, rng);
+            m.render(s.drawn.getAddress(), s.drawn.getStride(), &t.list);
+            referencePersp(m.reference, s.expected.getAddress(), s.expected.getStride(), t.list, 4);
+            EXPECT_EQ(s.firstDifference(), "");
+            EXPECT_TRUE(s.drawn.guardsIntact());
+        }
+}
+
+TEST(PerspRunEnds, SpansOfMoreRunsThanTheRunTableHoldsRoundAsExtendedPrecision)
+{
+    std::mt19937 rng(4097);
+    RunTally tally;
+    for (int i = 0; i < 200 && !HasFatalFailure(); ++i)
+    {
+        const std::int32_t length = 4097 + static_cast<std::int32_t>(rng() % 2000);
+        const PerspValues p = i % 2 ? adversarialPersp(rng) : randomPersp(rng, length);
+        compareRuns(p, static_cast<std::int32_t>(rng() % 4), length - 1, 4, tally);
+    }
+    EXPECT_GT(tally.extended, 0);
+}
+
 TEST_F(AlignedRow, ShortestAllowedRunDrawsEveryAlignment)
 {
     // Runs of 4: a span at x 3 starts with a run of 3; at x 1 with a run of 1.

@@ -15,10 +15,12 @@
 #include "persp.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "firstcall.h"
 #include "m_int32.h"
@@ -242,87 +244,38 @@ template <typename M> struct Pixels
                 rowLimit = c.bounds.rowLimitAt(offset, c.hazeShift);
             }
     }
-
-    std::uint8_t texel(const Run& run) const
-    {
-        return texture[((run.v >> 8) & 0xFF00) | ((run.u >> 16) & 0xFF)];
-    }
-
-    // Whether the texel reaches the destination at all; decided before any shade lookup.
-    static bool drawn(std::uint8_t t) { return M::rule == Rule::opaque || t != 0; }
-
-    // The byte a drawn texel leaves over destination d, with the shade before its step.
-    std::uint8_t over(std::uint8_t t, std::uint8_t d) const
-    {
-        if constexpr (M::rule == Rule::translucent)
-            return table[t * 256u + d];
-        else if constexpr (M::shade == Shade::none)
-            return t;
-        else if constexpr (M::shade == Shade::constant)
-            return base[t];
-        else
-            return base[std::min((s >> 16) & 255, rowLimit) * 256 + t];
-    }
-
-    // After every pixel, a skipped texel 0 included.
-    void step(Run& run)
-    {
-        run.u += run.du;
-        run.v += run.dv;
-        if constexpr (M::shade == Shade::gouraud)
-            s += ss;
-    }
 };
 
-template <typename M> void drawOne(std::uint8_t* q, Run& run, Pixels<M>& px)
+// The bit at which byte k of a G-byte word lies in memory.
+template <int G> constexpr unsigned byteShift(int k)
 {
-    const std::uint8_t t = px.texel(run);
-    if (px.drawn(t))
-        *q = px.over(t, *q);
-    px.step(run);
-}
-
-// G pixels at an address aligned to G. Members that skip texel 0 store the whole group only
-// when none of it is skipped, and its drawn pixels alone otherwise.
-template <typename M> void drawGroup(std::uint8_t* q, Run& run, Pixels<M>& px)
-{
-    constexpr int G = M::group;
-    std::uint8_t texels[G];
-    std::uint8_t out[G]{};
-    if constexpr (M::rule == Rule::translucent)
-        std::memcpy(out, q, G);
-    bool all = true;
-    for (int k = 0; k < G; ++k)
-    {
-        texels[k] = px.texel(run);
-        all = all && px.drawn(texels[k]);
-        out[k] = px.over(texels[k], out[k]);
-        px.step(run);
-    }
-    if (all)
-        std::memcpy(q, out, G);
-    else
-        for (int k = 0; k < G; ++k)
-            if (px.drawn(texels[k]))
-                q[k] = out[k];
+    return 8u * static_cast<unsigned>(std::endian::native == std::endian::little ? k : G - 1 - k);
 }
 
 // Opaque members write every pixel once, so the grouping of their stores does not show: a
 // run goes out four pixels at a time from wherever it starts. u and v are kept shifted left
 // by 8, so that a coordinate's 8-bit integer part is the top byte of its accumulator.
 template <typename M>
-[[gnu::always_inline]] inline void drawOpaqueRun(std::uint8_t* p, std::int32_t n, Run run,
+[[gnu::always_inline]] inline void drawOpaqueRun(std::uint8_t* p, std::int32_t n, const Run& run,
                                                  Pixels<M>& px)
 {
-    std::uint32_t u = run.u << 8, v = run.v << 8;
-    const std::uint32_t du = run.du << 8, dv = run.dv << 8;
+    std::uint32_t u = run.u << 8, v = run.v << 8, s = px.s << 8;
+    const std::uint32_t du = run.du << 8, dv = run.dv << 8, ss = px.ss << 8;
+    const std::uint8_t* const texture = px.texture;
+    const std::uint8_t* const base = px.base;
+    const std::uint32_t rowLimit = px.rowLimit;
     const auto next = [&]
     {
-        const std::uint8_t out = px.over(px.texture[((v >> 16) & 0xFF00) | (u >> 24)], 0);
+        const std::uint8_t t = texture[((v >> 16) & 0xFF00) | (u >> 24)];
+        std::uint8_t out = t;
+        if constexpr (M::shade == Shade::constant)
+            out = base[t];
+        else if constexpr (M::shade == Shade::gouraud)
+            out = base[std::min(s >> 24, rowLimit) * 256 + t];
         u += du;
         v += dv;
         if constexpr (M::shade == Shade::gouraud)
-            px.s += px.ss;
+            s += ss;
         return out;
     };
     std::int32_t i = 0;
@@ -333,24 +286,101 @@ template <typename M>
     }
     for (; i < n; ++i)
         p[i] = next();
+    // The shade goes on from here in the next run.
+    if constexpr (M::shade == Shade::gouraud)
+        px.s += static_cast<std::uint32_t>(n) * px.ss;
 }
 
-// Single pixels up to an address aligned to G, groups of G, then the last 0 to G - 1 singly.
-template <typename M> void drawRun(std::uint8_t* p, std::int32_t n, Run run, Pixels<M>& px)
+// The members that skip texel 0 or read the destination keep their grouping: single pixels
+// up to an address aligned to G, groups of G, then the last 0 to G - 1 singly. A group is
+// stored whole only when none of it is skipped, and its drawn pixels alone otherwise; it is
+// put together in a register, since bytes stored one by one and read back as a word would
+// wait for each other. u, v and the shade are kept in locals shifted left by 8, so that an
+// integer part is the top byte of its accumulator.
+template <typename M>
+[[gnu::always_inline]] inline void drawGroupedRun(std::uint8_t* p, std::int32_t n, const Run& run,
+                                                  Pixels<M>& px)
+{
+    constexpr int G = M::group;
+    using Word = std::conditional_t<G == 4, std::uint32_t, std::uint16_t>;
+    std::uint32_t u = run.u << 8, v = run.v << 8, s = px.s << 8;
+    const std::uint32_t du = run.du << 8, dv = run.dv << 8, ss = px.ss << 8;
+    const std::uint8_t* const texture = px.texture;
+    const std::uint8_t* const base = px.base;
+    const std::uint8_t* const table = px.table;
+    const std::uint32_t rowLimit = px.rowLimit;
+    const auto texel = [&] { return texture[((v >> 16) & 0xFF00) | (u >> 24)]; };
+    // The byte a drawn texel leaves over destination d, with the shade before its step.
+    const auto over = [&](std::uint8_t t, std::uint8_t d) -> std::uint8_t
+    {
+        if constexpr (M::rule == Rule::translucent)
+            return table[t * 256u + d];
+        else if constexpr (M::shade == Shade::none)
+            return t;
+        else if constexpr (M::shade == Shade::constant)
+            return base[t];
+        else
+            return base[std::min(s >> 24, rowLimit) * 256 + t];
+    };
+    // After every pixel, a skipped texel 0 included.
+    const auto step = [&]
+    {
+        u += du;
+        v += dv;
+        if constexpr (M::shade == Shade::gouraud)
+            s += ss;
+    };
+    const auto one = [&](std::uint8_t* q)
+    {
+        const std::uint8_t t = texel();
+        if (t != 0)
+            *q = over(t, *q);
+        step();
+    };
+    std::uint8_t* q = p;
+    std::uint8_t* const end = p + n;
+    while (q != end && reinterpret_cast<std::uintptr_t>(q) % G != 0)
+        one(q++);
+    for (; end - q >= G; q += G)
+    {
+        Word dest = 0;
+        if constexpr (M::rule == Rule::translucent)
+            std::memcpy(&dest, q, G);
+        std::uint32_t out = 0;
+        unsigned drawnMask = 0;
+        for (int k = 0; k < G; ++k)
+        {
+            const std::uint8_t t = texel();
+            drawnMask |= static_cast<unsigned>(t != 0) << k;
+            out |= std::uint32_t{over(t, static_cast<std::uint8_t>(dest >> byteShift<G>(k)))}
+                   << byteShift<G>(k);
+            step();
+        }
+        if (drawnMask == (1u << G) - 1)
+        {
+            const auto word = static_cast<Word>(out);
+            std::memcpy(q, &word, G);
+        }
+        else
+            for (int k = 0; k < G; ++k)
+                if (drawnMask & (1u << k))
+                    q[k] = static_cast<std::uint8_t>(out >> byteShift<G>(k));
+    }
+    while (q != end)
+        one(q++);
+    // The shade goes on from here in the next run.
+    if constexpr (M::shade == Shade::gouraud)
+        px.s += static_cast<std::uint32_t>(n) * px.ss;
+}
+
+template <typename M>
+[[gnu::always_inline]] inline void drawRun(std::uint8_t* p, std::int32_t n, const Run& run,
+                                           Pixels<M>& px)
 {
     if constexpr (M::rule == Rule::opaque)
-    {
         drawOpaqueRun(p, n, run, px);
-        return;
-    }
-    constexpr int G = M::group;
-    std::int32_t i = 0;
-    while (i < n && reinterpret_cast<std::uintptr_t>(p + i) % G != 0)
-        drawOne(p + i++, run, px);
-    for (; n - i >= G; i += G)
-        drawGroup(p + i, run, px);
-    for (; i < n; ++i)
-        drawOne(p + i, run, px);
+    else
+        drawGroupedRun(p, n, run, px);
 }
 
 // The first run ends where the next starts on a multiple of 4 ((-x) & 3 pixels short of a
@@ -437,22 +467,16 @@ inline __m128d magnitude(__m128d x)
     return _mm_andnot_pd(_mm_set1_pd(-0.0), x);
 }
 
-FastLine fastLine(const SpanStart& from)
+// To the pixel k further on, k the float n of a reciprocal entry.
+[[gnu::always_inline]] inline void advanceBy(FastLine& f, double k)
 {
-    // The line starts from floats, exact in double.
-    return FastLine{
-        .uv = _mm_set_pd(from.v, from.u),
-        .suv = _mm_set_pd(sfSpanSteps.sv, sfSpanSteps.su),
-        .w = from.w,
-        .sw = sfSpanSteps.sw,
-    };
+    f.uv = _mm_add_pd(f.uv, _mm_mul_pd(_mm_set1_pd(k), f.suv));
+    f.w += k * f.sw;
 }
 
 [[gnu::always_inline]] inline void advance(FastLine& f, std::int32_t n)
 {
-    const double k = perspRecipTable[n].n;
-    f.uv = _mm_add_pd(f.uv, _mm_mul_pd(_mm_set1_pd(k), f.suv));
-    f.w += k * f.sw;
+    advanceBy(f, perspRecipTable[n].n);
 }
 
 // u / w and v / w.
@@ -463,36 +487,32 @@ FastLine fastLine(const SpanStart& from)
 
 // 0.5 less the span's bound, for u and v: how near its integer a value must lie for double
 // precision to round it as extended precision would. Minus infinity or NaN, which no value
-// passes, where w reaches 0 on the span or a bound does not fit. q0 is 1 / w at the start.
-[[gnu::always_inline]] inline __m128d spanLimit(const FastLine& f, double q0, std::int32_t count,
+// passes, where w reaches 0 on the span or a bound does not fit. uv, w and q0 = 1 / w are the
+// span's start, uvEnd, wEnd and qEnd = 1 / wEnd its end, t pixels on.
+[[gnu::always_inline]] inline __m128d spanLimit(__m128d uv, double w, double q0, __m128d uvEnd,
+                                                double wEnd, double qEnd, double t,
                                                 std::int32_t run)
 {
-    const double t = count;
-    const __m128d uvEnd = _mm_add_pd(f.uv, _mm_mul_pd(_mm_set1_pd(t), f.suv));
-    const double wEnd = f.w + t * f.sw;
-    if (!(f.w * wEnd > 0)) // w changes sign, reaches 0, or is not a number
+    if (!(w * wEnd > 0)) // w changes sign, reaches 0, or is not a number
         return _mm_set1_pd(-std::numeric_limits<double>::infinity());
-    const double qEnd = 1.0 / wEnd;
-    const double wMax = std::max(std::fabs(f.w), std::fabs(wEnd));
+    const double wMax = std::max(std::fabs(w), std::fabs(wEnd));
     const double qW = std::max(std::fabs(q0), std::fabs(qEnd)); // 1 / the smallest |w|
-    const __m128d uvMax = _mm_max_pd(magnitude(f.uv), magnitude(uvEnd));
-    const __m128d qMax = _mm_max_pd(magnitude(_mm_mul_pd(f.uv, _mm_set1_pd(q0))),
+    const __m128d qMax = _mm_max_pd(magnitude(_mm_mul_pd(uv, _mm_set1_pd(q0))),
                                     magnitude(_mm_mul_pd(uvEnd, _mm_set1_pd(qEnd))));
     // Run ends on the span, at most: the first and last runs may be short.
     const double runEnds = t * perspRecipTable[run].recip + 2;
-    // The accumulated errors of u, v and w at any run end.
-    const __m128d eUV = _mm_mul_pd(uvMax, _mm_set1_pd(runEnds * kUlps));
-    const double eW = wMax * runEnds * kUlps;
-    // The derivation below holds while w is known to 2^-10 of itself.
-    if (!(eW * qW < 0x1p-10))
+    // With E(u) = |u| runEnds ulps and E(w) = |w| runEnds ulps the accumulated errors of u, v
+    // and w at any run end, the error of w relative to itself is at most c ulps. The
+    // derivation below holds while that is under 2^-10.
+    const double c = runEnds * wMax * qW;
+    if (!(c * kUlps < 0x1p-10))
         return _mm_set1_pd(-std::numeric_limits<double>::infinity());
-    const __m128d ulpsQ = _mm_mul_pd(qMax, _mm_set1_pd(kUlps));
-    // A quotient: (E(u) + |u / w| E(w)) / |w| + |u / w| ulps.
-    const __m128d eQ = _mm_add_pd(
-        _mm_mul_pd(_mm_add_pd(eUV, _mm_mul_pd(qMax, _mm_set1_pd(eW))), _mm_set1_pd(qW)), ulpsQ);
-    // A step, 1 / n at most 1 and |step| at most 2 |u / w|: (2 E(Q) + 2 |u / w| ulps) * 2, all
-    // doubled; it bounds the start, a quotient, too.
-    const __m128d e = _mm_mul_pd(_mm_add_pd(_mm_add_pd(eQ, eQ), ulpsQ), _mm_set1_pd(4));
+    // A quotient: (E(u) + |u / w| E(w)) / |w| + |u / w| ulps. A step, 1 / n at most 1 and
+    // |step| at most 2 |u / w|: (2 E(Q) + 2 |u / w| ulps) * 2, all doubled; it bounds the
+    // start, a quotient, too. That is 8 qW runEnds (|u| + |u / w| |w|) + 12 |u / w| ulps, and
+    // with |u| at most |u / w| |w| (to a few units of rounding) at most
+    // |u / w| (17 c + 12) ulps.
+    const __m128d e = _mm_mul_pd(qMax, _mm_set1_pd((17 * c + 12) * kUlps));
     return _mm_sub_pd(_mm_set1_pd(0.5), e);
 }
 
@@ -504,74 +524,261 @@ inline int nearItsInteger(__m128d x, __m128i i, __m128d limit)
     return _mm_movemask_pd(_mm_cmpnlt_pd(off, limit)) == 0;
 }
 
-// The run of n pixels between quotients start and end, false when a rounding could differ
-// from the extended one.
-[[gnu::always_inline]] inline bool runBetween(__m128d start, __m128d end, std::int32_t n,
-                                              __m128d limit, Run& r)
+// The run between quotients start and end, recip the float 1 / n of its reciprocal entry;
+// false when a rounding could differ from the extended one.
+[[gnu::always_inline]] inline bool runOver(__m128d start, __m128d end, double recip, __m128d limit,
+                                           Run& r)
 {
-    const __m128d d = _mm_mul_pd(_mm_sub_pd(end, start), _mm_set1_pd(perspRecipTable[n].recip));
+    const __m128d d = _mm_mul_pd(_mm_sub_pd(end, start), _mm_set1_pd(recip));
     // cvtpd2dq rounds in the current mode; the check below holds whatever the mode.
     const __m128i uv = _mm_cvtpd_epi32(start);
     const __m128i duv = _mm_cvtpd_epi32(d);
-    if (!(nearItsInteger(start, uv, limit) & nearItsInteger(d, duv, limit)))
-        return false;
-    r.u = static_cast<std::uint32_t>(_mm_cvtsi128_si32(uv));
-    r.v = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(uv, 4)));
-    r.du = static_cast<std::uint32_t>(_mm_cvtsi128_si32(duv));
-    r.dv = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(duv, 4)));
-    return true;
+    // u, v, du, dv in one store.
+    static_assert(sizeof(Run) == 16 && offsetof(Run, v) == 4 && offsetof(Run, du) == 8 &&
+                  offsetof(Run, dv) == 12);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&r), _mm_unpacklo_epi64(uv, duv));
+    return nearItsInteger(start, uv, limit) & nearItsInteger(d, duv, limit);
+}
+
+// The same for a run of n pixels.
+[[gnu::always_inline]] inline bool runBetween(__m128d start, __m128d end, std::int32_t n,
+                                              __m128d limit, Run& r)
+{
+    return runOver(start, end, perspRecipTable[n].recip, limit, r);
 }
 
 #endif
 
-// The runs of a span of count pixels at column x, to sink as extendedRuns gives them: in
-// double precision while that rounds as extended precision would, in extended precision from
-// the first run where it might not. Answers how many runs came from extended precision.
-template <typename Sink>
-std::int32_t spanRuns(const SpanStart& line, std::int32_t x, std::int32_t count, std::int32_t run,
-                      Sink sink)
+// A span with its runs worked out. Spans are planned a batch at a time before any of them is
+// drawn, so that no divide result is waited for when a span's pixels or a run's start.
+struct PlannedSpan
 {
-    const std::int32_t first = firstRun(x, count, run);
 #if defined(__SSE2__)
-    FastLine f = fastLine(line);
-    const double q0 = 1.0 / f.w;
-    const __m128d limit = spanLimit(f, q0, count, run);
-    __m128d end = _mm_mul_pd(f.uv, _mm_set1_pd(q0));
-    std::int32_t n = first;
-    advance(f, n);
-    Run current;
+    __m128d uv;    // u and v after the stored runs
+    __m128d end;   // the quotients there
+    __m128d limit; // of spanLimit
+    double w;      // w there
+#endif
+    const GFXRaster* r;
+    std::uint8_t* p;     // the span's first pixel
+    const Run* runs;     // the stored runs, in order
+    std::int32_t n;      // the first run's pixels
+    std::int32_t count;  // the span's
+    std::int32_t stored; // runs stored
+    std::int32_t at;     // pixels the stored runs cover
+    bool failed; // the run after the stored ones might round otherwise than extended precision
+};
+
+// The span of r at p with steps and runs of run pixels, at most capacity (1 or more) of its
+// runs stored from runs on.
+[[gnu::always_inline]] inline void planSpan(PlannedSpan& s, const GFXRaster& r, std::uint8_t* p,
+                                            const SpanSteps& steps, std::int32_t run, Run* runs,
+                                            std::int32_t capacity)
+{
+    s.r = &r;
+    s.p = p;
+    s.runs = runs;
+    const std::int32_t count = r.cnt + 1;
+    const std::int32_t n = firstRun(r.x, count, run);
+    s.count = count;
+    s.n = n;
+#if defined(__SSE2__)
+    // Floats are exact in double; so are the products of two of them below, count and n being
+    // below 2^24.
+    const __m128d uv = _mm_set_pd(r.vFloat(), r.uFloat());
+    const __m128d suv = _mm_set_pd(steps.sv, steps.su);
+    const double w = r.wFloat();
+    const double sw = steps.sw;
+    const double t = count;
+    const double k = n; // the float n of the reciprocal table, exactly
+    const __m128d uvEnd = _mm_add_pd(uv, _mm_mul_pd(_mm_set1_pd(t), suv));
+    const double wEnd = w + t * sw;
+    FastLine f{
+        .uv = _mm_add_pd(uv, _mm_mul_pd(_mm_set1_pd(k), suv)),
+        .suv = suv,
+        .w = w + k * sw,
+        .sw = sw,
+    };
+    // 1 / w at the start and at the first run's end in one divide; at the span's end, when
+    // that lies further on, in a second one, independent of the first.
+    const __m128d q = _mm_div_pd(_mm_set1_pd(1.0), _mm_set_pd(f.w, w));
+    const double q0 = _mm_cvtsd_f64(q);
+    // A span of one run ends where its run does.
+    const double qEnd = n == count ? _mm_cvtsd_f64(_mm_unpackhi_pd(q, q)) : 1.0 / wEnd;
+    const __m128d limit = spanLimit(uv, w, q0, uvEnd, wEnd, qEnd, t, run);
+    s.limit = limit;
+    __m128d end = _mm_mul_pd(f.uv, _mm_unpackhi_pd(q, q));
+    std::int32_t stored = 0;
+    std::int32_t at = 0;
+    bool failed = !runBetween(_mm_mul_pd(uv, _mm_set1_pd(q0)), end, n, limit, runs[0]);
+    if (!failed)
     {
+        stored = 1;
+        at = n;
+        // The later runs, each from the exact quotients where the one before ends: the whole
+        // ones with their entry's values at hand, then what is left.
+        const double kRun = perspRecipTable[run].n;
+        const double recipRun = perspRecipTable[run].recip;
+        while (count - at > run && stored < capacity)
+        {
+            advanceBy(f, kRun);
+            const __m128d start = end;
+            end = divided(f);
+            if (!runOver(start, end, recipRun, limit, runs[stored])) [[unlikely]]
+            {
+                failed = true;
+                break;
+            }
+            ++stored;
+            at += run;
+        }
+        if (!failed && at < count && stored < capacity)
+        {
+            const std::int32_t last = count - at;
+            advance(f, last);
+            const __m128d start = end;
+            end = divided(f);
+            if (runBetween(start, end, last, limit, runs[stored])) [[likely]]
+            {
+                ++stored;
+                at += last;
+            }
+            else
+                failed = true;
+        }
+    }
+    s.uv = f.uv;
+    s.w = f.w;
+    s.end = end;
+    s.stored = stored;
+    s.at = at;
+    s.failed = failed;
+#else
+    (void)steps;
+    (void)capacity;
+    s.stored = 0;
+    s.at = 0;
+    s.failed = true;
+#endif
+}
+
+// The runs of a planned span from pixel done on, in extended precision, out of line.
+template <typename Sink>
+[[gnu::noinline]] std::int32_t extendedFrom(const PlannedSpan& s, const SpanSteps& steps,
+                                            std::int32_t run, std::int32_t done, Sink sink)
+{
+    // The extended path reads the steps from the working state.
+    sfSpanSteps = steps;
+    const SpanStart line{s.r->uFloat(), s.r->vFloat(), s.r->wFloat()};
+    return extendedRuns(line, s.count, firstRun(s.r->x, s.count, run), run, done, sink);
+}
+
+// The runs after the stored ones of a span too long for its share of the run table, worked
+// out as they are drawn, each run's divide in flight while the run before draws.
+template <typename Sink>
+[[gnu::noinline]] std::int32_t continuedRuns(const PlannedSpan& s, const SpanSteps& steps,
+                                             std::int32_t run, Sink sink)
+{
+#if defined(__SSE2__)
+    FastLine f{
+        .uv = s.uv,
+        .suv = _mm_set_pd(steps.sv, steps.su),
+        .w = s.w,
+        .sw = steps.sw,
+    };
+    __m128d end = s.end;
+    std::int32_t at = s.at;
+    std::int32_t n = std::min(s.count - at, run);
+    Run current{};
+    {
+        advance(f, n);
         const __m128d start = end;
         end = divided(f);
-        if (!runBetween(start, end, n, limit, current))
-            return extendedRuns(line, count, first, run, 0, sink);
+        if (!runBetween(start, end, n, s.limit, current))
+            return extendedFrom(s, steps, run, at, sink);
     }
-    for (std::int32_t at = 0;;)
+    for (;;)
     {
-        const std::int32_t next = std::min(count - at - n, run);
+        const std::int32_t next = std::min(s.count - at - n, run);
         Run following{};
         bool fast = true;
         if (next > 0)
         {
-            // The next run's divide and conversions, in flight while this run draws.
             advance(f, next);
             const __m128d start = end;
             end = divided(f);
-            fast = runBetween(start, end, next, limit, following);
+            fast = runBetween(start, end, next, s.limit, following);
         }
         sink(at, n, current);
         if (next == 0)
             return 0;
         at += n;
         if (!fast)
-            return extendedRuns(line, count, first, run, at, sink);
+            return extendedFrom(s, steps, run, at, sink);
         n = next;
         current = following;
     }
 #else
-    return extendedRuns(line, count, first, run, 0, sink);
+    return extendedFrom(s, steps, run, s.at, sink);
 #endif
 }
+
+// The runs of a planned span, to sink as extendedRuns gives them: in double precision while
+// that rounds as extended precision would, in extended precision from the first run where it
+// might not. Answers how many runs came from extended precision.
+template <typename Sink>
+[[gnu::always_inline]] inline std::int32_t spanRuns(const PlannedSpan& s, const SpanSteps& steps,
+                                                    std::int32_t run, Sink sink)
+{
+    if (s.stored == 1 && s.n == s.count) [[likely]]
+    {
+        // A span of one run.
+        sink(0, s.n, s.runs[0]);
+        return 0;
+    }
+    std::int32_t at = 0;
+    std::int32_t n = s.n;
+    for (const Run *q = s.runs, *stop = q + s.stored; q != stop; ++q)
+    {
+        sink(at, n, *q);
+        at += n;
+        n = std::min(s.count - at, run);
+    }
+    if (at == s.count)
+        return 0;
+    if (s.failed)
+        return extendedFrom(s, steps, run, at, sink);
+    return continuedRuns(s, steps, run, sink);
+}
+
+// The sink of a span's runs: its pixels.
+template <typename M> struct RunDrawer
+{
+    std::uint8_t* p;
+    Pixels<M> px;
+
+    [[gnu::always_inline]] void operator()(std::int32_t at, std::int32_t n, const Run& run)
+    {
+        drawRun(p + at, n, run, px);
+    }
+};
+
+template <typename M> SpanSteps stepsOf(const GFXRasterList* list, const GFXRaster& r)
+{
+    if constexpr (M::steps == Steps::list)
+        return {list->suFloat(), list->svFloat(), list->swFloat()};
+    else
+        return {r.suFloat(), r.svFloat(), r.swFloat()};
+}
+
+// The working state of one call: the spans planned at a time, and their runs. A batch ends
+// when either is full, or when fewer runs are left than a long span may want; a span with
+// more runs than are left works out the rest as it draws.
+constexpr int kPlannedSpans = 32;
+constexpr int kPlannedRuns = 1024;
+constexpr int kRunsLeftForASpan = 64;
+PlannedSpan sfPlanned[kPlannedSpans];
+Run sfPlannedRuns[kPlannedRuns];
 
 template <typename M>
 void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
@@ -582,24 +789,31 @@ void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* lis
         sfPerspCode<M>, [list] { return constantsOfCall<M>(list); }, buildRecipTable);
     const Call c = callOf<M>(list, k);
     std::uint8_t* row = address + std::ptrdiff_t{list->topY} * stride;
-    for (const GFXRaster* r = list->first; r; r = r->next)
+    const GFXRaster* r = list->first;
+    while (r)
     {
-        if (r->f & GFX_RASTER_NEWLINE)
-            row += stride;
-        if (r->f & GFX_RASTER_EMPTY)
-            continue;
-        const bool linear = M::steps == Steps::list;
-        sfSpanSteps = {
-            linear ? list->suFloat() : r->suFloat(),
-            linear ? list->svFloat() : r->svFloat(),
-            linear ? list->swFloat() : r->swFloat(),
-        };
-        const SpanStart line{r->uFloat(), r->vFloat(), r->wFloat()};
-        Pixels<M> px(c, *r, linear ? list->ss : r->ss);
-        std::uint8_t* p = row + r->x;
-        spanRuns(line, r->x, r->cnt + 1, c.run,
-                 [p, &px](std::int32_t at, std::int32_t n, const Run& run)
-                 { drawRun(p + at, n, run, px); });
+        int planned = 0;
+        Run* runs = sfPlannedRuns;
+        std::int32_t left = kPlannedRuns;
+        for (; r && planned < kPlannedSpans && left >= kRunsLeftForASpan; r = r->next)
+        {
+            if (r->f & GFX_RASTER_NEWLINE)
+                row += stride;
+            if (r->f & GFX_RASTER_EMPTY)
+                continue;
+            PlannedSpan& s = sfPlanned[planned++];
+            planSpan(s, *r, row + r->x, stepsOf<M>(list, *r), c.run, runs, left);
+            runs += s.stored;
+            left -= s.stored;
+        }
+        for (int i = 0; i < planned; ++i)
+        {
+            const PlannedSpan& s = sfPlanned[i];
+            const GFXRaster& span = *s.r;
+            RunDrawer<M> draw{s.p,
+                              Pixels<M>(c, span, M::steps == Steps::list ? list->ss : span.ss)};
+            spanRuns(s, stepsOf<M>(list, span), c.run, draw);
+        }
     }
 }
 
@@ -664,15 +878,20 @@ std::int32_t perspSpanRuns(const GFXRaster& r, float su, float sv, float sw, std
                            GFXPerspPrecision precision, std::vector<GFXPerspRunValues>& out)
 {
     buildRecipTable();
-    sfSpanSteps = {su, sv, sw};
-    const SpanStart line{r.uFloat(), r.vFloat(), r.wFloat()};
+    const SpanSteps steps{su, sv, sw};
     const std::int32_t count = r.cnt + 1;
-    const auto keep = [&out](std::int32_t, std::int32_t n, const Run& v) {
+    auto keep = [&out](std::int32_t, std::int32_t n, const Run& v) {
         out.push_back({n, v.u, v.v, v.du, v.dv});
     };
     if (precision == GFXPerspPrecision::extended)
+    {
+        sfSpanSteps = steps;
+        const SpanStart line{r.uFloat(), r.vFloat(), r.wFloat()};
         return extendedRuns(line, count, firstRun(r.x, count, run), run, 0, keep);
-    return spanRuns(line, r.x, count, run, keep);
+    }
+    PlannedSpan s;
+    planSpan(s, r, nullptr, steps, run, sfPlannedRuns, kPlannedRuns);
+    return spanRuns(s, steps, run, keep);
 }
 
 void renderPersp(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
