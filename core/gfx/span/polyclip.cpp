@@ -118,6 +118,27 @@ bool whollyInside(const GFXPoly* in, const Strip& strip)
     return true;
 }
 
+// A triangle kept whole, input vertices j0, j1, j2 in that order, each attribute tested once.
+[[gnu::always_inline]] inline GFXPoly*
+keepTriangle(ClipStage& st, const GFXPoly* in, std::int32_t j0, std::int32_t j1, std::int32_t j2)
+{
+    const auto three = [j0, j1, j2](auto& to, const auto* from)
+    {
+        to[0] = from[j0];
+        to[1] = from[j1];
+        to[2] = from[j2];
+    };
+    const std::int32_t flags = in->flags;
+    three(st.vertices, in->vertices);
+    if (flags & GFX_POLY_TEXTURE)
+        three(st.texCoords, in->texCoords);
+    if (flags & GFX_POLY_SHADE)
+        three(st.shades, in->shades);
+    if (flags & GFX_POLY_HAZE)
+        three(st.hazes, in->hazes);
+    return finish(st, in, 3);
+}
+
 // The output when nothing is cut, after `turns` stages: each stage's edges yield their starts,
 // so each stage puts the last vertex first.
 GFXPoly* keepAll(ClipStage& st, const GFXPoly* in, std::int32_t turns)
@@ -128,23 +149,9 @@ GFXPoly* keepAll(ClipStage& st, const GFXPoly* in, std::int32_t turns)
         j += n;
     if (n == 3)
     {
-        // A triangle, the common case, with each attribute tested once.
+        // The common case.
         const std::int32_t j0 = j, j1 = j0 == 2 ? 0 : j0 + 1, j2 = j1 == 2 ? 0 : j1 + 1;
-        const auto three = [j0, j1, j2](auto& to, const auto* from)
-        {
-            to[0] = from[j0];
-            to[1] = from[j1];
-            to[2] = from[j2];
-        };
-        const std::int32_t flags = in->flags;
-        three(st.vertices, in->vertices);
-        if (flags & GFX_POLY_TEXTURE)
-            three(st.texCoords, in->texCoords);
-        if (flags & GFX_POLY_SHADE)
-            three(st.shades, in->shades);
-        if (flags & GFX_POLY_HAZE)
-            three(st.hazes, in->hazes);
-        return finish(st, in, n);
+        return keepTriangle(st, in, j0, j1, j2);
     }
     // One loop over every array: a polygon has a handful of vertices, and a loop per array
     // costs more in its set-up than in its copies.
@@ -250,6 +257,9 @@ GFXPoly* clipPolyInside(const GFXPoly* input, const IntRect* clip)
         if (!(v.x > x0 && v.x <= x1 && v.y > y0 && v.y <= y1))
             return nullptr;
     }
+    // Two turns of a triangle start at its second vertex.
+    if (n == 3)
+        return keepTriangle(sfStageY, input, 1, 2, 0);
     return keepAll(sfStageY, input, 2);
 }
 
