@@ -591,6 +591,70 @@ TEST_F(EdgeWalkerTest, RoundedValuesIgnoreTheModeSetAfterTheReset)
     }
 }
 
+// The linear members take the polygon's steps per 1/65536 of a column: steps at the ends of
+// the float range, denormal ones included, added to start values on ties, in every x87
+// rounding mode and under an SSE control register that reads denormals as zero and rounds up.
+TEST_F(EdgeWalkerTest, LinearMembersStepToTheBitInEveryMode)
+{
+    const auto setModes = [](std::uint16_t x87, std::uint32_t sse)
+    {
+        asm volatile("fnclex");
+        asm volatile("fldcw %0" : : "m"(x87));
+        asm volatile("ldmxcsr %0" : : "m"(sse));
+    };
+    struct Mode
+    {
+        const char* name;
+        std::uint16_t x87;
+        std::uint32_t sse;
+    };
+    const Mode modes[] = {
+        {"nearest", 0x037F, 0x1F80},
+        {"upward", 0x0B7F, 0x1F80},
+        {"downward", 0x077F, 0x1F80},
+        {"toward zero", 0x0F7F, 0x1F80},
+        {"upward, SSE denormals as zero and upward", 0x0B7F, 0x1F80 | 0x8040 | 0x4000},
+        {"53-bit significand, toward zero", 0x0E7F, 0x1F80},
+    };
+    const float steps[] = {std::numeric_limits<float>::denorm_min(),
+                           -std::numeric_limits<float>::denorm_min(),
+                           1e-40f,
+                           std::numeric_limits<float>::min(),
+                           -3.0e-30f,
+                           1.0f / 3.0f,
+                           -65536.0f * 7.3f,
+                           3.0e38f};
+    const float starts[] = {2.5f, -3.5f, 65536.0f * 100.25f};
+    for (const Kind kind : everyMember())
+    {
+        if (!kind.linear || !kind.texture())
+            continue;
+        for (const Mode& mode : modes)
+            for (const float step : steps)
+                for (const float start : starts)
+                {
+                    GFXEdgeState es = section(2 * FIX + 0x1235, 9 * FIX, 3);
+                    clearValues(es);
+                    es.leftXStep = 0x4321;
+                    es.leftU = start;
+                    es.leftV = -start;
+                    es.leftW = start;
+                    es.polySU = step;
+                    es.polySV = -step;
+                    es.polySW = step;
+                    setModes(mode.x87, mode.sse);
+                    const Walk got = walkWith(walkerOf(kind), es, 3);
+                    const Walk want = referenceWith(kind, es, 3);
+                    gfxResetFloatingPoint();
+                    expectSameWalk(got, want,
+                                   nameOf(kind) + ", " + mode.name + ", step " +
+                                       std::to_string(step) + ", start " + std::to_string(start));
+                    if (HasFatalFailure())
+                        return;
+                }
+    }
+}
+
 #endif
 
 // ---- Per-call constants ----

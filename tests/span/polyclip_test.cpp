@@ -3,12 +3,17 @@
 // of the linear path.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "assertlog.h"
+#include "firstcall.h"
 #include "g_bitmap.h"
+#include "m_int32.h"
 #include "polyclip.h"
 #include "tempdir.h"
 #include "testpoly.h"
@@ -353,5 +358,79 @@ TEST(Gradients, CollinearVerticesGiveZeroSteps)
     EXPECT_EQ(list.ss, 0);
     EXPECT_EQ(list.sz, 0);
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+
+// The steps against the plain form, G(a) = numerator * (1 / D), times 65536 where the step is
+// in 16.16: on random triangles with coordinates up to 2^30 and attributes across the float
+// range, in every x87 rounding mode and in the shorter significands.
+TEST(Gradients, MatchThePlainFormInEveryMode)
+{
+    const auto gradient =
+        [](const std::vector<TestVertex>& v, long double a0, long double a1, long double a2)
+    {
+        const long double dx1 = static_cast<long double>(v[1].x) - v[0].x;
+        const long double dy1 = static_cast<long double>(v[1].y) - v[0].y;
+        const long double dx2 = static_cast<long double>(v[2].x) - v[0].x;
+        const long double dy2 = static_cast<long double>(v[2].y) - v[0].y;
+        const long double reciprocal = 1.0L / (dx2 * dy1 - dx1 * dy2);
+        return ((a2 - a0) * dy1 - (a1 - a0) * dy2) * reciprocal;
+    };
+    struct Mode
+    {
+        const char* name;
+        std::uint16_t x87;
+    };
+    const Mode modes[] = {
+        {"nearest", 0x037F},     {"upward", 0x0B7F},     {"downward", 0x077F},
+        {"toward zero", 0x0F7F}, {"53-bit, up", 0x0A7F}, {"24-bit, down", 0x047F},
+    };
+    std::mt19937 rng(1104);
+    const auto coordinate = [&rng](int bits)
+    { return std::uniform_int_distribution<int>(-(1 << bits), 1 << bits)(rng); };
+    const auto attribute = [&rng]()
+    {
+        const float m = std::uniform_real_distribution<float>(-1.0f, 1.0f)(rng);
+        return std::ldexp(m, std::uniform_int_distribution<int>(-140, 120)(rng));
+    };
+    const int flags = GFX_POLY_TEXTURE | GFX_POLY_PERSPECTIVE | GFX_POLY_SHADE | GFX_POLY_ZBUFFER;
+    for (int trial = 0; trial < 3000; ++trial)
+    {
+        const int bits = trial % 3 == 0 ? 30 : 10;
+        std::vector<TestVertex> v(3);
+        for (TestVertex& t : v)
+        {
+            t = TestVertex{coordinate(bits), coordinate(bits)};
+            t.u = attribute();
+            t.v = attribute();
+            t.w = attribute();
+            t.shade = coordinate(30);
+            t.z = coordinate(14);
+        }
+        TestPoly p(v, flags);
+        for (const Mode& mode : modes)
+        {
+            GFXRasterList list = sentinelHeader();
+            asm volatile("fldcw %0" : : "m"(mode.x87));
+            computeGradients(&p.poly, &list);
+            const float su = static_cast<float>(gradient(v, v[0].u, v[1].u, v[2].u) * 65536.0L);
+            const float sv = static_cast<float>(gradient(v, v[0].v, v[1].v, v[2].v) * 65536.0L);
+            const float sw = static_cast<float>(gradient(v, v[0].w, v[1].w, v[2].w));
+            const std::int32_t ss = roundToInt32(gradient(v, v[0].shade, v[1].shade, v[2].shade));
+            const std::int32_t sz = roundToInt32(gradient(v, v[0].z, v[1].z, v[2].z) * 65536.0L);
+            gfxResetFloatingPoint();
+            const std::string what = std::string(mode.name) + ", trial " + std::to_string(trial);
+            if (list.ss == 0 && list.sz == 0 && list.suInt() == 0)
+                continue; // collinear: the zero steps have their own case
+            ASSERT_EQ(list.suInt(), std::bit_cast<std::int32_t>(su)) << what;
+            ASSERT_EQ(list.svInt(), std::bit_cast<std::int32_t>(sv)) << what;
+            ASSERT_EQ(list.swInt(), std::bit_cast<std::int32_t>(sw)) << what;
+            ASSERT_EQ(list.ss, ss) << what;
+            ASSERT_EQ(list.sz, sz) << what;
+        }
+    }
+}
+
+#endif
 
 } // namespace

@@ -118,6 +118,27 @@ bool whollyInside(const GFXPoly* in, const Strip& strip)
     return true;
 }
 
+// A triangle kept whole, input vertices j0, j1, j2 in that order, each attribute tested once.
+[[gnu::always_inline]] inline GFXPoly*
+keepTriangle(ClipStage& st, const GFXPoly* in, std::int32_t j0, std::int32_t j1, std::int32_t j2)
+{
+    const auto three = [j0, j1, j2](auto& to, const auto* from)
+    {
+        to[0] = from[j0];
+        to[1] = from[j1];
+        to[2] = from[j2];
+    };
+    const std::int32_t flags = in->flags;
+    three(st.vertices, in->vertices);
+    if (flags & GFX_POLY_TEXTURE)
+        three(st.texCoords, in->texCoords);
+    if (flags & GFX_POLY_SHADE)
+        three(st.shades, in->shades);
+    if (flags & GFX_POLY_HAZE)
+        three(st.hazes, in->hazes);
+    return finish(st, in, 3);
+}
+
 // The output when nothing is cut, after `turns` stages: each stage's edges yield their starts,
 // so each stage puts the last vertex first.
 GFXPoly* keepAll(ClipStage& st, const GFXPoly* in, std::int32_t turns)
@@ -128,23 +149,9 @@ GFXPoly* keepAll(ClipStage& st, const GFXPoly* in, std::int32_t turns)
         j += n;
     if (n == 3)
     {
-        // A triangle, the common case, with each attribute tested once.
+        // The common case.
         const std::int32_t j0 = j, j1 = j0 == 2 ? 0 : j0 + 1, j2 = j1 == 2 ? 0 : j1 + 1;
-        const auto three = [j0, j1, j2](auto& to, const auto* from)
-        {
-            to[0] = from[j0];
-            to[1] = from[j1];
-            to[2] = from[j2];
-        };
-        const std::int32_t flags = in->flags;
-        three(st.vertices, in->vertices);
-        if (flags & GFX_POLY_TEXTURE)
-            three(st.texCoords, in->texCoords);
-        if (flags & GFX_POLY_SHADE)
-            three(st.shades, in->shades);
-        if (flags & GFX_POLY_HAZE)
-            three(st.hazes, in->hazes);
-        return finish(st, in, n);
+        return keepTriangle(st, in, j0, j1, j2);
     }
     // One loop over every array: a polygon has a handful of vertices, and a loop per array
     // costs more in its set-up than in its copies.
@@ -250,6 +257,9 @@ GFXPoly* clipPolyInside(const GFXPoly* input, const IntRect* clip)
         if (!(v.x > x0 && v.x <= x1 && v.y > y0 && v.y <= y1))
             return nullptr;
     }
+    // Two turns of a triangle start at its second vertex.
+    if (n == 3)
+        return keepTriangle(sfStageY, input, 1, 2, 0);
     return keepAll(sfStageY, input, 2);
 }
 
@@ -258,16 +268,28 @@ GFXPoly* clipPolyInside(const GFXPoly* input, const IntRect* clip)
 namespace
 {
 
-// The x-gradient of one attribute over the three vertices.
+// The x-gradient of one attribute over the three vertices. The division is by 65536 / D:
+// a power of two scales a rounded quotient or product exactly, so 65536 / D is 1 / D times
+// 65536 to the bit, and the 16.16 gradients need no multiply of their own.
 struct Plane
 {
     long double dy1;
     long double dy2;
-    long double reciprocal; // 1 / D: one division for every attribute
+    long double reciprocal16; // 65536 / D: one division for every attribute
 
+    long double numerator(long double a0, long double a1, long double a2) const
+    {
+        return (a2 - a0) * dy1 - (a1 - a0) * dy2;
+    }
+    // G(a) * 65536.
+    long double gradient16(long double a0, long double a1, long double a2) const
+    {
+        return numerator(a0, a1, a2) * reciprocal16;
+    }
+    // G(a).
     long double gradient(long double a0, long double a1, long double a2) const
     {
-        return ((a2 - a0) * dy1 - (a1 - a0) * dy2) * reciprocal;
+        return numerator(a0, a1, a2) * (reciprocal16 / 65536.0L);
     }
 };
 
@@ -300,15 +322,15 @@ void computeGradients(const GFXPoly* poly, GFXRasterList* list)
         list->sz = 0;
         return;
     }
-    const Plane plane{dy1, dy2, 1.0L / d};
+    const Plane plane{dy1, dy2, 65536.0L / d};
     const std::int32_t flags = poly->flags;
     if (flags & GFX_POLY_TEXTURE)
     {
         const FloatPoint2& t0 = *poly->texCoords[0];
         const FloatPoint2& t1 = *poly->texCoords[1];
         const FloatPoint2& t2 = *poly->texCoords[2];
-        list->setSUFloat(static_cast<float>(plane.gradient(t0.x, t1.x, t2.x) * 65536.0L));
-        list->setSVFloat(static_cast<float>(plane.gradient(t0.y, t1.y, t2.y) * 65536.0L));
+        list->setSUFloat(static_cast<float>(plane.gradient16(t0.x, t1.x, t2.x)));
+        list->setSVFloat(static_cast<float>(plane.gradient16(t0.y, t1.y, t2.y)));
         if (flags & GFX_POLY_PERSPECTIVE)
             list->setSWFloat(static_cast<float>(plane.gradient(p0.w, p1.w, p2.w)));
     }
@@ -320,7 +342,7 @@ void computeGradients(const GFXPoly* poly, GFXRasterList* list)
     // Depth in the rasters' units, shifted left by 16; a haze-only polygon steps its haze
     // there instead.
     if (flags & GFX_POLY_ZBUFFER)
-        list->sz = roundToInt32(plane.gradient(p0.z, p1.z, p2.z) * 65536.0L);
+        list->sz = roundToInt32(plane.gradient16(p0.z, p1.z, p2.z));
     else if (isHazeOnly(flags))
     {
         const std::int32_t* h = poly->hazes;

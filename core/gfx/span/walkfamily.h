@@ -269,8 +269,13 @@ GFXRaster* walkSection(GFXRaster* raster, const WalkConstants& k)
     EdgeFloat leftU{es.leftU, es.leftUStep}, rightU{es.rightU, es.rightUStep};
     EdgeFloat leftV{es.leftV, es.leftVStep}, rightV{es.rightV, es.rightVStep};
     EdgeFloat leftW{es.leftW, es.leftWStep}, rightW{es.rightW, es.rightWStep};
-    // Exact as floats: each product widens them.
-    const float polySU = es.polySU, polySV = es.polySV, polySW = es.polySW;
+    // The polygon's steps per 1/65536 of a column: a float scaled by a power of two is exact
+    // in a double, so that the column fraction times such a step is the product P * step to
+    // the bit, in any rounding mode, with one multiply less per row. Scaled on the x87, which
+    // reads a denormal step as it is whatever the SSE control register says.
+    const double polySU = static_cast<double>(es.polySU / 65536.0L);
+    const double polySV = static_cast<double>(es.polySV / 65536.0L);
+    const double polySW = static_cast<double>(es.polySW / 65536.0L);
 
     // While below destY, not until equal: a destY below currentY walks nothing.
     std::int32_t y = es.currentY;
@@ -289,10 +294,12 @@ GFXRaster* walkSection(GFXRaster* raster, const WalkConstants& k)
             raster->x = first;
             if constexpr (M::texture)
             {
-                // Distance from the left edge to the first pixel's column, 0 <= P < 1.
-                const long double P = (wrapNeg32(left.value()) & 0xFFFF) / 65536.0L;
+                // Distance from the left edge to the first pixel's column in 1/65536.
+                const std::int32_t fraction = wrapNeg32(left.value()) & 0xFFFF;
                 if constexpr (M::bothEdges)
                 {
+                    // 0 <= P < 1.
+                    const long double P = fraction / 65536.0L;
                     // Reciprocal of the exact edge-to-edge width in pixels.
                     const long double R = 65536.0L / wrapSub32(right.value(), left.value());
                     const long double su = (rightU.value - leftU.value) * R;
@@ -329,16 +336,17 @@ GFXRaster* walkSection(GFXRaster* raster, const WalkConstants& k)
                 else
                 {
                     // The polygon's steps move the left edge's values to the first pixel.
+                    const long double F = fraction;
                     if constexpr (M::persp)
                     {
-                        raster->setUFloat(static_cast<float>(leftU.value + P * polySU));
-                        raster->setVFloat(static_cast<float>(leftV.value + P * polySV));
-                        raster->setWFloat(static_cast<float>(leftW.value + P * polySW));
+                        raster->setUFloat(static_cast<float>(leftU.value + F * polySU));
+                        raster->setVFloat(static_cast<float>(leftV.value + F * polySV));
+                        raster->setWFloat(static_cast<float>(leftW.value + F * polySW));
                     }
                     else
                     {
-                        store(raster->u, leftU.value + P * polySU);
-                        store(raster->v, leftV.value + P * polySV);
+                        store(raster->u, leftU.value + F * polySU);
+                        store(raster->v, leftV.value + F * polySV);
                     }
                 }
             }
