@@ -297,7 +297,7 @@ template <typename M>
 // put together in a register, since bytes stored one by one and read back as a word would
 // wait for each other. u, v and the shade are kept in locals shifted left by 8, so that an
 // integer part is the top byte of its accumulator.
-template <typename M, bool Aligned>
+template <typename M>
 [[gnu::always_inline]] inline void drawGroupedRun(std::uint8_t* p, std::int32_t n, const Run& run,
                                                   Pixels<M>& px)
 {
@@ -339,9 +339,8 @@ template <typename M, bool Aligned>
     };
     std::uint8_t* q = p;
     std::uint8_t* const end = p + n;
-    if constexpr (!Aligned)
-        while (q != end && reinterpret_cast<std::uintptr_t>(q) % G != 0)
-            one(q++);
+    while (q != end && reinterpret_cast<std::uintptr_t>(q) % G != 0)
+        one(q++);
     for (; end - q >= G; q += G)
     {
         Word dest = 0;
@@ -379,8 +378,8 @@ template <typename M>
                                            Pixels<M>& px)
 {
     // A whole run of the default length is drawn with its pixel count known, as straight code
-    // without a loop to set up or pixels left over; for the grouped members only from an
-    // aligned address, which every run after the first has wherever the row is aligned.
+    // without a loop to set up or pixels left over. The grouped members gain nothing from it:
+    // their groups branch on skipped texels either way.
     if constexpr (M::rule == Rule::opaque)
     {
         if (n == GFX_PERSP_RUN)
@@ -389,13 +388,7 @@ template <typename M>
             drawOpaqueRun(p, n, run, px);
     }
     else
-    {
-        static_assert(GFX_PERSP_RUN % M::group == 0);
-        if (n == GFX_PERSP_RUN && reinterpret_cast<std::uintptr_t>(p) % M::group == 0)
-            drawGroupedRun<M, true>(p, GFX_PERSP_RUN, run, px);
-        else
-            drawGroupedRun<M, false>(p, n, run, px);
-    }
+        drawGroupedRun(p, n, run, px);
 }
 
 // The first run ends where the next starts on a multiple of 4 ((-x) & 3 pixels short of a
