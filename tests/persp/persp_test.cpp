@@ -206,6 +206,31 @@ TEST(PerspRenderers, EveryMemberDrawsWhatTheReferenceDraws)
         }
 }
 
+// Rows that start off a multiple of 4: whole runs then start at unaligned addresses, where the
+// grouped members take their single pixels first.
+TEST(PerspRenderers, EveryMemberDrawsWhatTheReferenceDrawsOnRowsAtEveryAlignment)
+{
+    constexpr int kWidth = 320, kHeight = 24, kShiftMax = 3;
+    for (const MemberCase& m : kMembers)
+    {
+        std::mt19937 rng(8765);
+        for (int shift = 1; shift <= kShiftMax; ++shift)
+            for (int round = 0; round < 4; ++round)
+            {
+                SCOPED_TRACE(std::string(m.name) + " shift " + std::to_string(shift) + " round " +
+                             std::to_string(round));
+                SpanList t;
+                randomList(t, rng, 12, kWidth - kShiftMax, kHeight);
+                SurfacePair s(kWidth, kHeight, rng);
+                m.render(s.drawn.getAddress() + shift, s.drawn.getStride(), &t.list);
+                referencePersp(m.reference, s.expected.getAddress() + shift, s.expected.getStride(),
+                               t.list, GFX_PERSP_RUN);
+                EXPECT_EQ(s.firstDifference(), "");
+                EXPECT_TRUE(s.drawn.guardsIntact());
+            }
+    }
+}
+
 TEST(PerspRenderers, LinearTwinsDrawWhatThePolygonMembersDrawWhenTheStepsAgree)
 {
     constexpr int kWidth = 320, kHeight = 24;

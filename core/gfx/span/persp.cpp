@@ -377,8 +377,16 @@ template <typename M>
 [[gnu::always_inline]] inline void drawRun(std::uint8_t* p, std::int32_t n, const Run& run,
                                            Pixels<M>& px)
 {
+    // A whole run of the default length is drawn with its pixel count known, as straight code
+    // without a loop to set up or pixels left over. The grouped members gain nothing from it:
+    // their groups branch on skipped texels either way.
     if constexpr (M::rule == Rule::opaque)
-        drawOpaqueRun(p, n, run, px);
+    {
+        if (n == GFX_PERSP_RUN)
+            drawOpaqueRun(p, GFX_PERSP_RUN, run, px);
+        else
+            drawOpaqueRun(p, n, run, px);
+    }
     else
         drawGroupedRun(p, n, run, px);
 }
