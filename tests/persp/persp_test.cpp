@@ -182,6 +182,20 @@ void randomList(SpanList& t, std::mt19937& rng, std::int32_t hazeShift, int widt
     t.setSpans(topY, randomRasters(rng, width, height - topY));
 }
 
+// Member m and its reference draw list t on a fresh pair of surfaces of width x height, from
+// shift bytes into each row, with the reference in runs of run pixels: the same pixels, and
+// nothing past the surface.
+void expectDrawsAsReference(const MemberCase& m, SpanList& t, std::mt19937& rng, int width,
+                            int height, int shift = 0, std::int32_t run = GFX_PERSP_RUN)
+{
+    SurfacePair s(width, height, rng);
+    m.render(s.drawn.getAddress() + shift, s.drawn.getStride(), &t.list);
+    referencePersp(m.reference, s.expected.getAddress() + shift, s.expected.getStride(), t.list,
+                   run);
+    EXPECT_EQ(s.firstDifference(), "");
+    EXPECT_TRUE(s.drawn.guardsIntact());
+}
+
 TEST(PerspRenderers, EveryMemberDrawsWhatTheReferenceDraws)
 {
     constexpr int kWidth = 320, kHeight = 24;
@@ -196,12 +210,7 @@ TEST(PerspRenderers, EveryMemberDrawsWhatTheReferenceDraws)
                              " round " + std::to_string(round));
                 SpanList t;
                 randomList(t, rng, hazeShift, kWidth, kHeight);
-                SurfacePair s(kWidth, kHeight, rng);
-                m.render(s.drawn.getAddress(), s.drawn.getStride(), &t.list);
-                referencePersp(m.reference, s.expected.getAddress(), s.expected.getStride(), t.list,
-                               GFX_PERSP_RUN);
-                EXPECT_EQ(s.firstDifference(), "");
-                EXPECT_TRUE(s.drawn.guardsIntact());
+                expectDrawsAsReference(m, t, rng, kWidth, kHeight);
             }
         }
 }
@@ -221,12 +230,7 @@ TEST(PerspRenderers, EveryMemberDrawsWhatTheReferenceDrawsOnRowsAtEveryAlignment
                              std::to_string(round));
                 SpanList t;
                 randomList(t, rng, 12, kWidth - kShiftMax, kHeight);
-                SurfacePair s(kWidth, kHeight, rng);
-                m.render(s.drawn.getAddress() + shift, s.drawn.getStride(), &t.list);
-                referencePersp(m.reference, s.expected.getAddress() + shift, s.expected.getStride(),
-                               t.list, GFX_PERSP_RUN);
-                EXPECT_EQ(s.firstDifference(), "");
-                EXPECT_TRUE(s.drawn.guardsIntact());
+                expectDrawsAsReference(m, t, rng, kWidth, kHeight, shift);
             }
     }
 }
@@ -439,12 +443,7 @@ TEST(PerspRenderers, EveryMemberDrawsWhatTheReferenceDrawsNearTies)
                 r.setSVFloat(p.sv);
                 r.setSWFloat(p.sw);
             }
-            SurfacePair s(kWidth, kHeight, rng);
-            m.render(s.drawn.getAddress(), s.drawn.getStride(), &t.list);
-            referencePersp(m.reference, s.expected.getAddress(), s.expected.getStride(), t.list,
-                           GFX_PERSP_RUN);
-            EXPECT_EQ(s.firstDifference(), "");
-            EXPECT_TRUE(s.drawn.guardsIntact());
+            expectDrawsAsReference(m, t, rng, kWidth, kHeight);
         }
 }
 
@@ -872,11 +871,7 @@ TEST_F(PerspSettings, SpansOfMoreRunsThanABatchHoldsDrawWhatTheReferenceDraws)
                 rasters.push_back(r);
             }
             t.setSpans(0, rasters);
-            SurfacePair s(kWidth, kHeight, rng);
-            m.render(s.drawn.getAddress(), s.drawn.getStride(), &t.list);
-            referencePersp(m.reference, s.expected.getAddress(), s.expected.getStride(), t.list, 4);
-            EXPECT_EQ(s.firstDifference(), "");
-            EXPECT_TRUE(s.drawn.guardsIntact());
+            expectDrawsAsReference(m, t, rng, kWidth, kHeight, 0, 4);
         }
 }
 

@@ -6,8 +6,8 @@
 // A span is cut into runs; at every run end u / w and v / w are divided out, and the pixels
 // of the run step linearly between the run's two ends in 8.16 fixed point. Each run starts
 // from the exact quotients of its first pixel, so the rounding of one run's steps never
-// carries into the next. The divide of the next run end is issued before the current run's
-// pixels, so that it is in flight while they are drawn.
+// carries into the next. The runs of up to 32 spans are worked out before any of their pixels
+// is drawn, so that no divide result is waited for when a span's or a run's pixels start.
 //
 // The values are those of extended precision. The run ends are worked out in double
 // precision in SSE registers wherever a bound shows that double precision rounds them to the
