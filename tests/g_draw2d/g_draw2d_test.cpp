@@ -31,8 +31,10 @@ std::uint8_t blend(int src, int dst)
 
 std::string str(const IntRect& r)
 {
-    return "(" + std::to_string(r.topLeft.x) + ", " + std::to_string(r.topLeft.y) + ")-(" +
-           std::to_string(r.bottomRight.x) + ", " + std::to_string(r.bottomRight.y) + ")";
+    std::string s = "(";
+    s += std::to_string(r.topLeft.x) + ", " + std::to_string(r.topLeft.y) + ")-(";
+    s += std::to_string(r.bottomRight.x) + ", " + std::to_string(r.bottomRight.y) + ")";
+    return s;
 }
 
 class Draw2d : public ::testing::Test

@@ -138,7 +138,11 @@ protected:
     {
         std::string all;
         for (const Row& row : {RED, GREEN, BLUE, HUE, SAT, LUM})
-            all += (all.empty() ? "" : " ") + text(d, row.edit);
+        {
+            if (!all.empty())
+                all += ' ';
+            all += text(d, row.edit);
+        }
         return all;
     }
     // Every bar stands where its edit's number says.

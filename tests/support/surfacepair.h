@@ -36,9 +36,13 @@ struct SurfacePair
         for (int y = 0; y < drawn.getHeight(); ++y)
             for (int x = 0; x < drawn.getWidth(); ++x)
                 if (drawn.at(x, y) != expected.at(x, y))
-                    return "(" + std::to_string(x) + ", " + std::to_string(y) +
-                           "): " + std::to_string(drawn.at(x, y)) + " instead of " +
-                           std::to_string(expected.at(x, y));
+                {
+                    std::string s = "(";
+                    s += std::to_string(x) + ", " + std::to_string(y) + "): ";
+                    s += std::to_string(drawn.at(x, y)) + " instead of ";
+                    s += std::to_string(expected.at(x, y));
+                    return s;
+                }
         return {};
     }
 };
