@@ -138,8 +138,11 @@ public:
         {
             std::string text;
             for (const GFXCoverageInterval* i = b.rows[y]; i; i = i->next)
-                text += (text.empty() ? "" : " ") + std::to_string(i->start) + "-" +
-                        std::to_string(i->end);
+            {
+                if (!text.empty())
+                    text += ' ';
+                text += std::to_string(i->start) + "-" + std::to_string(i->end);
+            }
             out.push_back(text);
         }
         return out;

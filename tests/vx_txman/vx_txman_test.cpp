@@ -195,7 +195,7 @@ TEST_F(TextureManagerTest, PlacesBitmapsFirstFitFlushLeftThenFlushRight)
         {
             const auto bitmap =
                 makeBitmap(static_cast<int>(i), c.sizes[i].width, c.sizes[i].height);
-            const std::string name = "t" + std::to_string(i);
+            const std::string name = std::string("t") + std::to_string(i);
             MapDef* map = VXTextureManager::registerTexture(name.c_str(), bitmap.get());
             ASSERT_NE(map, nullptr) << name;
             EXPECT_EQ(pageNumber(map->getSheetBitmap()), c.places[i].page) << name;
@@ -369,7 +369,7 @@ TEST_F(TextureManagerTest, PixelsOfEachTextureLandAtItsPlaceInThePage)
     for (int id = 0; id < static_cast<int>(std::size(sizes)); id++)
     {
         const auto bitmap = makeBitmap(id, sizes[id].width, sizes[id].height);
-        const std::string name = "p" + std::to_string(id);
+        const std::string name = std::string("p") + std::to_string(id);
         maps.push_back(VXTextureManager::registerTexture(name.c_str(), bitmap.get()));
         ASSERT_NE(maps.back(), nullptr);
     }
