@@ -331,10 +331,10 @@ void forEachSpan(std::uint8_t* address, std::int32_t stride, const GFXRasterList
 // Opaque texels without shade, the plain textured members' span: u and v are kept shifted left
 // by 8, so that a coordinate's 8-bit integer part is the top byte of its accumulator (the bits
 // above it drop out of the 32-bit sums as they drop out of the 8-bit part), and the texels of
-// a group are put together in a register and go out in one store: eight at a time, then what
-// is left by the bits of its count, four, two and one, so that a short span runs no loop at
-// all. Every pixel is written once, so the order of the stores does not show, and no store
-// reaches past the span.
+// a group are put together in a register and go out in one store: four at a time in pairs of
+// groups, then what is left by the bits of its count, four, two and one, so that a short span
+// runs no loop at all. Every pixel is written once, so the order of the stores does not show, and
+// no store reaches past the span.
 struct OpaqueTexels
 {
     const std::uint8_t* texture;
@@ -373,7 +373,10 @@ template <typename Word, int k>
                                                     OpaqueTexels t)
 {
     for (; n >= 8; n -= 8, p += 8)
-        storeGroup<std::uint64_t, 8>(p, t);
+    {
+        storeGroup<std::uint32_t, 4>(p, t);
+        storeGroup<std::uint32_t, 4>(p + 4, t);
+    }
     if (n & 4)
     {
         storeGroup<std::uint32_t, 4>(p, t);
@@ -484,7 +487,11 @@ using LinearTextureTranslucent = Member<Source::texel, Shade::none, Rule::transl
 
 } // namespace
 
-void renderSolid(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+// Each member starts on a 64-byte boundary, so that its loops keep their place in the cache
+// lines and the branch predictor's view of them whatever its neighbours' sizes: a member
+// whose code was unchanged ran a fifth slower or a third faster when an earlier one grew.
+[[gnu::aligned(64)]] void renderSolid(std::uint8_t* address, std::int32_t stride,
+                                      GFXRasterList* list)
 {
     const std::int32_t hazeShift = list->hazeShift;
     const std::uint8_t color = static_cast<std::uint8_t>(list->color);
@@ -505,79 +512,93 @@ void renderSolid(std::uint8_t* address, std::int32_t stride, GFXRasterList* list
                 });
 }
 
-void renderTranslucent(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+[[gnu::aligned(64)]] void renderTranslucent(std::uint8_t* address, std::int32_t stride,
+                                            GFXRasterList* list)
 {
     renderMember<Translucent>(address, stride, list);
 }
 
-void renderShade(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+[[gnu::aligned(64)]] void renderShade(std::uint8_t* address, std::int32_t stride,
+                                      GFXRasterList* list)
 {
     renderMember<Shaded>(address, stride, list);
 }
 
-void renderLinearShade(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+[[gnu::aligned(64)]] void renderLinearShade(std::uint8_t* address, std::int32_t stride,
+                                            GFXRasterList* list)
 {
     renderMember<LinearShaded>(address, stride, list);
 }
 
-void renderTexture(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+[[gnu::aligned(64)]] void renderTexture(std::uint8_t* address, std::int32_t stride,
+                                        GFXRasterList* list)
 {
     renderMember<Texture>(address, stride, list);
 }
 
-void renderLinearTexture(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+[[gnu::aligned(64)]] void renderLinearTexture(std::uint8_t* address, std::int32_t stride,
+                                              GFXRasterList* list)
 {
     renderMember<LinearTexture>(address, stride, list);
 }
 
-void renderTextureShade(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+[[gnu::aligned(64)]] void renderTextureShade(std::uint8_t* address, std::int32_t stride,
+                                             GFXRasterList* list)
 {
     renderMember<TextureShade>(address, stride, list);
 }
 
-void renderLinearTextureShade(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+[[gnu::aligned(64)]] void renderLinearTextureShade(std::uint8_t* address, std::int32_t stride,
+                                                   GFXRasterList* list)
 {
     renderMember<LinearTextureShade>(address, stride, list);
 }
 
-void renderTextureTransparent(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+[[gnu::aligned(64)]] void renderTextureTransparent(std::uint8_t* address, std::int32_t stride,
+                                                   GFXRasterList* list)
 {
     renderMember<TextureTransparent>(address, stride, list);
 }
 
-void renderLinearTextureTransparent(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+[[gnu::aligned(64)]] void renderLinearTextureTransparent(std::uint8_t* address, std::int32_t stride,
+                                                         GFXRasterList* list)
 {
     renderMember<LinearTextureTransparent>(address, stride, list);
 }
 
-void renderTextureConstShade(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+[[gnu::aligned(64)]] void renderTextureConstShade(std::uint8_t* address, std::int32_t stride,
+                                                  GFXRasterList* list)
 {
     renderMember<TextureConstShade>(address, stride, list);
 }
 
-void renderLinearTextureConstShade(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+[[gnu::aligned(64)]] void renderLinearTextureConstShade(std::uint8_t* address, std::int32_t stride,
+                                                        GFXRasterList* list)
 {
     renderMember<LinearTextureConstShade>(address, stride, list);
 }
 
-void renderTextureTransparentConstShade(std::uint8_t* address, std::int32_t stride,
-                                        GFXRasterList* list)
+[[gnu::aligned(64)]] void
+renderTextureTransparentConstShade(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
 {
     renderMember<TextureTransparentConstShade>(address, stride, list);
 }
 
-void renderLinearTextureTransparentConstShade(std::uint8_t* address, std::int32_t stride,
-                                              GFXRasterList* list)
+[[gnu::aligned(64)]] void renderLinearTextureTransparentConstShade(std::uint8_t* address,
+                                                                   std::int32_t stride,
+                                                                   GFXRasterList* list)
 {
     renderMember<LinearTextureTransparentConstShade>(address, stride, list);
 }
 
-void renderTextureTranslucent(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+[[gnu::aligned(64)]] void renderTextureTranslucent(std::uint8_t* address, std::int32_t stride,
+                                                   GFXRasterList* list)
 {
     renderMember<TextureTranslucent>(address, stride, list);
 }
 
-void renderLinearTextureTranslucent(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+[[gnu::aligned(64)]] void renderLinearTextureTranslucent(std::uint8_t* address, std::int32_t stride,
+                                                         GFXRasterList* list)
 {
     renderMember<LinearTextureTranslucent>(address, stride, list);
 }
