@@ -145,6 +145,53 @@ TEST(Renderers, EveryMemberDrawsWhatTheReferenceDraws)
         }
 }
 
+// The plain textured members put the texels of a span together in a register and store them
+// in groups by the bits of the span's length: every length from 1 to 40 at every alignment,
+// one row with a span from the row's aligned start and one with a span that ends on the
+// surface's last column, where only the guards lie past it. Random pixels around the spans
+// show any byte written outside them.
+TEST(Renderers, PlainTexturedMembersDrawEverySpanLengthAtEveryAlignment)
+{
+    constexpr int kLongest = 40;
+    const struct
+    {
+        GFXRenderer render;
+        RefMember reference;
+    } members[] = {{renderTexture, RefMember::texture},
+                   {renderLinearTexture, RefMember::linearTexture}};
+    std::mt19937 rng(4096);
+    for (const auto& m : members)
+        for (int alignment = 0; alignment < 4; ++alignment)
+        {
+            SCOPED_TRACE("alignment " + std::to_string(alignment));
+            // Rows start 4-aligned; a width of 44 + alignment leaves a first guard byte right
+            // after the last column, and the spans that end there start at every alignment.
+            const int width = kLongest + 4 + alignment;
+            SpanList t;
+            fillRandom(t.texture, rng, false);
+            t.list.setSUInt(static_cast<std::int32_t>(rng() % 0x80000) - 0x40000);
+            t.list.setSVInt(static_cast<std::int32_t>(rng() % 0x80000) - 0x40000);
+            std::vector<GFXRaster> rasters;
+            for (int length = 1; length <= kLongest; ++length)
+                for (const int x : {alignment, width - length})
+                {
+                    GFXRaster r = span(x, length - 1, rasters.empty() ? 0 : GFX_RASTER_NEWLINE);
+                    r.u = static_cast<std::int32_t>(rng());
+                    r.v = static_cast<std::int32_t>(rng());
+                    r.su = static_cast<std::int32_t>(rng() % 0x80000) - 0x40000;
+                    r.sv = static_cast<std::int32_t>(rng() % 0x80000) - 0x40000;
+                    rasters.push_back(r);
+                }
+            t.setSpans(0, rasters);
+            SurfacePair s(width, 2 * kLongest, rng);
+            ASSERT_EQ(reinterpret_cast<std::uintptr_t>(s.drawn.getAddress()) % 4, 0u);
+            m.render(s.drawn.getAddress(), s.drawn.getStride(), &t.list);
+            referenceRender(m.reference, s.expected.getAddress(), s.expected.getStride(), t.list);
+            EXPECT_EQ(s.firstDifference(), "");
+            EXPECT_TRUE(s.drawn.guardsIntact());
+        }
+}
+
 // renderTextureShade against the reference where its rotated u and v part from plain sums:
 // spans of every alignment and of lengths past 24, coordinates that start a few texels from 0
 // or 256 (or from the sign of the 16.16 value) and wrap past them both ways, steps of either

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -496,6 +497,57 @@ TEST_F(Rasterizers, WalkersAreHandedEachStretchWithItsEdgeValues)
                 }
                 EXPECT_EQ(list->height, stretches.back().destY) << name;
             }
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// A triangle textured and nothing else walks with its flags known: the same stretches, edges
+// and list as the general walk hands over for the same triangle with every value.
+TEST_F(Rasterizers, TextureOnlyTriangleWalksAsTheGeneralTriangleDoes)
+{
+    for (const Shape& shape : kShapes)
+        for (const bool clockwise : {true, false})
+        {
+            if (shape.clockwise.size() != 3)
+                continue;
+            const std::string name =
+                std::string(shape.name) + (clockwise ? " clockwise" : " counter-clockwise");
+            const std::vector<TestVertex> vertices =
+                withAttributes(clockwise ? shape.clockwise : reversed(shape.clockwise));
+            const auto walk = [&](int flags)
+            {
+                TestPoly p(vertices, flags);
+                sfCalls.clear();
+                EXPECT_TRUE(polyTriRasterize(&p.poly, list)) << name;
+                return std::make_pair(sfCalls, *list);
+            };
+            const auto [general, generalList] = walk(EVERY_VALUE);
+            const auto [textured, texturedList] = walk(GFX_POLY_TEXTURE);
+            ASSERT_EQ(textured.size(), general.size()) << name;
+            for (std::size_t i = 0; i < textured.size(); ++i)
+            {
+                const std::string where = name + " call " + std::to_string(i);
+                EXPECT_EQ(textured[i].index, GFX_POLY_TEXTURE) << where;
+                for (const bool exit : {false, true})
+                {
+                    const GFXEdgeState& t = exit ? textured[i].exit : textured[i].entry;
+                    const GFXEdgeState& g = exit ? general[i].exit : general[i].entry;
+                    const std::string at = where + (exit ? " exit" : " entry");
+                    EXPECT_EQ(t.currentY, g.currentY) << at;
+                    EXPECT_EQ(t.destY, g.destY) << at;
+                    const SideValues tl = sideOf(t, true), gl = sideOf(g, true);
+                    EXPECT_EQ(std::make_tuple(tl.x, tl.xStep, tl.u, tl.uStep, tl.v, tl.vStep),
+                              std::make_tuple(gl.x, gl.xStep, gl.u, gl.uStep, gl.v, gl.vStep))
+                        << at;
+                    EXPECT_EQ(t.rightX, g.rightX) << at;
+                    EXPECT_EQ(t.rightXStep, g.rightXStep) << at;
+                }
+            }
+            EXPECT_EQ(texturedList.topY, generalList.topY) << name;
+            EXPECT_EQ(texturedList.height, generalList.height) << name;
+            EXPECT_EQ(texturedList.unusedRasters, generalList.unusedRasters) << name;
+            EXPECT_EQ(texturedList.first, generalList.first) << name;
+            EXPECT_EQ(texturedList.nextFree, generalList.nextFree) << name;
+        }
     EXPECT_TRUE(boxes.boxes.empty());
 }
 

@@ -151,11 +151,13 @@ void loadPosition(VertexRecord& r, const GFXVertex* v)
 
 // The records' positions, and their attributes by the working flags: one test per attribute,
 // not one per vertex (a triangle's three records unroll).
-void loadRecords(VertexRecord* records, const GFXPoly* poly, std::int32_t n, std::int32_t flags)
+[[gnu::always_inline]] inline void loadRecords(VertexRecord* records, const GFXPoly* poly,
+                                               std::int32_t n, std::int32_t flags)
 {
     for (std::int32_t i = 0; i < n; ++i)
         loadPosition(records[i], poly->vertices[i]);
-    if (isHazeOnly(poly->flags))
+    // A haze-only polygon walks as a depth polygon.
+    if ((flags & GFX_POLY_ZBUFFER) && isHazeOnly(poly->flags))
     {
         for (std::int32_t i = 0; i < n; ++i)
             records[i].z = poly->hazes[i];
@@ -367,8 +369,15 @@ GFXEdgeWalker walkerOf(Kind kind, int index)
     return table[static_cast<std::size_t>(index)];
 }
 
-// The common walk of the three rasterizers, one routine for each.
-template <Kind kind> bool rasterizePolygon(GFXPoly* poly, GFXRasterList* list)
+// The working flags that the walk reads; a walk may be made with them known.
+constexpr std::int32_t WALK_FLAGS =
+    GFX_POLY_SHADE | GFX_POLY_TEXTURE | GFX_POLY_PERSPECTIVE | GFX_POLY_ZBUFFER | GFX_POLY_HAZE;
+constexpr std::int32_t ANY_FLAGS = -1;
+
+// The common walk of the three rasterizers, one routine for each, and for the commonest
+// triangles one with the working flags known, so that it tests none of them.
+template <Kind kind, std::int32_t known = ANY_FLAGS>
+bool rasterizePolygon(GFXPoly* poly, GFXRasterList* list)
 {
     ensureDivideTables();
     if (!list || !list->pool)
@@ -378,7 +387,7 @@ template <Kind kind> bool rasterizePolygon(GFXPoly* poly, GFXRasterList* list)
                                               : "polyRasterize: Raster list is NULL.");
         return false;
     }
-    const std::int32_t flags = workingFlags(poly->flags);
+    const std::int32_t flags = known == ANY_FLAGS ? workingFlags(poly->flags) : known;
     const GFXEdgeWalker walker = walkerOf(kind, edgeWalkerIndex(poly->flags));
 
     const std::int32_t n = kind == Kind::Triangle ? 3 : poly->vertexCount;
@@ -464,6 +473,9 @@ int edgeWalkerIndex(std::int32_t flags)
 
 bool polyTriRasterize(GFXPoly* poly, GFXRasterList* list)
 {
+    // Affine textured triangles without Gouraud shade, depth or haze.
+    if ((workingFlags(poly->flags) & WALK_FLAGS) == GFX_POLY_TEXTURE)
+        return rasterizePolygon<Kind::Triangle, GFX_POLY_TEXTURE>(poly, list);
     return rasterizePolygon<Kind::Triangle>(poly, list);
 }
 

@@ -330,32 +330,65 @@ void forEachSpan(std::uint8_t* address, std::int32_t stride, const GFXRasterList
 
 // Opaque texels without shade, the plain textured members' span: u and v are kept shifted left
 // by 8, so that a coordinate's 8-bit integer part is the top byte of its accumulator (the bits
-// above it drop out of the 32-bit sums as they drop out of the 8-bit part), and four texels go
-// out in one store. Every pixel is written once, so the order of the stores does not show.
-[[gnu::always_inline]] inline void drawOpaqueTexels(std::uint8_t* p, std::int32_t n,
-                                                    const std::uint8_t* texture, std::uint32_t u,
-                                                    std::uint32_t v, std::uint32_t su,
-                                                    std::uint32_t sv)
+// above it drop out of the 32-bit sums as they drop out of the 8-bit part), and the texels of
+// a group are put together in a register and go out in one store: four at a time in pairs of
+// groups, then what is left by the bits of its count, four, two and one, so that a short span
+// runs no loop at all. Every pixel is written once, so the order of the stores does not show, and
+// no store reaches past the span.
+struct OpaqueTexels
 {
-    u <<= 8;
-    v <<= 8;
-    su <<= 8;
-    sv <<= 8;
-    const auto next = [&]
+    const std::uint8_t* texture;
+    std::uint32_t u, v, su, sv; // shifted left by 8
+
+    std::uint32_t next()
     {
-        const std::uint8_t t = texture[((v >> 16) & 0xFF00) | (u >> 24)];
+        const std::uint32_t t = texture[((v >> 16) & 0xFF00) | (u >> 24)];
         u += su;
         v += sv;
+        // One chain of sums per coordinate: worked out as k steps from a span's start, the
+        // sums would cost each span the set-up and registers of as many chains.
+        asm("" : "+r"(u), "+r"(v));
         return t;
-    };
-    std::int32_t i = 0;
-    for (; n - i >= 4; i += 4)
-    {
-        const std::uint8_t group[4] = {next(), next(), next(), next()};
-        std::memcpy(p + i, group, 4);
     }
-    for (; i < n; ++i)
-        p[i] = next();
+    // The next k texels, the first in the low byte.
+    template <typename Word, int k> Word group()
+    {
+        Word word = 0;
+        for (int i = 0; i < k; ++i)
+            word |= static_cast<Word>(next()) << (8 * i);
+        return word;
+    }
+};
+
+static_assert(std::endian::native == std::endian::little, "the first texel is the low byte");
+
+template <typename Word, int k>
+[[gnu::always_inline]] inline void storeGroup(std::uint8_t* p, OpaqueTexels& t)
+{
+    const Word word = t.group<Word, k>();
+    std::memcpy(p, &word, sizeof word);
+}
+
+[[gnu::always_inline]] inline void drawOpaqueTexels(std::uint8_t* p, std::uint32_t n,
+                                                    OpaqueTexels t)
+{
+    for (; n >= 8; n -= 8, p += 8)
+    {
+        storeGroup<std::uint32_t, 4>(p, t);
+        storeGroup<std::uint32_t, 4>(p + 4, t);
+    }
+    if (n & 4)
+    {
+        storeGroup<std::uint32_t, 4>(p, t);
+        p += 4;
+    }
+    if (n & 2)
+    {
+        storeGroup<std::uint16_t, 2>(p, t);
+        p += 2;
+    }
+    if (n & 1)
+        *p = static_cast<std::uint8_t>(t.next());
 }
 
 template <typename M>
@@ -369,14 +402,16 @@ void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* lis
     if constexpr (M::source == Source::texel && M::shade == Shade::none && M::rule == Rule::opaque)
     {
         const std::uint8_t* texture = c.texture;
+        const std::uint32_t su = c.su << 8, sv = c.sv << 8;
         forEachSpan(address, stride, list,
-                    [texture, &c](std::uint8_t* p, std::int32_t n, const GFXRaster& r)
+                    [texture, su, sv](std::uint8_t* p, std::int32_t n, const GFXRaster& r)
                     {
                         const bool linear = M::steps == Steps::list;
-                        drawOpaqueTexels(p, n, texture, static_cast<std::uint32_t>(r.u),
-                                         static_cast<std::uint32_t>(r.v),
-                                         linear ? c.su : static_cast<std::uint32_t>(r.su),
-                                         linear ? c.sv : static_cast<std::uint32_t>(r.sv));
+                        drawOpaqueTexels(p, static_cast<std::uint32_t>(n),
+                                         {texture, static_cast<std::uint32_t>(r.u) << 8,
+                                          static_cast<std::uint32_t>(r.v) << 8,
+                                          linear ? su : static_cast<std::uint32_t>(r.su) << 8,
+                                          linear ? sv : static_cast<std::uint32_t>(r.sv) << 8});
                     });
         return;
     }
@@ -452,7 +487,11 @@ using LinearTextureTranslucent = Member<Source::texel, Shade::none, Rule::transl
 
 } // namespace
 
-void renderSolid(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+// Each member starts on a 64-byte boundary, so that its loops keep their place in the cache
+// lines and the branch predictor's view of them whatever its neighbours' sizes: a member
+// whose code was unchanged ran a fifth slower or a third faster when an earlier one grew.
+[[gnu::aligned(64)]] void renderSolid(std::uint8_t* address, std::int32_t stride,
+                                      GFXRasterList* list)
 {
     const std::int32_t hazeShift = list->hazeShift;
     const std::uint8_t color = static_cast<std::uint8_t>(list->color);
@@ -473,79 +512,93 @@ void renderSolid(std::uint8_t* address, std::int32_t stride, GFXRasterList* list
                 });
 }
 
-void renderTranslucent(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+[[gnu::aligned(64)]] void renderTranslucent(std::uint8_t* address, std::int32_t stride,
+                                            GFXRasterList* list)
 {
     renderMember<Translucent>(address, stride, list);
 }
 
-void renderShade(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+[[gnu::aligned(64)]] void renderShade(std::uint8_t* address, std::int32_t stride,
+                                      GFXRasterList* list)
 {
     renderMember<Shaded>(address, stride, list);
 }
 
-void renderLinearShade(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+[[gnu::aligned(64)]] void renderLinearShade(std::uint8_t* address, std::int32_t stride,
+                                            GFXRasterList* list)
 {
     renderMember<LinearShaded>(address, stride, list);
 }
 
-void renderTexture(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+[[gnu::aligned(64)]] void renderTexture(std::uint8_t* address, std::int32_t stride,
+                                        GFXRasterList* list)
 {
     renderMember<Texture>(address, stride, list);
 }
 
-void renderLinearTexture(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+[[gnu::aligned(64)]] void renderLinearTexture(std::uint8_t* address, std::int32_t stride,
+                                              GFXRasterList* list)
 {
     renderMember<LinearTexture>(address, stride, list);
 }
 
-void renderTextureShade(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+[[gnu::aligned(64)]] void renderTextureShade(std::uint8_t* address, std::int32_t stride,
+                                             GFXRasterList* list)
 {
     renderMember<TextureShade>(address, stride, list);
 }
 
-void renderLinearTextureShade(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+[[gnu::aligned(64)]] void renderLinearTextureShade(std::uint8_t* address, std::int32_t stride,
+                                                   GFXRasterList* list)
 {
     renderMember<LinearTextureShade>(address, stride, list);
 }
 
-void renderTextureTransparent(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+[[gnu::aligned(64)]] void renderTextureTransparent(std::uint8_t* address, std::int32_t stride,
+                                                   GFXRasterList* list)
 {
     renderMember<TextureTransparent>(address, stride, list);
 }
 
-void renderLinearTextureTransparent(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+[[gnu::aligned(64)]] void renderLinearTextureTransparent(std::uint8_t* address, std::int32_t stride,
+                                                         GFXRasterList* list)
 {
     renderMember<LinearTextureTransparent>(address, stride, list);
 }
 
-void renderTextureConstShade(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+[[gnu::aligned(64)]] void renderTextureConstShade(std::uint8_t* address, std::int32_t stride,
+                                                  GFXRasterList* list)
 {
     renderMember<TextureConstShade>(address, stride, list);
 }
 
-void renderLinearTextureConstShade(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+[[gnu::aligned(64)]] void renderLinearTextureConstShade(std::uint8_t* address, std::int32_t stride,
+                                                        GFXRasterList* list)
 {
     renderMember<LinearTextureConstShade>(address, stride, list);
 }
 
-void renderTextureTransparentConstShade(std::uint8_t* address, std::int32_t stride,
-                                        GFXRasterList* list)
+[[gnu::aligned(64)]] void
+renderTextureTransparentConstShade(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
 {
     renderMember<TextureTransparentConstShade>(address, stride, list);
 }
 
-void renderLinearTextureTransparentConstShade(std::uint8_t* address, std::int32_t stride,
-                                              GFXRasterList* list)
+[[gnu::aligned(64)]] void renderLinearTextureTransparentConstShade(std::uint8_t* address,
+                                                                   std::int32_t stride,
+                                                                   GFXRasterList* list)
 {
     renderMember<LinearTextureTransparentConstShade>(address, stride, list);
 }
 
-void renderTextureTranslucent(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+[[gnu::aligned(64)]] void renderTextureTranslucent(std::uint8_t* address, std::int32_t stride,
+                                                   GFXRasterList* list)
 {
     renderMember<TextureTranslucent>(address, stride, list);
 }
 
-void renderLinearTextureTranslucent(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+[[gnu::aligned(64)]] void renderLinearTextureTranslucent(std::uint8_t* address, std::int32_t stride,
+                                                         GFXRasterList* list)
 {
     renderMember<LinearTextureTranslucent>(address, stride, list);
 }

@@ -284,8 +284,9 @@ GFXRaster* walkSection(GFXRaster* raster, const WalkConstants& k)
         raster->f = GFX_RASTER_NEWLINE;
         const std::int32_t first = left.column();
         const std::int32_t n = pixelCount<X>(first, right.column());
-        // The textured members test equal edges first, so that they never divide by zero.
-        const bool empty = (M::texture && left.value() == right.value()) || n < 1;
+        // The textured members that divide test equal edges first, so that they never divide
+        // by zero; equal edges have no pixel column between them, so the test changes nothing.
+        const bool empty = (M::texture && M::bothEdges && left.value() == right.value()) || n < 1;
         if (empty)
             raster->f = GFX_RASTER_NEWLINE | GFX_RASTER_EMPTY;
         else
