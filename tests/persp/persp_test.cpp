@@ -421,6 +421,61 @@ TEST(PerspRunEnds, NearTiesAndValuesPastDoublesRangeFallBackToExtendedPrecision)
     EXPECT_GT(tally.extended * 10, tally.runs);
 }
 
+// A span of one run has a bound of its own, which needs no w that keeps its sign: every length
+// up to the run at every alignment, on ordinary spans, spans where w goes through 0 between
+// their ends, spans near ties or past the ranges, and NaNs and infinities.
+TEST(PerspRunEnds, SpansOfOneRunRoundAsExtendedPrecisionAtEveryAlignmentAndLength)
+{
+    std::mt19937 rng(3224);
+    RunTally ordinary, crossing, odd;
+    const float strange[] = {std::numeric_limits<float>::quiet_NaN(),
+                             std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(),
+                             0.0f,
+                             -0.0f,
+                             3e38f};
+    for (const std::int32_t run : {4, 24, 64})
+        for (std::int32_t x = 0; x < 4; ++x)
+            for (std::int32_t length = 1; length <= run && !HasFatalFailure(); ++length)
+                for (int i = 0; i < 16 && !HasFatalFailure(); ++i)
+                {
+                    // Quotients of up to 600 texels either way at both ends, from w0 to w1.
+                    const float w0 = uniform(rng, 0.02f, 2.0f);
+                    const float w1 = uniform(rng, 0.02f, 2.0f) * (i % 4 == 1 ? -1 : 1);
+                    const float u0 = uniform(rng, -600, 600) * 65536 * w0;
+                    const float v0 = uniform(rng, -600, 600) * 65536 * w0;
+                    const float u1 = uniform(rng, -600, 600) * 65536 * w1;
+                    const float v1 = uniform(rng, -600, 600) * 65536 * w1;
+                    const auto t = static_cast<float>(length);
+                    PerspValues p{u0, v0, w0, (u1 - u0) / t, (v1 - v0) / t, (w1 - w0) / t};
+                    RunTally* tally = &ordinary;
+                    switch (i % 4)
+                    {
+                    case 0:
+                        break;
+                    case 1: // w goes through 0 between the ends
+                        tally = &crossing;
+                        break;
+                    case 2:
+                        p = adversarialPersp(rng);
+                        tally = &odd;
+                        break;
+                    default:
+                    {
+                        float* fields[] = {&p.u, &p.v, &p.w, &p.su, &p.sv, &p.sw};
+                        *fields[rng() % 6] = strange[rng() % std::size(strange)];
+                        tally = &odd;
+                        break;
+                    }
+                    }
+                    compareRuns(p, x, length - 1, run, *tally);
+                }
+    EXPECT_LT(ordinary.extended * 1000, ordinary.runs);
+    // Only the two ends count: w through 0 between them needs no extended precision.
+    EXPECT_LT(crossing.extended * 1000, crossing.runs);
+    EXPECT_GT(odd.extended, 0);
+}
+
 TEST(PerspRenderers, EveryMemberDrawsWhatTheReferenceDrawsNearTies)
 {
     constexpr int kWidth = 320, kHeight = 24;

@@ -11,7 +11,9 @@
 //
 // The values are those of extended precision. The run ends are worked out in double
 // precision in SSE registers wherever a bound shows that double precision rounds them to the
-// same integers, and in extended precision from the first run end where it might not.
+// same integers, and in extended precision from the first run end where it might not. A span
+// of one run, most of a small polygon's, is planned by a lean path of its own: both its ends
+// from one divide, a bound that needs only those two ends, and its run kept with the span.
 #include "persp.h"
 
 #include <algorithm>
@@ -555,12 +557,53 @@ inline int nearItsInteger(__m128d x, __m128i i, __m128d limit)
     return runOver(start, end, perspRecipTable[n].recip, limit, r);
 }
 
+// ---- A span of one run ----
+//
+// A span no longer than a run has two run ends, its first pixel and the pixel after its last,
+// and no pixel between takes a quotient of its own: nothing needs the monotonic quotients of
+// spanLimit, nor w to keep its sign. With eps = 2^-53 and eta = 2^-64 the units of rounding
+// of double and extended precision, each of the two precisions computes from the same floats
+// (exact in both, as are the products of two of them):
+//   start S = u0 * (1 / w0): two roundings, within |Q0| (2 eps) of Q0 = u0 / w0;
+//   end E = (u0 + n su) * (1 / (w0 + n sw)): four roundings (a sum of exact terms is off by
+//   one unit of its own result, however much cancels), within |Q1| (4 eps) of Q1 = u1 / w1;
+//   step d = (E - S) * (1 / n): with 1 / n at most 1 and |E - S| at most |Q0| + |Q1|, the
+//   errors of E and S and two more roundings of at most |Q0| + |Q1| each.
+// The two precisions then differ by at most (6 |Q1| + 4 |Q0|) (eps + eta), to second order,
+// below 11 eps max(|Q0|, |Q1|). The limit takes 16 eps of the larger computed quotient, which
+// also covers the roundings of the bound itself. A w of 0, an infinity or a NaN on the way
+// leaves a NaN or a value that did not fit, which no check passes.
+
+constexpr double kOneRunUlps = 0x1p-49; // 16 units of double rounding
+
+// The run of a span of count pixels, count at most a run; false when a rounding could differ
+// from the extended one.
+[[gnu::always_inline]] inline bool planOneRun(const GFXRaster& r, const SpanSteps& steps,
+                                              std::int32_t count, Run& out)
+{
+    const __m128d uv = _mm_set_pd(r.vFloat(), r.uFloat());
+    const __m128d suv = _mm_set_pd(steps.sv, steps.su);
+    const double w = r.wFloat();
+    const double k = count; // the float n of the reciprocal table, exactly
+    const __m128d uvEnd = _mm_add_pd(uv, _mm_mul_pd(_mm_set1_pd(k), suv));
+    const double wEnd = w + k * static_cast<double>(steps.sw);
+    // 1 / w at both ends in one divide.
+    const __m128d q = _mm_div_pd(_mm_set1_pd(1.0), _mm_set_pd(wEnd, w));
+    const __m128d start = _mm_mul_pd(uv, _mm_unpacklo_pd(q, q));
+    const __m128d end = _mm_mul_pd(uvEnd, _mm_unpackhi_pd(q, q));
+    const __m128d e =
+        _mm_mul_pd(_mm_max_pd(magnitude(start), magnitude(end)), _mm_set1_pd(kOneRunUlps));
+    return runOver(start, end, perspRecipTable[count].recip, _mm_sub_pd(_mm_set1_pd(0.5), e), out);
+}
+
 #endif
 
 // A span with its runs worked out. Spans are planned a batch at a time before any of them is
 // drawn, so that no divide result is waited for when a span's pixels or a run's start.
 struct PlannedSpan
 {
+    Run one;   // the run of a span of one run
+    bool lean; // a span of one run, its run in one
 #if defined(__SSE2__)
     __m128d uv;    // u and v after the stored runs
     __m128d end;   // the quotients there
@@ -577,8 +620,8 @@ struct PlannedSpan
     bool failed; // the run after the stored ones might round otherwise than extended precision
 };
 
-// The span of r at p with steps and runs of run pixels, at most capacity (1 or more) of its
-// runs stored from runs on.
+// The span of r at p with steps and runs of run pixels, longer than one run, at most capacity
+// (1 or more) of its runs stored from runs on.
 [[gnu::always_inline]] inline void planSpan(PlannedSpan& s, const GFXRaster& r, std::uint8_t* p,
                                             const SpanSteps& steps, std::int32_t run, Run* runs,
                                             std::int32_t capacity)
@@ -611,8 +654,7 @@ struct PlannedSpan
     // that lies further on, in a second one, independent of the first.
     const __m128d q = _mm_div_pd(_mm_set1_pd(1.0), _mm_set_pd(f.w, w));
     const double q0 = _mm_cvtsd_f64(q);
-    // A span of one run ends where its run does.
-    const double qEnd = n == count ? _mm_cvtsd_f64(_mm_unpackhi_pd(q, q)) : 1.0 / wEnd;
+    const double qEnd = 1.0 / wEnd;
     const __m128d limit = spanLimit(uv, w, q0, uvEnd, wEnd, qEnd, t, run);
     s.limit = limit;
     __m128d end = _mm_mul_pd(f.uv, _mm_unpackhi_pd(q, q));
@@ -668,6 +710,38 @@ struct PlannedSpan
     s.at = 0;
     s.failed = true;
 #endif
+}
+
+// The span of r at p: a span of one run with its run in its PlannedSpan, a longer one with its
+// runs stored from runs on, at most capacity (1 or more) of them. Answers how many it stored.
+[[gnu::always_inline]] inline std::int32_t plan(PlannedSpan& s, const GFXRaster& r, std::uint8_t* p,
+                                                const SpanSteps& steps, std::int32_t run, Run* runs,
+                                                std::int32_t capacity)
+{
+    const std::int32_t count = r.cnt + 1;
+    if (count > run)
+    {
+        planSpan(s, r, p, steps, run, runs, capacity);
+        s.lean = false;
+        return s.stored;
+    }
+    s.r = &r;
+    s.p = p;
+    s.count = count;
+#if defined(__SSE2__)
+    s.lean = planOneRun(r, steps, count, s.one);
+#else
+    s.lean = false;
+#endif
+    if (!s.lean) [[unlikely]]
+    {
+        // The whole span in extended precision.
+        s.n = count;
+        s.stored = 0;
+        s.at = 0;
+        s.failed = true;
+    }
+    return 0;
 }
 
 // The runs of a planned span from pixel done on, in extended precision, out of line.
@@ -738,10 +812,9 @@ template <typename Sink>
 [[gnu::always_inline]] inline std::int32_t spanRuns(const PlannedSpan& s, const SpanSteps& steps,
                                                     std::int32_t run, Sink sink)
 {
-    if (s.stored == 1 && s.n == s.count) [[likely]]
+    if (s.lean) [[likely]]
     {
-        // A span of one run.
-        sink(0, s.n, s.runs[0]);
+        sink(0, s.count, s.one);
         return 0;
     }
     std::int32_t at = 0;
@@ -809,10 +882,10 @@ void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* lis
                 row += stride;
             if (r->f & GFX_RASTER_EMPTY)
                 continue;
-            PlannedSpan& s = sfPlanned[planned++];
-            planSpan(s, *r, row + r->x, stepsOf<M>(list, *r), c.run, runs, left);
-            runs += s.stored;
-            left -= s.stored;
+            const std::int32_t stored =
+                plan(sfPlanned[planned++], *r, row + r->x, stepsOf<M>(list, *r), c.run, runs, left);
+            runs += stored;
+            left -= stored;
         }
         for (int i = 0; i < planned; ++i)
         {
@@ -898,7 +971,7 @@ std::int32_t perspSpanRuns(const GFXRaster& r, float su, float sv, float sw, std
         return extendedRuns(line, count, firstRun(r.x, count, run), run, 0, keep);
     }
     PlannedSpan s;
-    planSpan(s, r, nullptr, steps, run, sfPlannedRuns, kPlannedRuns);
+    plan(s, r, nullptr, steps, run, sfPlannedRuns, kPlannedRuns);
     return spanRuns(s, steps, run, keep);
 }
 
