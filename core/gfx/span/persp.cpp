@@ -32,6 +32,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace
 {
@@ -105,10 +108,16 @@ namespace
 
 // Entry n = {n, 1 / n, n} from 512 down to 1, the pending count going down with each; the
 // first call of every member asks, only the first of all builds.
+// Spans of one run planned four at a time with 256-bit vectors; chosen with the table.
+constinit bool sfWidePlanning = false;
+
 void buildRecipTable()
 {
     if (sfRecipPending == 0)
         return;
+#if defined(__x86_64__)
+    sfWidePlanning = __builtin_cpu_supports("avx2");
+#endif
     for (std::int32_t n = GFX_PERSP_MAX_RUN; n >= 1; --n)
     {
         // Divided in extended precision, then stored as a float.
@@ -236,7 +245,8 @@ template <typename M> struct Pixels
 
     Pixels(const Call& c, const GFXRaster& r, std::int32_t shadeStep)
         : texture(c.texture), base(c.shadeMap), table(c.table), rowLimit(c.bounds.rowLimit),
-          s(static_cast<std::uint32_t>(r.s)), ss(static_cast<std::uint32_t>(shadeStep))
+          s(M::shade == Shade::gouraud ? static_cast<std::uint32_t>(r.s) : 0),
+          ss(M::shade == Shade::gouraud ? static_cast<std::uint32_t>(shadeStep) : 0)
     {
         if constexpr (M::shade != Shade::none)
             if (c.hazeShift != 0)
@@ -596,6 +606,13 @@ constexpr double kOneRunUlps = 0x1p-49; // 16 units of double rounding
     return runOver(start, end, perspRecipTable[count].recip, _mm_sub_pd(_mm_set1_pd(0.5), e), out);
 }
 
+#else
+
+inline bool planOneRun(const GFXRaster&, const SpanSteps&, std::int32_t, Run&)
+{
+    return false;
+}
+
 #endif
 
 // A span with its runs worked out. Spans are planned a batch at a time before any of them is
@@ -712,6 +729,16 @@ struct PlannedSpan
 #endif
 }
 
+// A span of one run whose run might round otherwise: the whole span in extended precision.
+[[gnu::noinline]] void markExtended(PlannedSpan& s)
+{
+    s.n = s.count;
+    s.runs = nullptr;
+    s.stored = 0;
+    s.at = 0;
+    s.failed = true;
+}
+
 // The span of r at p: a span of one run with its run in its PlannedSpan, a longer one with its
 // runs stored from runs on, at most capacity (1 or more) of them. Answers how many it stored.
 [[gnu::always_inline]] inline std::int32_t plan(PlannedSpan& s, const GFXRaster& r, std::uint8_t* p,
@@ -728,19 +755,9 @@ struct PlannedSpan
     s.r = &r;
     s.p = p;
     s.count = count;
-#if defined(__SSE2__)
     s.lean = planOneRun(r, steps, count, s.one);
-#else
-    s.lean = false;
-#endif
     if (!s.lean) [[unlikely]]
-    {
-        // The whole span in extended precision.
-        s.n = count;
-        s.stored = 0;
-        s.at = 0;
-        s.failed = true;
-    }
+        markExtended(s);
     return 0;
 }
 
@@ -861,6 +878,205 @@ constexpr int kRunsLeftForASpan = 64;
 PlannedSpan sfPlanned[kPlannedSpans];
 Run sfPlannedRuns[kPlannedRuns];
 
+template <Steps P> SpanSteps stepsOf(const SpanSteps& listSteps, const GFXRaster& r)
+{
+    if constexpr (P == Steps::list)
+        return listSteps;
+    else
+        return {r.suFloat(), r.svFloat(), r.swFloat()};
+}
+
+// ---- Spans of one run, four at a time ----
+//
+// Where the processor has 256-bit vectors, spans of one run are planned four at a time: the
+// operations of planOneRun on the same values in the same order, one register for each of u,
+// v, w and their steps of four spans, so both ways give the same runs bit for bit. Fused
+// multiply-add stays off (it would round otherwise).
+
+// Four spans one at a time, the way every processor has. Answers a bit for each span whose run
+// passed.
+template <Steps P>
+[[gnu::always_inline]] inline unsigned planFourNarrow(PlannedSpan* const* s,
+                                                      const SpanSteps& listSteps)
+{
+    unsigned passed = 0;
+    for (int i = 0; i < 4; ++i)
+    {
+        const GFXRaster& r = *s[i]->r;
+        passed |= unsigned{planOneRun(r, stepsOf<P>(listSteps, r), s[i]->count, s[i]->one)} << i;
+    }
+    return passed;
+}
+
+#if defined(__x86_64__)
+
+static_assert(offsetof(GFXRaster, v) == offsetof(GFXRaster, u) + 4 &&
+              offsetof(GFXRaster, w) == offsetof(GFXRaster, u) + 8 &&
+              offsetof(GFXRaster, sv) == offsetof(GFXRaster, su) + 4 &&
+              offsetof(GFXRaster, sw) == offsetof(GFXRaster, su) + 8 &&
+              offsetof(GFXRaster, cnt) == offsetof(GFXRaster, su) + 12);
+static_assert(sizeof(Run) == 16 && offsetof(Run, v) == 4 && offsetof(Run, du) == 8 &&
+              offsetof(Run, dv) == 12);
+
+inline __m128 floatsAt(const std::int32_t* at)
+{
+    return _mm_loadu_ps(reinterpret_cast<const float*>(at));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d magnitude4(__m256d x)
+{
+    return _mm256_andnot_pd(_mm256_set1_pd(-0.0), x);
+}
+
+// 0.5 less the bound of planOneRun, for four spans.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d oneRunLimit4(__m256d start, __m256d end)
+{
+    const __m256d e = _mm256_mul_pd(_mm256_max_pd(magnitude4(start), magnitude4(end)),
+                                    _mm256_set1_pd(kOneRunUlps));
+    return _mm256_sub_pd(_mm256_set1_pd(0.5), e);
+}
+
+// Whether i lies within limit of x; false for NaN, as nearItsInteger.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d nearItsInteger4(__m256d x, __m128i i,
+                                                                           __m256d limit)
+{
+    return _mm256_cmp_pd(magnitude4(_mm256_sub_pd(x, _mm256_cvtepi32_pd(i))), limit, _CMP_LT_OQ);
+}
+
+template <Steps P>
+[[gnu::target("avx2"), gnu::noinline]] unsigned planFourWide(PlannedSpan* const* s,
+                                                             const SpanSteps& listSteps)
+{
+    // u, v, w (and the z after them) of each raster, turned into a register of each.
+    const auto floats = floatsAt;
+    __m128 u = floats(&s[0]->r->u), v = floats(&s[1]->r->u), w = floats(&s[2]->r->u),
+           z = floats(&s[3]->r->u);
+    _MM_TRANSPOSE4_PS(u, v, w, z);
+    __m128 su, sv, sw;
+    __m128i counts;
+    if constexpr (P == Steps::raster)
+    {
+        // su, sv, sw and cnt of each raster likewise.
+        __m128 cnt = floats(&s[3]->r->su);
+        su = floats(&s[0]->r->su);
+        sv = floats(&s[1]->r->su);
+        sw = floats(&s[2]->r->su);
+        _MM_TRANSPOSE4_PS(su, sv, sw, cnt);
+        counts = _mm_add_epi32(_mm_castps_si128(cnt), _mm_set1_epi32(1));
+    }
+    else
+    {
+        su = _mm_set1_ps(listSteps.su);
+        sv = _mm_set1_ps(listSteps.sv);
+        sw = _mm_set1_ps(listSteps.sw);
+        counts = _mm_set_epi32(s[3]->count, s[2]->count, s[1]->count, s[0]->count);
+    }
+    const __m256d k = _mm256_cvtepi32_pd(counts);
+    const __m256d u0 = _mm256_cvtps_pd(u), v0 = _mm256_cvtps_pd(v), w0 = _mm256_cvtps_pd(w);
+    const __m256d u1 = _mm256_add_pd(u0, _mm256_mul_pd(k, _mm256_cvtps_pd(su)));
+    const __m256d v1 = _mm256_add_pd(v0, _mm256_mul_pd(k, _mm256_cvtps_pd(sv)));
+    const __m256d w1 = _mm256_add_pd(w0, _mm256_mul_pd(k, _mm256_cvtps_pd(sw)));
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d q0 = _mm256_div_pd(one, w0), q1 = _mm256_div_pd(one, w1);
+    const __m256d startU = _mm256_mul_pd(u0, q0), startV = _mm256_mul_pd(v0, q0);
+    const __m256d endU = _mm256_mul_pd(u1, q1), endV = _mm256_mul_pd(v1, q1);
+    const __m256d recip = _mm256_cvtps_pd(
+        _mm_set_ps(perspRecipTable[s[3]->count].recip, perspRecipTable[s[2]->count].recip,
+                   perspRecipTable[s[1]->count].recip, perspRecipTable[s[0]->count].recip));
+    const __m256d du = _mm256_mul_pd(_mm256_sub_pd(endU, startU), recip);
+    const __m256d dv = _mm256_mul_pd(_mm256_sub_pd(endV, startV), recip);
+    const __m256d limitU = oneRunLimit4(startU, endU), limitV = oneRunLimit4(startV, endV);
+    // Rounded in the current mode; the checks hold whatever the mode, as in runOver.
+    const __m128i iu = _mm256_cvtpd_epi32(startU), iv = _mm256_cvtpd_epi32(startV);
+    const __m128i idu = _mm256_cvtpd_epi32(du), idv = _mm256_cvtpd_epi32(dv);
+    const __m256d passed = _mm256_and_pd(
+        _mm256_and_pd(nearItsInteger4(startU, iu, limitU), nearItsInteger4(du, idu, limitU)),
+        _mm256_and_pd(nearItsInteger4(startV, iv, limitV), nearItsInteger4(dv, idv, limitV)));
+    // u, v, du, dv of each span in one store.
+    __m128 r0 = _mm_castsi128_ps(iu), r1 = _mm_castsi128_ps(iv), r2 = _mm_castsi128_ps(idu),
+           r3 = _mm_castsi128_ps(idv);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    _mm_storeu_ps(reinterpret_cast<float*>(&s[0]->one), r0);
+    _mm_storeu_ps(reinterpret_cast<float*>(&s[1]->one), r1);
+    _mm_storeu_ps(reinterpret_cast<float*>(&s[2]->one), r2);
+    _mm_storeu_ps(reinterpret_cast<float*>(&s[3]->one), r3);
+    return static_cast<unsigned>(_mm256_movemask_pd(passed));
+}
+
+#endif
+
+// Four spans of one run, their runs in their PlannedSpans.
+template <Steps P>
+[[gnu::always_inline]] inline void planFour(PlannedSpan* const* s, const SpanSteps& listSteps,
+                                            bool wide)
+{
+#if defined(__x86_64__)
+    const unsigned passed = wide ? planFourWide<P>(s, listSteps) : planFourNarrow<P>(s, listSteps);
+#else
+    (void)wide;
+    const unsigned passed = planFourNarrow<P>(s, listSteps);
+#endif
+    for (int i = 0; i < 4; ++i)
+    {
+        s[i]->lean = (passed >> i) & 1;
+        if (!s[i]->lean) [[unlikely]]
+            markExtended(*s[i]);
+    }
+}
+
+// Plans a batch of spans into sfPlanned from r on, the first row at row; answers how many, r
+// and row moved on past them. Spans of one run wait to be planned four at a time (wide: with
+// 256-bit vectors), the 0 to 3 left at the end one at a time.
+template <Steps P>
+int planBatch(const GFXRaster*& from, std::uint8_t*& rowOf, std::int32_t stride,
+              const SpanSteps& listSteps, std::int32_t run, bool wide)
+{
+    // In locals, so that the stores of a batch's spans leave them in registers.
+    const GFXRaster* r = from;
+    std::uint8_t* row = rowOf;
+    int planned = 0;
+    Run* runs = sfPlannedRuns;
+    std::int32_t left = kPlannedRuns;
+    PlannedSpan* waiting[4];
+    int waitingCount = 0;
+    for (; r && planned < kPlannedSpans && left >= kRunsLeftForASpan; r = r->next)
+    {
+        if (r->f & GFX_RASTER_NEWLINE)
+            row += stride;
+        if (r->f & GFX_RASTER_EMPTY)
+            continue;
+        PlannedSpan& s = sfPlanned[planned++];
+        const std::int32_t count = r->cnt + 1;
+        if (count > run)
+        {
+            planSpan(s, *r, row + r->x, stepsOf<P>(listSteps, *r), run, runs, left);
+            s.lean = false;
+            runs += s.stored;
+            left -= s.stored;
+            continue;
+        }
+        s.r = r;
+        s.p = row + r->x;
+        s.count = count;
+        waiting[waitingCount++] = &s;
+        if (waitingCount == 4)
+        {
+            planFour<P>(waiting, listSteps, wide);
+            waitingCount = 0;
+        }
+    }
+    for (int i = 0; i < waitingCount; ++i)
+    {
+        PlannedSpan& s = *waiting[i];
+        s.lean = planOneRun(*s.r, stepsOf<P>(listSteps, *s.r), s.count, s.one);
+        if (!s.lean) [[unlikely]]
+            markExtended(s);
+    }
+    from = r;
+    rowOf = row;
+    return planned;
+}
+
 template <typename M>
 void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
 {
@@ -871,29 +1087,21 @@ void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* lis
     const Call c = callOf<M>(list, k);
     std::uint8_t* row = address + std::ptrdiff_t{list->topY} * stride;
     const GFXRaster* r = list->first;
+    const SpanSteps listSteps{list->suFloat(), list->svFloat(), list->swFloat()};
+    const bool wide = sfWidePlanning;
     while (r)
     {
-        int planned = 0;
-        Run* runs = sfPlannedRuns;
-        std::int32_t left = kPlannedRuns;
-        for (; r && planned < kPlannedSpans && left >= kRunsLeftForASpan; r = r->next)
-        {
-            if (r->f & GFX_RASTER_NEWLINE)
-                row += stride;
-            if (r->f & GFX_RASTER_EMPTY)
-                continue;
-            const std::int32_t stored =
-                plan(sfPlanned[planned++], *r, row + r->x, stepsOf<M>(list, *r), c.run, runs, left);
-            runs += stored;
-            left -= stored;
-        }
+        const int planned = planBatch<M::steps>(r, row, stride, listSteps, c.run, wide);
         for (int i = 0; i < planned; ++i)
         {
             const PlannedSpan& s = sfPlanned[i];
             const GFXRaster& span = *s.r;
             RunDrawer<M> draw{s.p,
                               Pixels<M>(c, span, M::steps == Steps::list ? list->ss : span.ss)};
-            spanRuns(s, stepsOf<M>(list, span), c.run, draw);
+            if (s.lean) [[likely]]
+                draw(0, s.count, s.one);
+            else
+                spanRuns(s, stepsOf<M>(list, span), c.run, draw);
         }
     }
 }
@@ -973,6 +1181,56 @@ std::int32_t perspSpanRuns(const GFXRaster& r, float su, float sv, float sw, std
     PlannedSpan s;
     plan(s, r, nullptr, steps, run, sfPlannedRuns, kPlannedRuns);
     return spanRuns(s, steps, run, keep);
+}
+
+namespace
+{
+
+template <Steps P>
+std::int32_t listRuns(const GFXRasterList& list, std::int32_t run, bool wide,
+                      std::vector<GFXPerspRunValues>& out)
+{
+    auto keep = [&out](std::int32_t, std::int32_t n, const Run& v) {
+        out.push_back({n, v.u, v.v, v.du, v.dv});
+    };
+    // A row the spans' first pixels lie in, every raster on the same one.
+    std::int32_t width = 1;
+    for (const GFXRaster* r = list.first; r; r = r->next)
+        width = std::max(width, r->x + 1);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(width));
+    std::uint8_t* at = row.data();
+    const SpanSteps listSteps{list.suFloat(), list.svFloat(), list.swFloat()};
+    std::int32_t extended = 0;
+    const GFXRaster* r = list.first;
+    while (r)
+    {
+        const int planned = planBatch<P>(r, at, 0, listSteps, run, wide);
+        for (int i = 0; i < planned; ++i)
+        {
+            const PlannedSpan& s = sfPlanned[i];
+            if (s.lean)
+                keep(0, s.count, s.one);
+            else
+                extended += spanRuns(s, stepsOf<P>(listSteps, *s.r), run, keep);
+        }
+    }
+    return extended;
+}
+
+} // namespace
+
+bool perspWidePlanning()
+{
+    return sfWidePlanning;
+}
+
+std::int32_t perspListRuns(const GFXRasterList& list, bool listSteps, std::int32_t run,
+                           GFXPerspPlanning planning, std::vector<GFXPerspRunValues>& out)
+{
+    buildRecipTable();
+    const bool wide = planning == GFXPerspPlanning::chosen && sfWidePlanning;
+    return listSteps ? listRuns<Steps::list>(list, run, wide, out)
+                     : listRuns<Steps::raster>(list, run, wide, out);
 }
 
 void renderPersp(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
