@@ -265,7 +265,8 @@ template <int G> constexpr unsigned byteShift(int k)
 }
 
 // Opaque members write every pixel once, so the grouping of their stores does not show: a
-// run goes out four pixels at a time from wherever it starts. u and v are kept shifted left
+// run goes out four pixels at a time from wherever it starts, or a Gouraud one pixel by pixel,
+// which spares it the spills of four pixels' values in flight. u and v are kept shifted left
 // by 8, so that a coordinate's 8-bit integer part is the top byte of its accumulator.
 template <typename M>
 [[gnu::always_inline]] inline void drawOpaqueRun(std::uint8_t* p, std::int32_t n, const Run& run,
@@ -291,11 +292,12 @@ template <typename M>
         return out;
     };
     std::int32_t i = 0;
-    for (; n - i >= 4; i += 4)
-    {
-        const std::uint8_t group[4] = {next(), next(), next(), next()};
-        std::memcpy(p + i, group, 4);
-    }
+    if constexpr (M::shade != Shade::gouraud)
+        for (; n - i >= 4; i += 4)
+        {
+            const std::uint8_t group[4] = {next(), next(), next(), next()};
+            std::memcpy(p + i, group, 4);
+        }
     for (; i < n; ++i)
         p[i] = next();
     // The shade goes on from here in the next run.
