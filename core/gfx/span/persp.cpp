@@ -17,12 +17,10 @@
 #include "persp.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <limits>
-#include <type_traits>
 
 #include "firstcall.h"
 #include "m_int32.h"
@@ -68,15 +66,13 @@ enum Patch : unsigned
     PATCH_TABLE = 2,
 };
 
-template <Shade H, Rule R, Steps P, int G, unsigned K> struct Member
+template <Shade H, Rule R, Steps P, unsigned K> struct Member
 {
     static constexpr Shade shade = H;
     static constexpr Rule rule = R;
     static constexpr Steps steps = P;
-    static constexpr int group = G; // pixels per store in the aligned middle of a run
     static constexpr unsigned patches = K;
 
-    static_assert(G == 2 || G == 4, "stores of two or four pixels");
     static_assert(R != Rule::translucent || H == Shade::none, "translucency does not shade");
 };
 
@@ -258,12 +254,6 @@ template <typename M> struct Pixels
     }
 };
 
-// The bit at which byte k of a G-byte word lies in memory.
-template <int G> constexpr unsigned byteShift(int k)
-{
-    return 8u * static_cast<unsigned>(std::endian::native == std::endian::little ? k : G - 1 - k);
-}
-
 // Opaque members write every pixel once, so the grouping of their stores does not show: a
 // run goes out four pixels at a time from wherever it starts, or a Gouraud one pixel by pixel,
 // which spares it the spills of four pixels' values in flight. u and v are kept shifted left
@@ -305,18 +295,15 @@ template <typename M>
         px.s += static_cast<std::uint32_t>(n) * px.ss;
 }
 
-// The members that skip texel 0 or read the destination keep their grouping: single pixels
-// up to an address aligned to G, groups of G, then the last 0 to G - 1 singly. A group is
-// stored whole only when none of it is skipped, and its drawn pixels alone otherwise; it is
-// put together in a register, since bytes stored one by one and read back as a word would
-// wait for each other. u, v and the shade are kept in locals shifted left by 8, so that an
-// integer part is the top byte of its accumulator.
+// The members that skip texel 0 or read the destination write pixel by pixel: each drawn
+// pixel's byte is its own whatever the grouping of the stores, and single stores spare the
+// putting together of a group and the test of whether all of it is drawn. u, v and the shade
+// are kept in locals shifted left by 8, so that an integer part is the top byte of its
+// accumulator.
 template <typename M>
-[[gnu::always_inline]] inline void drawGroupedRun(std::uint8_t* p, std::int32_t n, const Run& run,
-                                                  Pixels<M>& px)
+[[gnu::always_inline]] inline void drawMaskedRun(std::uint8_t* p, std::int32_t n, const Run& run,
+                                                 Pixels<M>& px)
 {
-    constexpr int G = M::group;
-    using Word = std::conditional_t<G == 4, std::uint32_t, std::uint16_t>;
     std::uint32_t u = run.u << 8, v = run.v << 8, s = px.s << 8;
     const std::uint32_t du = run.du << 8, dv = run.dv << 8, ss = px.ss << 8;
     const std::uint8_t* const texture = px.texture;
@@ -344,44 +331,16 @@ template <typename M>
         if constexpr (M::shade == Shade::gouraud)
             s += ss;
     };
-    const auto one = [&](std::uint8_t* q)
+    std::uint8_t* q = p;
+    std::uint8_t* const end = p + n;
+    while (q != end)
     {
         const std::uint8_t t = texel();
         if (t != 0)
             *q = over(t, *q);
         step();
-    };
-    std::uint8_t* q = p;
-    std::uint8_t* const end = p + n;
-    while (q != end && reinterpret_cast<std::uintptr_t>(q) % G != 0)
-        one(q++);
-    for (; end - q >= G; q += G)
-    {
-        Word dest = 0;
-        if constexpr (M::rule == Rule::translucent)
-            std::memcpy(&dest, q, G);
-        std::uint32_t out = 0;
-        unsigned drawnMask = 0;
-        for (int k = 0; k < G; ++k)
-        {
-            const std::uint8_t t = texel();
-            drawnMask |= static_cast<unsigned>(t != 0) << k;
-            out |= std::uint32_t{over(t, static_cast<std::uint8_t>(dest >> byteShift<G>(k)))}
-                   << byteShift<G>(k);
-            step();
-        }
-        if (drawnMask == (1u << G) - 1)
-        {
-            const auto word = static_cast<Word>(out);
-            std::memcpy(q, &word, G);
-        }
-        else
-            for (int k = 0; k < G; ++k)
-                if (drawnMask & (1u << k))
-                    q[k] = static_cast<std::uint8_t>(out >> byteShift<G>(k));
+        ++q;
     }
-    while (q != end)
-        one(q++);
     // The shade goes on from here in the next run.
     if constexpr (M::shade == Shade::gouraud)
         px.s += static_cast<std::uint32_t>(n) * px.ss;
@@ -392,8 +351,8 @@ template <typename M>
                                            Pixels<M>& px)
 {
     // A whole run of the default length is drawn with its pixel count known, as straight code
-    // without a loop to set up or pixels left over. The grouped members gain nothing from it:
-    // their groups branch on skipped texels either way.
+    // without a loop to set up or pixels left over. The masked members gain nothing from it:
+    // they branch on skipped texels either way.
     if constexpr (M::rule == Rule::opaque)
     {
         if (n == GFX_PERSP_RUN)
@@ -402,7 +361,7 @@ template <typename M>
             drawOpaqueRun(p, n, run, px);
     }
     else
-        drawGroupedRun(p, n, run, px);
+        drawMaskedRun(p, n, run, px);
 }
 
 // The first run ends where the next starts on a multiple of 4 ((-x) & 3 pixels short of a
@@ -1110,18 +1069,17 @@ void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* lis
 
 // ---- The members ----
 
-template <Steps P> using Persp = Member<Shade::none, Rule::opaque, P, 4, 0>;
-template <Steps P> using PerspShade = Member<Shade::gouraud, Rule::opaque, P, 2, PATCH_TEXTURE>;
+template <Steps P> using Persp = Member<Shade::none, Rule::opaque, P, 0>;
+template <Steps P> using PerspShade = Member<Shade::gouraud, Rule::opaque, P, PATCH_TEXTURE>;
 template <Steps P>
-using PerspTransparent = Member<Shade::none, Rule::transparent, P, 2, PATCH_TEXTURE>;
+using PerspTransparent = Member<Shade::none, Rule::transparent, P, PATCH_TEXTURE>;
 template <Steps P>
-using PerspTransparentShade = Member<Shade::gouraud, Rule::transparent, P, 2, PATCH_TEXTURE>;
+using PerspTransparentShade = Member<Shade::gouraud, Rule::transparent, P, PATCH_TEXTURE>;
+template <Steps P> using PerspConstShade = Member<Shade::constant, Rule::opaque, P, PATCH_TEXTURE>;
 template <Steps P>
-using PerspConstShade = Member<Shade::constant, Rule::opaque, P, 4, PATCH_TEXTURE>;
+using PerspTransparentConstShade = Member<Shade::constant, Rule::transparent, P, PATCH_TEXTURE>;
 template <Steps P>
-using PerspTransparentConstShade = Member<Shade::constant, Rule::transparent, P, 2, PATCH_TEXTURE>;
-template <Steps P>
-using PerspTranslucent = Member<Shade::none, Rule::translucent, P, 2, PATCH_TEXTURE | PATCH_TABLE>;
+using PerspTranslucent = Member<Shade::none, Rule::translucent, P, PATCH_TEXTURE | PATCH_TABLE>;
 
 } // namespace
 
