@@ -333,14 +333,14 @@ template <typename M>
     };
     std::uint8_t* q = p;
     std::uint8_t* const end = p + n;
-    while (q != end)
+    // A run has a pixel at least.
+    do
     {
         const std::uint8_t t = texel();
-        if (t != 0)
+        if (t != 0) [[likely]]
             *q = over(t, *q);
         step();
-        ++q;
-    }
+    } while (++q != end);
     // The shade goes on from here in the next run.
     if constexpr (M::shade == Shade::gouraud)
         px.s += static_cast<std::uint32_t>(n) * px.ss;
