@@ -14,6 +14,12 @@
 // same integers, and in extended precision from the first run end where it might not. A span
 // of one run, most of a small polygon's, is planned by a lean path of its own: both its ends
 // from one divide, a bound that needs only those two ends, and its run kept with the span.
+// Where the processor has 256-bit vectors, such spans are planned four at a time with the
+// same operations (a choice made once, on the first call of any member).
+//
+// Opaque runs go out four pixels to a store (a Gouraud run pixel by pixel); the members that
+// skip texel 0 or read the destination write pixel by pixel, which gives the same bytes as
+// any grouping of their stores.
 #include "persp.h"
 
 #include <algorithm>
