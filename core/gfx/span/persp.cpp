@@ -108,11 +108,11 @@ constinit GFXPerspRunTable perspRunTable{kBuiltInRuns, 4};
 namespace
 {
 
-// Entry n = {n, 1 / n, n} from 512 down to 1, the pending count going down with each; the
-// first call of every member asks, only the first of all builds.
 // Spans of one run planned four at a time with 256-bit vectors; chosen with the table.
 constinit bool sfWidePlanning = false;
 
+// Entry n = {n, 1 / n, n} from 512 down to 1, the pending count going down with each; the
+// first call of every member asks, only the first of all builds.
 void buildRecipTable()
 {
     if (sfRecipPending == 0)
