@@ -421,6 +421,137 @@ TEST(PerspRunEnds, NearTiesAndValuesPastDoublesRangeFallBackToExtendedPrecision)
     EXPECT_GT(tally.extended * 10, tally.runs);
 }
 
+// A span of one run has a bound of its own, which needs no w that keeps its sign: every length
+// up to the run at every alignment, on ordinary spans, spans where w goes through 0 between
+// their ends, spans near ties or past the ranges, and NaNs and infinities.
+TEST(PerspRunEnds, SpansOfOneRunRoundAsExtendedPrecisionAtEveryAlignmentAndLength)
+{
+    std::mt19937 rng(3224);
+    RunTally ordinary, crossing, odd;
+    const float strange[] = {std::numeric_limits<float>::quiet_NaN(),
+                             std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(),
+                             0.0f,
+                             -0.0f,
+                             3e38f};
+    for (const std::int32_t run : {4, 24, 64})
+        for (std::int32_t x = 0; x < 4; ++x)
+            for (std::int32_t length = 1; length <= run && !HasFatalFailure(); ++length)
+                for (int i = 0; i < 16 && !HasFatalFailure(); ++i)
+                {
+                    // Quotients of up to 600 texels either way at both ends, from w0 to w1.
+                    const float w0 = uniform(rng, 0.02f, 2.0f);
+                    const float w1 = uniform(rng, 0.02f, 2.0f) * (i % 4 == 1 ? -1 : 1);
+                    const float u0 = uniform(rng, -600, 600) * 65536 * w0;
+                    const float v0 = uniform(rng, -600, 600) * 65536 * w0;
+                    const float u1 = uniform(rng, -600, 600) * 65536 * w1;
+                    const float v1 = uniform(rng, -600, 600) * 65536 * w1;
+                    const auto t = static_cast<float>(length);
+                    PerspValues p{u0, v0, w0, (u1 - u0) / t, (v1 - v0) / t, (w1 - w0) / t};
+                    RunTally* tally = &ordinary;
+                    switch (i % 4)
+                    {
+                    case 0:
+                        break;
+                    case 1: // w goes through 0 between the ends
+                        tally = &crossing;
+                        break;
+                    case 2:
+                        p = adversarialPersp(rng);
+                        tally = &odd;
+                        break;
+                    default:
+                    {
+                        float* fields[] = {&p.u, &p.v, &p.w, &p.su, &p.sv, &p.sw};
+                        *fields[rng() % 6] = strange[rng() % std::size(strange)];
+                        tally = &odd;
+                        break;
+                    }
+                    }
+                    compareRuns(p, x, length - 1, run, *tally);
+                }
+    EXPECT_LT(ordinary.extended * 1000, ordinary.runs);
+    // Only the two ends count: w through 0 between them needs no extended precision.
+    EXPECT_LT(crossing.extended * 1000, crossing.runs);
+    EXPECT_GT(odd.extended, 0);
+}
+
+// Chains planned a batch at a time, their spans of one run four at a time with 256-bit vectors
+// where the processor has them, and one at a time: both give the runs of extended precision for
+// every span, and send the same runs the long way. Most spans are of one run, some longer and
+// some empty between them, so that groups of four form across the others; chains of 1 to 40
+// spans leave 0 to 3 of them over at the end of a batch; spans near ties, past the ranges or
+// with NaNs and infinities fail the bound inside a group of four.
+TEST(PerspRunEnds, BatchesPlanSpansOfOneRunAsExtendedPrecisionWideAndNarrow)
+{
+    std::mt19937 rng(4116);
+    std::int64_t runs = 0, wideExtended = 0;
+    const float strange[] = {std::numeric_limits<float>::quiet_NaN(),
+                             std::numeric_limits<float>::infinity(), 0.0f, 3e38f};
+    for (int round = 0; round < 3000 && !HasFatalFailure(); ++round)
+    {
+        const std::int32_t run = round % 7 == 0 ? 4 + static_cast<std::int32_t>(rng() % 60) : 24;
+        const int count = 1 + round % 40;
+        std::vector<GFXRaster> rasters;
+        for (int i = 0; i < count; ++i)
+        {
+            const int pick = static_cast<int>(rng() % 16);
+            const std::int32_t length =
+                pick == 0 ? run + 1 + static_cast<std::int32_t>(rng() % 80)
+                          : 1 + static_cast<std::int32_t>(rng() % static_cast<unsigned>(run));
+            PerspValues p = randomPersp(rng, length);
+            if (pick == 1)
+                p = adversarialPersp(rng);
+            if (pick == 2)
+            {
+                float* fields[] = {&p.u, &p.v, &p.w, &p.su, &p.sv, &p.sw};
+                *fields[rng() % 6] = strange[rng() % std::size(strange)];
+            }
+            rasters.push_back(perspSpan(static_cast<std::int32_t>(rng() % 4), length - 1, p.u, p.v,
+                                        p.w, p.su, p.sv, p.sw,
+                                        pick == 3 ? GFX_RASTER_EMPTY : GFX_RASTER_NEWLINE));
+        }
+        SpanList t;
+        t.setSpans(0, rasters);
+        const PerspValues h = round % 5 == 0 ? adversarialPersp(rng) : randomPersp(rng, 24);
+        t.setHeaderSteps(h.su, h.sv, h.sw);
+        for (const bool listSteps : {false, true})
+        {
+            std::vector<GFXPerspRunValues> wide, narrow, extended;
+            const std::int32_t fromWide =
+                perspListRuns(t.list, listSteps, run, GFXPerspPlanning::chosen, wide);
+            const std::int32_t fromNarrow =
+                perspListRuns(t.list, listSteps, run, GFXPerspPlanning::narrow, narrow);
+            for (const GFXRaster& r : t.pool)
+                if (!(r.f & GFX_RASTER_EMPTY))
+                    perspSpanRuns(r, listSteps ? h.su : r.suFloat(), listSteps ? h.sv : r.svFloat(),
+                                  listSteps ? h.sw : r.swFloat(), run, GFXPerspPrecision::extended,
+                                  extended);
+            ASSERT_EQ(fromWide, fromNarrow) << "round " << round;
+            ASSERT_EQ(wide.size(), extended.size()) << "round " << round;
+            ASSERT_EQ(narrow.size(), extended.size()) << "round " << round;
+            for (std::size_t i = 0; i < extended.size(); ++i)
+            {
+                const GFXPerspRunValues& a = wide[i];
+                const GFXPerspRunValues& b = narrow[i];
+                const GFXPerspRunValues& e = extended[i];
+                ASSERT_TRUE(a.n == e.n && a.u == e.u && a.v == e.v && a.du == e.du && a.dv == e.dv)
+                    << "wide, round " << round << " run " << i;
+                ASSERT_TRUE(b.n == e.n && b.u == e.u && b.v == e.v && b.du == e.du && b.dv == e.dv)
+                    << "narrow, round " << round << " run " << i;
+            }
+            runs += static_cast<std::int64_t>(extended.size());
+            wideExtended += fromWide;
+        }
+    }
+    // Some runs went the long way, far from all.
+    EXPECT_GT(wideExtended, 0);
+    EXPECT_LT(wideExtended * 2, runs);
+#if defined(__x86_64__)
+    EXPECT_EQ(perspWidePlanning(), __builtin_cpu_supports("avx2") != 0);
+#endif
+}
+
 TEST(PerspRenderers, EveryMemberDrawsWhatTheReferenceDrawsNearTies)
 {
     constexpr int kWidth = 320, kHeight = 24;

@@ -11,16 +11,22 @@
 //
 // The values are those of extended precision. The run ends are worked out in double
 // precision in SSE registers wherever a bound shows that double precision rounds them to the
-// same integers, and in extended precision from the first run end where it might not.
+// same integers, and in extended precision from the first run end where it might not. A span
+// of one run, most of a small polygon's, is planned by a lean path of its own: both its ends
+// from one divide, a bound that needs only those two ends, and its run kept with the span.
+// Where the processor has 256-bit vectors, such spans are planned four at a time with the
+// same operations (a choice made once, on the first call of any member).
+//
+// Opaque runs go out four pixels to a store (a Gouraud run pixel by pixel); the members that
+// skip texel 0 or read the destination write pixel by pixel, which gives the same bytes as
+// any grouping of their stores.
 #include "persp.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <limits>
-#include <type_traits>
 
 #include "firstcall.h"
 #include "m_int32.h"
@@ -29,6 +35,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace
@@ -63,15 +72,13 @@ enum Patch : unsigned
     PATCH_TABLE = 2,
 };
 
-template <Shade H, Rule R, Steps P, int G, unsigned K> struct Member
+template <Shade H, Rule R, Steps P, unsigned K> struct Member
 {
     static constexpr Shade shade = H;
     static constexpr Rule rule = R;
     static constexpr Steps steps = P;
-    static constexpr int group = G; // pixels per store in the aligned middle of a run
     static constexpr unsigned patches = K;
 
-    static_assert(G == 2 || G == 4, "stores of two or four pixels");
     static_assert(R != Rule::translucent || H == Shade::none, "translucency does not shade");
 };
 
@@ -101,12 +108,18 @@ constinit GFXPerspRunTable perspRunTable{kBuiltInRuns, 4};
 namespace
 {
 
+// Spans of one run planned four at a time with 256-bit vectors; chosen with the table.
+constinit bool sfWidePlanning = false;
+
 // Entry n = {n, 1 / n, n} from 512 down to 1, the pending count going down with each; the
 // first call of every member asks, only the first of all builds.
 void buildRecipTable()
 {
     if (sfRecipPending == 0)
         return;
+#if defined(__x86_64__)
+    sfWidePlanning = __builtin_cpu_supports("avx2");
+#endif
     for (std::int32_t n = GFX_PERSP_MAX_RUN; n >= 1; --n)
     {
         // Divided in extended precision, then stored as a float.
@@ -234,7 +247,8 @@ template <typename M> struct Pixels
 
     Pixels(const Call& c, const GFXRaster& r, std::int32_t shadeStep)
         : texture(c.texture), base(c.shadeMap), table(c.table), rowLimit(c.bounds.rowLimit),
-          s(static_cast<std::uint32_t>(r.s)), ss(static_cast<std::uint32_t>(shadeStep))
+          s(M::shade == Shade::gouraud ? static_cast<std::uint32_t>(r.s) : 0),
+          ss(M::shade == Shade::gouraud ? static_cast<std::uint32_t>(shadeStep) : 0)
     {
         if constexpr (M::shade != Shade::none)
             if (c.hazeShift != 0)
@@ -246,14 +260,9 @@ template <typename M> struct Pixels
     }
 };
 
-// The bit at which byte k of a G-byte word lies in memory.
-template <int G> constexpr unsigned byteShift(int k)
-{
-    return 8u * static_cast<unsigned>(std::endian::native == std::endian::little ? k : G - 1 - k);
-}
-
 // Opaque members write every pixel once, so the grouping of their stores does not show: a
-// run goes out four pixels at a time from wherever it starts. u and v are kept shifted left
+// run goes out four pixels at a time from wherever it starts, or a Gouraud one pixel by pixel,
+// which spares it the spills of four pixels' values in flight. u and v are kept shifted left
 // by 8, so that a coordinate's 8-bit integer part is the top byte of its accumulator.
 template <typename M>
 [[gnu::always_inline]] inline void drawOpaqueRun(std::uint8_t* p, std::int32_t n, const Run& run,
@@ -279,11 +288,12 @@ template <typename M>
         return out;
     };
     std::int32_t i = 0;
-    for (; n - i >= 4; i += 4)
-    {
-        const std::uint8_t group[4] = {next(), next(), next(), next()};
-        std::memcpy(p + i, group, 4);
-    }
+    if constexpr (M::shade != Shade::gouraud)
+        for (; n - i >= 4; i += 4)
+        {
+            const std::uint8_t group[4] = {next(), next(), next(), next()};
+            std::memcpy(p + i, group, 4);
+        }
     for (; i < n; ++i)
         p[i] = next();
     // The shade goes on from here in the next run.
@@ -291,18 +301,15 @@ template <typename M>
         px.s += static_cast<std::uint32_t>(n) * px.ss;
 }
 
-// The members that skip texel 0 or read the destination keep their grouping: single pixels
-// up to an address aligned to G, groups of G, then the last 0 to G - 1 singly. A group is
-// stored whole only when none of it is skipped, and its drawn pixels alone otherwise; it is
-// put together in a register, since bytes stored one by one and read back as a word would
-// wait for each other. u, v and the shade are kept in locals shifted left by 8, so that an
-// integer part is the top byte of its accumulator.
+// The members that skip texel 0 or read the destination write pixel by pixel: each drawn
+// pixel's byte is its own whatever the grouping of the stores, and single stores spare the
+// putting together of a group and the test of whether all of it is drawn. u, v and the shade
+// are kept in locals shifted left by 8, so that an integer part is the top byte of its
+// accumulator.
 template <typename M>
-[[gnu::always_inline]] inline void drawGroupedRun(std::uint8_t* p, std::int32_t n, const Run& run,
-                                                  Pixels<M>& px)
+[[gnu::always_inline]] inline void drawMaskedRun(std::uint8_t* p, std::int32_t n, const Run& run,
+                                                 Pixels<M>& px)
 {
-    constexpr int G = M::group;
-    using Word = std::conditional_t<G == 4, std::uint32_t, std::uint16_t>;
     std::uint32_t u = run.u << 8, v = run.v << 8, s = px.s << 8;
     const std::uint32_t du = run.du << 8, dv = run.dv << 8, ss = px.ss << 8;
     const std::uint8_t* const texture = px.texture;
@@ -330,44 +337,16 @@ template <typename M>
         if constexpr (M::shade == Shade::gouraud)
             s += ss;
     };
-    const auto one = [&](std::uint8_t* q)
-    {
-        const std::uint8_t t = texel();
-        if (t != 0)
-            *q = over(t, *q);
-        step();
-    };
     std::uint8_t* q = p;
     std::uint8_t* const end = p + n;
-    while (q != end && reinterpret_cast<std::uintptr_t>(q) % G != 0)
-        one(q++);
-    for (; end - q >= G; q += G)
+    // A run has a pixel at least.
+    do
     {
-        Word dest = 0;
-        if constexpr (M::rule == Rule::translucent)
-            std::memcpy(&dest, q, G);
-        std::uint32_t out = 0;
-        unsigned drawnMask = 0;
-        for (int k = 0; k < G; ++k)
-        {
-            const std::uint8_t t = texel();
-            drawnMask |= static_cast<unsigned>(t != 0) << k;
-            out |= std::uint32_t{over(t, static_cast<std::uint8_t>(dest >> byteShift<G>(k)))}
-                   << byteShift<G>(k);
-            step();
-        }
-        if (drawnMask == (1u << G) - 1)
-        {
-            const auto word = static_cast<Word>(out);
-            std::memcpy(q, &word, G);
-        }
-        else
-            for (int k = 0; k < G; ++k)
-                if (drawnMask & (1u << k))
-                    q[k] = static_cast<std::uint8_t>(out >> byteShift<G>(k));
-    }
-    while (q != end)
-        one(q++);
+        const std::uint8_t t = texel();
+        if (t != 0) [[likely]]
+            *q = over(t, *q);
+        step();
+    } while (++q != end);
     // The shade goes on from here in the next run.
     if constexpr (M::shade == Shade::gouraud)
         px.s += static_cast<std::uint32_t>(n) * px.ss;
@@ -378,8 +357,8 @@ template <typename M>
                                            Pixels<M>& px)
 {
     // A whole run of the default length is drawn with its pixel count known, as straight code
-    // without a loop to set up or pixels left over. The grouped members gain nothing from it:
-    // their groups branch on skipped texels either way.
+    // without a loop to set up or pixels left over. The masked members gain nothing from it:
+    // they branch on skipped texels either way.
     if constexpr (M::rule == Rule::opaque)
     {
         if (n == GFX_PERSP_RUN)
@@ -388,7 +367,7 @@ template <typename M>
             drawOpaqueRun(p, n, run, px);
     }
     else
-        drawGroupedRun(p, n, run, px);
+        drawMaskedRun(p, n, run, px);
 }
 
 // The first run ends where the next starts on a multiple of 4 ((-x) & 3 pixels short of a
@@ -555,12 +534,60 @@ inline int nearItsInteger(__m128d x, __m128i i, __m128d limit)
     return runOver(start, end, perspRecipTable[n].recip, limit, r);
 }
 
+// ---- A span of one run ----
+//
+// A span no longer than a run has two run ends, its first pixel and the pixel after its last,
+// and no pixel between takes a quotient of its own: nothing needs the monotonic quotients of
+// spanLimit, nor w to keep its sign. With eps = 2^-53 and eta = 2^-64 the units of rounding
+// of double and extended precision, each of the two precisions computes from the same floats
+// (exact in both, as are the products of two of them):
+//   start S = u0 * (1 / w0): two roundings, within |Q0| (2 eps) of Q0 = u0 / w0;
+//   end E = (u0 + n su) * (1 / (w0 + n sw)): four roundings (a sum of exact terms is off by
+//   one unit of its own result, however much cancels), within |Q1| (4 eps) of Q1 = u1 / w1;
+//   step d = (E - S) * (1 / n): with 1 / n at most 1 and |E - S| at most |Q0| + |Q1|, the
+//   errors of E and S and two more roundings of at most |Q0| + |Q1| each.
+// The two precisions then differ by at most (6 |Q1| + 4 |Q0|) (eps + eta), to second order,
+// below 11 eps max(|Q0|, |Q1|). The limit takes 16 eps of the larger computed quotient, which
+// also covers the roundings of the bound itself. A w of 0, an infinity or a NaN on the way
+// leaves a NaN or a value that did not fit, which no check passes.
+
+constexpr double kOneRunUlps = 0x1p-49; // 16 units of double rounding
+
+// The run of a span of count pixels, count at most a run; false when a rounding could differ
+// from the extended one.
+[[gnu::always_inline]] inline bool planOneRun(const GFXRaster& r, const SpanSteps& steps,
+                                              std::int32_t count, Run& out)
+{
+    const __m128d uv = _mm_set_pd(r.vFloat(), r.uFloat());
+    const __m128d suv = _mm_set_pd(steps.sv, steps.su);
+    const double w = r.wFloat();
+    const double k = count; // the float n of the reciprocal table, exactly
+    const __m128d uvEnd = _mm_add_pd(uv, _mm_mul_pd(_mm_set1_pd(k), suv));
+    const double wEnd = w + k * static_cast<double>(steps.sw);
+    // 1 / w at both ends in one divide.
+    const __m128d q = _mm_div_pd(_mm_set1_pd(1.0), _mm_set_pd(wEnd, w));
+    const __m128d start = _mm_mul_pd(uv, _mm_unpacklo_pd(q, q));
+    const __m128d end = _mm_mul_pd(uvEnd, _mm_unpackhi_pd(q, q));
+    const __m128d e =
+        _mm_mul_pd(_mm_max_pd(magnitude(start), magnitude(end)), _mm_set1_pd(kOneRunUlps));
+    return runOver(start, end, perspRecipTable[count].recip, _mm_sub_pd(_mm_set1_pd(0.5), e), out);
+}
+
+#else
+
+inline bool planOneRun(const GFXRaster&, const SpanSteps&, std::int32_t, Run&)
+{
+    return false;
+}
+
 #endif
 
 // A span with its runs worked out. Spans are planned a batch at a time before any of them is
 // drawn, so that no divide result is waited for when a span's pixels or a run's start.
 struct PlannedSpan
 {
+    Run one;   // the run of a span of one run
+    bool lean; // a span of one run, its run in one
 #if defined(__SSE2__)
     __m128d uv;    // u and v after the stored runs
     __m128d end;   // the quotients there
@@ -577,8 +604,8 @@ struct PlannedSpan
     bool failed; // the run after the stored ones might round otherwise than extended precision
 };
 
-// The span of r at p with steps and runs of run pixels, at most capacity (1 or more) of its
-// runs stored from runs on.
+// The span of r at p with steps and runs of run pixels, longer than one run, at most capacity
+// (1 or more) of its runs stored from runs on.
 [[gnu::always_inline]] inline void planSpan(PlannedSpan& s, const GFXRaster& r, std::uint8_t* p,
                                             const SpanSteps& steps, std::int32_t run, Run* runs,
                                             std::int32_t capacity)
@@ -611,8 +638,7 @@ struct PlannedSpan
     // that lies further on, in a second one, independent of the first.
     const __m128d q = _mm_div_pd(_mm_set1_pd(1.0), _mm_set_pd(f.w, w));
     const double q0 = _mm_cvtsd_f64(q);
-    // A span of one run ends where its run does.
-    const double qEnd = n == count ? _mm_cvtsd_f64(_mm_unpackhi_pd(q, q)) : 1.0 / wEnd;
+    const double qEnd = 1.0 / wEnd;
     const __m128d limit = spanLimit(uv, w, q0, uvEnd, wEnd, qEnd, t, run);
     s.limit = limit;
     __m128d end = _mm_mul_pd(f.uv, _mm_unpackhi_pd(q, q));
@@ -668,6 +694,38 @@ struct PlannedSpan
     s.at = 0;
     s.failed = true;
 #endif
+}
+
+// A span of one run whose run might round otherwise: the whole span in extended precision.
+[[gnu::noinline]] void markExtended(PlannedSpan& s)
+{
+    s.n = s.count;
+    s.runs = nullptr;
+    s.stored = 0;
+    s.at = 0;
+    s.failed = true;
+}
+
+// The span of r at p: a span of one run with its run in its PlannedSpan, a longer one with its
+// runs stored from runs on, at most capacity (1 or more) of them. Answers how many it stored.
+[[gnu::always_inline]] inline std::int32_t plan(PlannedSpan& s, const GFXRaster& r, std::uint8_t* p,
+                                                const SpanSteps& steps, std::int32_t run, Run* runs,
+                                                std::int32_t capacity)
+{
+    const std::int32_t count = r.cnt + 1;
+    if (count > run)
+    {
+        planSpan(s, r, p, steps, run, runs, capacity);
+        s.lean = false;
+        return s.stored;
+    }
+    s.r = &r;
+    s.p = p;
+    s.count = count;
+    s.lean = planOneRun(r, steps, count, s.one);
+    if (!s.lean) [[unlikely]]
+        markExtended(s);
+    return 0;
 }
 
 // The runs of a planned span from pixel done on, in extended precision, out of line.
@@ -738,10 +796,9 @@ template <typename Sink>
 [[gnu::always_inline]] inline std::int32_t spanRuns(const PlannedSpan& s, const SpanSteps& steps,
                                                     std::int32_t run, Sink sink)
 {
-    if (s.stored == 1 && s.n == s.count) [[likely]]
+    if (s.lean) [[likely]]
     {
-        // A span of one run.
-        sink(0, s.n, s.runs[0]);
+        sink(0, s.count, s.one);
         return 0;
     }
     std::int32_t at = 0;
@@ -788,6 +845,205 @@ constexpr int kRunsLeftForASpan = 64;
 PlannedSpan sfPlanned[kPlannedSpans];
 Run sfPlannedRuns[kPlannedRuns];
 
+template <Steps P> SpanSteps stepsOf(const SpanSteps& listSteps, const GFXRaster& r)
+{
+    if constexpr (P == Steps::list)
+        return listSteps;
+    else
+        return {r.suFloat(), r.svFloat(), r.swFloat()};
+}
+
+// ---- Spans of one run, four at a time ----
+//
+// Where the processor has 256-bit vectors, spans of one run are planned four at a time: the
+// operations of planOneRun on the same values in the same order, one register for each of u,
+// v, w and their steps of four spans, so both ways give the same runs bit for bit. Fused
+// multiply-add stays off (it would round otherwise).
+
+// Four spans one at a time, the way every processor has. Answers a bit for each span whose run
+// passed.
+template <Steps P>
+[[gnu::always_inline]] inline unsigned planFourNarrow(PlannedSpan* const* s,
+                                                      const SpanSteps& listSteps)
+{
+    unsigned passed = 0;
+    for (int i = 0; i < 4; ++i)
+    {
+        const GFXRaster& r = *s[i]->r;
+        passed |= unsigned{planOneRun(r, stepsOf<P>(listSteps, r), s[i]->count, s[i]->one)} << i;
+    }
+    return passed;
+}
+
+#if defined(__x86_64__)
+
+static_assert(offsetof(GFXRaster, v) == offsetof(GFXRaster, u) + 4 &&
+              offsetof(GFXRaster, w) == offsetof(GFXRaster, u) + 8 &&
+              offsetof(GFXRaster, sv) == offsetof(GFXRaster, su) + 4 &&
+              offsetof(GFXRaster, sw) == offsetof(GFXRaster, su) + 8 &&
+              offsetof(GFXRaster, cnt) == offsetof(GFXRaster, su) + 12);
+static_assert(sizeof(Run) == 16 && offsetof(Run, v) == 4 && offsetof(Run, du) == 8 &&
+              offsetof(Run, dv) == 12);
+
+inline __m128 floatsAt(const std::int32_t* at)
+{
+    return _mm_loadu_ps(reinterpret_cast<const float*>(at));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d magnitude4(__m256d x)
+{
+    return _mm256_andnot_pd(_mm256_set1_pd(-0.0), x);
+}
+
+// 0.5 less the bound of planOneRun, for four spans.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d oneRunLimit4(__m256d start, __m256d end)
+{
+    const __m256d e = _mm256_mul_pd(_mm256_max_pd(magnitude4(start), magnitude4(end)),
+                                    _mm256_set1_pd(kOneRunUlps));
+    return _mm256_sub_pd(_mm256_set1_pd(0.5), e);
+}
+
+// Whether i lies within limit of x; false for NaN, as nearItsInteger.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d nearItsInteger4(__m256d x, __m128i i,
+                                                                           __m256d limit)
+{
+    return _mm256_cmp_pd(magnitude4(_mm256_sub_pd(x, _mm256_cvtepi32_pd(i))), limit, _CMP_LT_OQ);
+}
+
+template <Steps P>
+[[gnu::target("avx2"), gnu::noinline]] unsigned planFourWide(PlannedSpan* const* s,
+                                                             const SpanSteps& listSteps)
+{
+    // u, v, w (and the z after them) of each raster, turned into a register of each.
+    const auto floats = floatsAt;
+    __m128 u = floats(&s[0]->r->u), v = floats(&s[1]->r->u), w = floats(&s[2]->r->u),
+           z = floats(&s[3]->r->u);
+    _MM_TRANSPOSE4_PS(u, v, w, z);
+    __m128 su, sv, sw;
+    __m128i counts;
+    if constexpr (P == Steps::raster)
+    {
+        // su, sv, sw and cnt of each raster likewise.
+        __m128 cnt = floats(&s[3]->r->su);
+        su = floats(&s[0]->r->su);
+        sv = floats(&s[1]->r->su);
+        sw = floats(&s[2]->r->su);
+        _MM_TRANSPOSE4_PS(su, sv, sw, cnt);
+        counts = _mm_add_epi32(_mm_castps_si128(cnt), _mm_set1_epi32(1));
+    }
+    else
+    {
+        su = _mm_set1_ps(listSteps.su);
+        sv = _mm_set1_ps(listSteps.sv);
+        sw = _mm_set1_ps(listSteps.sw);
+        counts = _mm_set_epi32(s[3]->count, s[2]->count, s[1]->count, s[0]->count);
+    }
+    const __m256d k = _mm256_cvtepi32_pd(counts);
+    const __m256d u0 = _mm256_cvtps_pd(u), v0 = _mm256_cvtps_pd(v), w0 = _mm256_cvtps_pd(w);
+    const __m256d u1 = _mm256_add_pd(u0, _mm256_mul_pd(k, _mm256_cvtps_pd(su)));
+    const __m256d v1 = _mm256_add_pd(v0, _mm256_mul_pd(k, _mm256_cvtps_pd(sv)));
+    const __m256d w1 = _mm256_add_pd(w0, _mm256_mul_pd(k, _mm256_cvtps_pd(sw)));
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d q0 = _mm256_div_pd(one, w0), q1 = _mm256_div_pd(one, w1);
+    const __m256d startU = _mm256_mul_pd(u0, q0), startV = _mm256_mul_pd(v0, q0);
+    const __m256d endU = _mm256_mul_pd(u1, q1), endV = _mm256_mul_pd(v1, q1);
+    const __m256d recip = _mm256_cvtps_pd(
+        _mm_set_ps(perspRecipTable[s[3]->count].recip, perspRecipTable[s[2]->count].recip,
+                   perspRecipTable[s[1]->count].recip, perspRecipTable[s[0]->count].recip));
+    const __m256d du = _mm256_mul_pd(_mm256_sub_pd(endU, startU), recip);
+    const __m256d dv = _mm256_mul_pd(_mm256_sub_pd(endV, startV), recip);
+    const __m256d limitU = oneRunLimit4(startU, endU), limitV = oneRunLimit4(startV, endV);
+    // Rounded in the current mode; the checks hold whatever the mode, as in runOver.
+    const __m128i iu = _mm256_cvtpd_epi32(startU), iv = _mm256_cvtpd_epi32(startV);
+    const __m128i idu = _mm256_cvtpd_epi32(du), idv = _mm256_cvtpd_epi32(dv);
+    const __m256d passed = _mm256_and_pd(
+        _mm256_and_pd(nearItsInteger4(startU, iu, limitU), nearItsInteger4(du, idu, limitU)),
+        _mm256_and_pd(nearItsInteger4(startV, iv, limitV), nearItsInteger4(dv, idv, limitV)));
+    // u, v, du, dv of each span in one store.
+    __m128 r0 = _mm_castsi128_ps(iu), r1 = _mm_castsi128_ps(iv), r2 = _mm_castsi128_ps(idu),
+           r3 = _mm_castsi128_ps(idv);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    _mm_storeu_ps(reinterpret_cast<float*>(&s[0]->one), r0);
+    _mm_storeu_ps(reinterpret_cast<float*>(&s[1]->one), r1);
+    _mm_storeu_ps(reinterpret_cast<float*>(&s[2]->one), r2);
+    _mm_storeu_ps(reinterpret_cast<float*>(&s[3]->one), r3);
+    return static_cast<unsigned>(_mm256_movemask_pd(passed));
+}
+
+#endif
+
+// Four spans of one run, their runs in their PlannedSpans.
+template <Steps P>
+[[gnu::always_inline]] inline void planFour(PlannedSpan* const* s, const SpanSteps& listSteps,
+                                            bool wide)
+{
+#if defined(__x86_64__)
+    const unsigned passed = wide ? planFourWide<P>(s, listSteps) : planFourNarrow<P>(s, listSteps);
+#else
+    (void)wide;
+    const unsigned passed = planFourNarrow<P>(s, listSteps);
+#endif
+    for (int i = 0; i < 4; ++i)
+    {
+        s[i]->lean = (passed >> i) & 1;
+        if (!s[i]->lean) [[unlikely]]
+            markExtended(*s[i]);
+    }
+}
+
+// Plans a batch of spans into sfPlanned from r on, the first row at row; answers how many, r
+// and row moved on past them. Spans of one run wait to be planned four at a time (wide: with
+// 256-bit vectors), the 0 to 3 left at the end one at a time.
+template <Steps P>
+int planBatch(const GFXRaster*& from, std::uint8_t*& rowOf, std::int32_t stride,
+              const SpanSteps& listSteps, std::int32_t run, bool wide)
+{
+    // In locals, so that the stores of a batch's spans leave them in registers.
+    const GFXRaster* r = from;
+    std::uint8_t* row = rowOf;
+    int planned = 0;
+    Run* runs = sfPlannedRuns;
+    std::int32_t left = kPlannedRuns;
+    PlannedSpan* waiting[4];
+    int waitingCount = 0;
+    for (; r && planned < kPlannedSpans && left >= kRunsLeftForASpan; r = r->next)
+    {
+        if (r->f & GFX_RASTER_NEWLINE)
+            row += stride;
+        if (r->f & GFX_RASTER_EMPTY)
+            continue;
+        PlannedSpan& s = sfPlanned[planned++];
+        const std::int32_t count = r->cnt + 1;
+        if (count > run)
+        {
+            planSpan(s, *r, row + r->x, stepsOf<P>(listSteps, *r), run, runs, left);
+            s.lean = false;
+            runs += s.stored;
+            left -= s.stored;
+            continue;
+        }
+        s.r = r;
+        s.p = row + r->x;
+        s.count = count;
+        waiting[waitingCount++] = &s;
+        if (waitingCount == 4)
+        {
+            planFour<P>(waiting, listSteps, wide);
+            waitingCount = 0;
+        }
+    }
+    for (int i = 0; i < waitingCount; ++i)
+    {
+        PlannedSpan& s = *waiting[i];
+        s.lean = planOneRun(*s.r, stepsOf<P>(listSteps, *s.r), s.count, s.one);
+        if (!s.lean) [[unlikely]]
+            markExtended(s);
+    }
+    from = r;
+    rowOf = row;
+    return planned;
+}
+
 template <typename M>
 void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
 {
@@ -798,47 +1054,38 @@ void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* lis
     const Call c = callOf<M>(list, k);
     std::uint8_t* row = address + std::ptrdiff_t{list->topY} * stride;
     const GFXRaster* r = list->first;
+    const SpanSteps listSteps{list->suFloat(), list->svFloat(), list->swFloat()};
+    const bool wide = sfWidePlanning;
     while (r)
     {
-        int planned = 0;
-        Run* runs = sfPlannedRuns;
-        std::int32_t left = kPlannedRuns;
-        for (; r && planned < kPlannedSpans && left >= kRunsLeftForASpan; r = r->next)
-        {
-            if (r->f & GFX_RASTER_NEWLINE)
-                row += stride;
-            if (r->f & GFX_RASTER_EMPTY)
-                continue;
-            PlannedSpan& s = sfPlanned[planned++];
-            planSpan(s, *r, row + r->x, stepsOf<M>(list, *r), c.run, runs, left);
-            runs += s.stored;
-            left -= s.stored;
-        }
+        const int planned = planBatch<M::steps>(r, row, stride, listSteps, c.run, wide);
         for (int i = 0; i < planned; ++i)
         {
             const PlannedSpan& s = sfPlanned[i];
             const GFXRaster& span = *s.r;
             RunDrawer<M> draw{s.p,
                               Pixels<M>(c, span, M::steps == Steps::list ? list->ss : span.ss)};
-            spanRuns(s, stepsOf<M>(list, span), c.run, draw);
+            if (s.lean) [[likely]]
+                draw(0, s.count, s.one);
+            else
+                spanRuns(s, stepsOf<M>(list, span), c.run, draw);
         }
     }
 }
 
 // ---- The members ----
 
-template <Steps P> using Persp = Member<Shade::none, Rule::opaque, P, 4, 0>;
-template <Steps P> using PerspShade = Member<Shade::gouraud, Rule::opaque, P, 2, PATCH_TEXTURE>;
+template <Steps P> using Persp = Member<Shade::none, Rule::opaque, P, 0>;
+template <Steps P> using PerspShade = Member<Shade::gouraud, Rule::opaque, P, PATCH_TEXTURE>;
 template <Steps P>
-using PerspTransparent = Member<Shade::none, Rule::transparent, P, 2, PATCH_TEXTURE>;
+using PerspTransparent = Member<Shade::none, Rule::transparent, P, PATCH_TEXTURE>;
 template <Steps P>
-using PerspTransparentShade = Member<Shade::gouraud, Rule::transparent, P, 2, PATCH_TEXTURE>;
+using PerspTransparentShade = Member<Shade::gouraud, Rule::transparent, P, PATCH_TEXTURE>;
+template <Steps P> using PerspConstShade = Member<Shade::constant, Rule::opaque, P, PATCH_TEXTURE>;
 template <Steps P>
-using PerspConstShade = Member<Shade::constant, Rule::opaque, P, 4, PATCH_TEXTURE>;
+using PerspTransparentConstShade = Member<Shade::constant, Rule::transparent, P, PATCH_TEXTURE>;
 template <Steps P>
-using PerspTransparentConstShade = Member<Shade::constant, Rule::transparent, P, 2, PATCH_TEXTURE>;
-template <Steps P>
-using PerspTranslucent = Member<Shade::none, Rule::translucent, P, 2, PATCH_TEXTURE | PATCH_TABLE>;
+using PerspTranslucent = Member<Shade::none, Rule::translucent, P, PATCH_TEXTURE | PATCH_TABLE>;
 
 } // namespace
 
@@ -898,8 +1145,58 @@ std::int32_t perspSpanRuns(const GFXRaster& r, float su, float sv, float sw, std
         return extendedRuns(line, count, firstRun(r.x, count, run), run, 0, keep);
     }
     PlannedSpan s;
-    planSpan(s, r, nullptr, steps, run, sfPlannedRuns, kPlannedRuns);
+    plan(s, r, nullptr, steps, run, sfPlannedRuns, kPlannedRuns);
     return spanRuns(s, steps, run, keep);
+}
+
+namespace
+{
+
+template <Steps P>
+std::int32_t listRuns(const GFXRasterList& list, std::int32_t run, bool wide,
+                      std::vector<GFXPerspRunValues>& out)
+{
+    auto keep = [&out](std::int32_t, std::int32_t n, const Run& v) {
+        out.push_back({n, v.u, v.v, v.du, v.dv});
+    };
+    // A row the spans' first pixels lie in, every raster on the same one.
+    std::int32_t width = 1;
+    for (const GFXRaster* r = list.first; r; r = r->next)
+        width = std::max(width, r->x + 1);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(width));
+    std::uint8_t* at = row.data();
+    const SpanSteps listSteps{list.suFloat(), list.svFloat(), list.swFloat()};
+    std::int32_t extended = 0;
+    const GFXRaster* r = list.first;
+    while (r)
+    {
+        const int planned = planBatch<P>(r, at, 0, listSteps, run, wide);
+        for (int i = 0; i < planned; ++i)
+        {
+            const PlannedSpan& s = sfPlanned[i];
+            if (s.lean)
+                keep(0, s.count, s.one);
+            else
+                extended += spanRuns(s, stepsOf<P>(listSteps, *s.r), run, keep);
+        }
+    }
+    return extended;
+}
+
+} // namespace
+
+bool perspWidePlanning()
+{
+    return sfWidePlanning;
+}
+
+std::int32_t perspListRuns(const GFXRasterList& list, bool listSteps, std::int32_t run,
+                           GFXPerspPlanning planning, std::vector<GFXPerspRunValues>& out)
+{
+    buildRecipTable();
+    const bool wide = planning == GFXPerspPlanning::chosen && sfWidePlanning;
+    return listSteps ? listRuns<Steps::list>(list, run, wide, out)
+                     : listRuns<Steps::raster>(list, run, wide, out);
 }
 
 void renderPersp(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)

@@ -114,3 +114,21 @@ enum class GFXPerspPrecision
 // Answers how many runs came from extended precision.
 std::int32_t perspSpanRuns(const GFXRaster& r, float su, float sv, float sw, std::int32_t run,
                            GFXPerspPrecision precision, std::vector<GFXPerspRunValues>& out);
+
+// How the renderers plan spans of one run: as chosen on the first call of any member (four at
+// a time with 256-bit vectors where the processor has them), or one at a time, as on every
+// x86-64.
+enum class GFXPerspPlanning
+{
+    chosen,
+    narrow,
+};
+
+// Whether spans of one run are planned four at a time with 256-bit vectors; false until the
+// first call of any member (or of perspListRuns) has chosen.
+[[nodiscard]] bool perspWidePlanning();
+// The runs of every span of list's chain, planned a batch at a time as the renderers plan
+// them, with steps from each raster or (listSteps) from the header, appended to out span after
+// span. Answers how many runs came from extended precision.
+std::int32_t perspListRuns(const GFXRasterList& list, bool listSteps, std::int32_t run,
+                           GFXPerspPlanning planning, std::vector<GFXPerspRunValues>& out);
