@@ -914,7 +914,7 @@ template <Steps P>
 [[gnu::target("avx2"), gnu::noinline]] unsigned planFourWide(PlannedSpan* const* s,
                                                              const SpanSteps& listSteps)
 {
-    // u, v, w (and the z after them) of each raster, turned into a register of each.
+    // u, v, w (and the sz after them) of each raster, turned into a register of each.
     const auto floats = floatsAt;
     __m128 u = floats(&s[0]->r->u), v = floats(&s[1]->r->u), w = floats(&s[2]->r->u),
            z = floats(&s[3]->r->u);
