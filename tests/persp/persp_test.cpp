@@ -661,10 +661,16 @@ TEST(PerspRunEnds, SpansOfTwoRunsRoundAsExtendedPrecisionAtEveryAlignmentAndLeng
                         p.w = -static_cast<float>(n) * p.sw;
                         tally = &odd;
                         break;
-                    case 3: // w nearly 0 at the last end, the middle end far from it
-                        p.sw = -p.w / t * (1 + uniform(rng, -1e-6f, 1e-6f));
+                    case 3: // w nearly 0 at the last end, the middle end far from it, and
+                            // quotients of up to 2^34 there: the middle end's errors grow
+                    {
+                        const float wEnd = p.w * uniform(rng, 1e-6f, 4e-6f) * (i % 2 ? 1 : -1);
+                        p.su = (uniform(rng, -0x1p34f, 0x1p34f) * wEnd - p.u) / t;
+                        p.sv = (uniform(rng, -0x1p34f, 0x1p34f) * wEnd - p.v) / t;
+                        p.sw = (wEnd - p.w) / t;
                         tally = &odd;
                         break;
+                    }
                     case 4:
                         p = tieAtTheMiddle(rng, n);
                         tally = &ties;
