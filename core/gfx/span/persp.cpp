@@ -1103,7 +1103,8 @@ int planBatch(const GFXRaster*& from, std::uint8_t*& rowOf, std::int32_t stride,
     std::int32_t left = kPlannedRuns;
     PlannedSpan* waiting[4];
     int waitingCount = 0;
-    for (; r && planned < kPlannedSpans && left >= kRunsLeftForASpan; r = r->next)
+    // Only a span longer than a run takes from the runs left, so only one tests them after.
+    for (; r && planned < kPlannedSpans; r = r->next)
     {
         if (r->f & GFX_RASTER_NEWLINE)
             row += stride;
@@ -1117,6 +1118,11 @@ int planBatch(const GFXRaster*& from, std::uint8_t*& rowOf, std::int32_t stride,
                 planLong(s, *r, row + r->x, stepsOf<P>(listSteps, *r), run, runs, left);
             runs += stored;
             left -= stored;
+            if (left < kRunsLeftForASpan) [[unlikely]]
+            {
+                r = r->next;
+                break;
+            }
             continue;
         }
         s.r = r;
