@@ -215,6 +215,39 @@ TEST(PerspRenderers, EveryMemberDrawsWhatTheReferenceDraws)
         }
 }
 
+// Spans of a run and one pixel up to two runs at every alignment, one a row: the second run of
+// a span of two starts where the first ends, a Gouraud shade carried on into it.
+TEST(PerspRenderers, EveryMemberDrawsSpansOfTwoRunsAsTheReferenceDraws)
+{
+    constexpr int kWidth = 80, kHeight = 4 * GFX_PERSP_RUN;
+    for (const MemberCase& m : kMembers)
+    {
+        SCOPED_TRACE(m.name);
+        std::mt19937 rng(2116);
+        SpanList t;
+        fillRandom(t.texture, rng, true);
+        fillRandom(t.shadeMap, rng, false);
+        fillRandom(t.table, rng, false);
+        t.list.ss = static_cast<std::int32_t>(rng() % 0x20000) - 0x10000;
+        const PerspValues h = randomPersp(rng, 2 * GFX_PERSP_RUN);
+        t.setHeaderSteps(h.su, h.sv, h.sw);
+        std::vector<GFXRaster> rasters;
+        for (std::int32_t x = 0; x < 4; ++x)
+            for (std::int32_t length = GFX_PERSP_RUN + 1; length <= 2 * GFX_PERSP_RUN; ++length)
+            {
+                const PerspValues p = randomPersp(rng, length);
+                GFXRaster r =
+                    perspSpan(x + 4 * static_cast<std::int32_t>(rng() % 4), length - 1, p.u, p.v,
+                              p.w, p.su, p.sv, p.sw, rasters.empty() ? 0 : GFX_RASTER_NEWLINE);
+                r.s = static_cast<std::int32_t>(rng());
+                r.ss = static_cast<std::int32_t>(rng() % 0x20000) - 0x10000;
+                rasters.push_back(r);
+            }
+        t.setSpans(0, rasters);
+        expectDrawsAsReference(m, t, rng, kWidth, kHeight);
+    }
+}
+
 // Rows that start off a multiple of 4: whole runs then start at unaligned addresses, where the
 // grouped members take their single pixels first.
 TEST(PerspRenderers, EveryMemberDrawsWhatTheReferenceDrawsOnRowsAtEveryAlignment)
@@ -550,6 +583,191 @@ TEST(PerspRunEnds, BatchesPlanSpansOfOneRunAsExtendedPrecisionWideAndNarrow)
 #if defined(__x86_64__)
     EXPECT_EQ(perspWidePlanning(), __builtin_cpu_supports("avx2") != 0);
 #endif
+}
+
+// A span of two runs, its first run and a whole one, or shorter, as its alignment gives them.
+std::int32_t firstRunOf(std::int32_t x, std::int32_t run)
+{
+    return run - static_cast<std::int32_t>((0u - static_cast<std::uint32_t>(x)) & 3);
+}
+
+// Steps that put the quotients at the first run's end (n pixels on) on ties, 1 / w there
+// inexact: both precisions miss the tie, and may miss it on either side. w may go through 0 on
+// the span.
+PerspValues tieAtTheMiddle(std::mt19937& rng, std::int32_t n)
+{
+    const auto pick = [&rng](int lo, int hi)
+    { return lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1)); };
+    const float w1 = static_cast<float>(pick(1, 127) * 2 + 1) / 256;
+    const float su = static_cast<float>(pick(-64, 64)) / 16;
+    const float sv = static_cast<float>(pick(-64, 64)) / 16;
+    const float sw = static_cast<float>(pick(-16, 16)) / 4096;
+    const auto k = static_cast<float>(n);
+    // Every value below is exact in a float, so the sums at the middle give u1, v1, w1 again.
+    const float u1 = (static_cast<float>(pick(-500, 500)) + 0.5f) * w1;
+    const float v1 = (static_cast<float>(pick(-500, 500)) + 0.5f) * w1;
+    return {u1 - k * su, v1 - k * sv, w1 - k * sw, su, sv, sw};
+}
+
+// A span of two runs has a bound of its own: the middle end's error carries into the second
+// run. Every length from a run and one pixel to two runs at every alignment (the longest
+// misaligned ones three runs), on ordinary spans, spans where w goes through 0 between the
+// ends, is 0 at the middle end or nearly 0 at the last, spans with ties at the middle end,
+// spans near ties or past the ranges, and NaNs and infinities.
+TEST(PerspRunEnds, SpansOfTwoRunsRoundAsExtendedPrecisionAtEveryAlignmentAndLength)
+{
+    std::mt19937 rng(5116);
+    RunTally ordinary, crossing, ties, odd;
+    const float strange[] = {std::numeric_limits<float>::quiet_NaN(),
+                             std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(),
+                             0.0f,
+                             -0.0f,
+                             3e38f};
+    for (const std::int32_t run : {4, 24, 64})
+        for (std::int32_t x = 0; x < 4; ++x)
+            for (std::int32_t length = run + 1; length <= 2 * run && !HasFatalFailure(); ++length)
+                for (int i = 0; i < 28 && !HasFatalFailure(); ++i)
+                {
+                    const std::int32_t n = firstRunOf(x, run);
+                    const auto t = static_cast<float>(length);
+                    const float w0 = uniform(rng, 0.02f, 2.0f);
+                    const float w2 = uniform(rng, 0.02f, 2.0f) * (i % 7 == 1 ? -1 : 1);
+                    const float u0 = uniform(rng, -600, 600) * 65536 * w0;
+                    const float v0 = uniform(rng, -600, 600) * 65536 * w0;
+                    const float u2 = uniform(rng, -600, 600) * 65536 * w2;
+                    const float v2 = uniform(rng, -600, 600) * 65536 * w2;
+                    PerspValues p{u0, v0, w0, (u2 - u0) / t, (v2 - v0) / t, (w2 - w0) / t};
+                    RunTally* tally = &ordinary;
+                    switch (i % 7)
+                    {
+                    case 0:
+                        break;
+                    case 1: // w goes through 0 between the ends
+                    {
+                        // Near 0 at the middle end its quotients leave the int32 range, and
+                        // a span of three runs needs w to keep its sign: both rightly go the
+                        // long way.
+                        const auto k = static_cast<double>(n);
+                        const double w1 = p.w + k * p.sw;
+                        const double most =
+                            std::max(std::fabs(p.u + k * p.su), std::fabs(p.v + k * p.sv));
+                        const bool twoRuns = length - n <= run;
+                        tally = twoRuns && most < 0x1p30 * std::fabs(w1) ? &crossing : &odd;
+                        break;
+                    }
+                    case 2: // w exactly 0 at the middle end
+                        p.sw = static_cast<float>(static_cast<int>(rng() % 33) - 16) / 4096;
+                        p.w = -static_cast<float>(n) * p.sw;
+                        tally = &odd;
+                        break;
+                    case 3: // w nearly 0 at the last end, the middle end far from it, and
+                            // quotients of up to 2^34 there: the middle end's errors grow
+                    {
+                        const float wEnd = p.w * uniform(rng, 1e-6f, 4e-6f) * (i % 2 ? 1 : -1);
+                        p.su = (uniform(rng, -0x1p34f, 0x1p34f) * wEnd - p.u) / t;
+                        p.sv = (uniform(rng, -0x1p34f, 0x1p34f) * wEnd - p.v) / t;
+                        p.sw = (wEnd - p.w) / t;
+                        tally = &odd;
+                        break;
+                    }
+                    case 4:
+                        p = tieAtTheMiddle(rng, n);
+                        tally = &ties;
+                        break;
+                    case 5:
+                        p = adversarialPersp(rng);
+                        tally = &odd;
+                        break;
+                    default:
+                    {
+                        float* fields[] = {&p.u, &p.v, &p.w, &p.su, &p.sv, &p.sw};
+                        *fields[rng() % 6] = strange[rng() % std::size(strange)];
+                        tally = &odd;
+                        break;
+                    }
+                    }
+                    compareRuns(p, x, length - 1, run, *tally);
+                }
+    EXPECT_LT(ordinary.extended * 1000, ordinary.runs);
+    // Only the three ends count: w through 0 between them needs no extended precision.
+    EXPECT_LT(crossing.extended * 1000, crossing.runs);
+    // The ties are what the bound is for: a good share of them go the long way.
+    EXPECT_GT(ties.extended * 10, ties.runs);
+    EXPECT_GT(odd.extended, 0);
+}
+
+// Chains of spans of one and of two runs, with a few longer ones and empty rasters between,
+// planned wide and narrow: both give the runs of extended precision, spans of two runs with
+// ties at their middle ends, NaNs and infinities among them.
+TEST(PerspRunEnds, BatchesPlanSpansOfTwoRunsAsExtendedPrecisionWideAndNarrow)
+{
+    std::mt19937 rng(5117);
+    std::int64_t runs = 0, extendedRuns = 0;
+    const float strange[] = {std::numeric_limits<float>::quiet_NaN(),
+                             std::numeric_limits<float>::infinity(), 0.0f, 3e38f};
+    for (int round = 0; round < 2000 && !HasFatalFailure(); ++round)
+    {
+        const std::int32_t run = round % 7 == 0 ? 4 + static_cast<std::int32_t>(rng() % 60) : 24;
+        const int count = 1 + round % 40;
+        std::vector<GFXRaster> rasters;
+        for (int i = 0; i < count; ++i)
+        {
+            const int pick = static_cast<int>(rng() % 16);
+            const auto x = static_cast<std::int32_t>(rng() % 4);
+            const std::int32_t length =
+                pick < 10 ? run + 1 + static_cast<std::int32_t>(rng() % static_cast<unsigned>(run))
+                : pick < 14 ? 1 + static_cast<std::int32_t>(rng() % static_cast<unsigned>(run))
+                            : 2 * run + 1 + static_cast<std::int32_t>(rng() % 80);
+            PerspValues p = randomPersp(rng, length);
+            if (pick == 1)
+                p = tieAtTheMiddle(rng, firstRunOf(x, run));
+            if (pick == 2)
+                p = adversarialPersp(rng);
+            if (pick == 3)
+            {
+                float* fields[] = {&p.u, &p.v, &p.w, &p.su, &p.sv, &p.sw};
+                *fields[rng() % 6] = strange[rng() % std::size(strange)];
+            }
+            rasters.push_back(perspSpan(x, length - 1, p.u, p.v, p.w, p.su, p.sv, p.sw,
+                                        pick == 4 ? GFX_RASTER_EMPTY : GFX_RASTER_NEWLINE));
+        }
+        SpanList t;
+        t.setSpans(0, rasters);
+        const PerspValues h =
+            round % 5 == 0 ? tieAtTheMiddle(rng, firstRunOf(0, run)) : randomPersp(rng, 2 * run);
+        t.setHeaderSteps(h.su, h.sv, h.sw);
+        for (const bool listSteps : {false, true})
+        {
+            std::vector<GFXPerspRunValues> wide, narrow, extended;
+            const std::int32_t fromWide =
+                perspListRuns(t.list, listSteps, run, GFXPerspPlanning::chosen, wide);
+            const std::int32_t fromNarrow =
+                perspListRuns(t.list, listSteps, run, GFXPerspPlanning::narrow, narrow);
+            for (const GFXRaster& r : t.pool)
+                if (!(r.f & GFX_RASTER_EMPTY))
+                    perspSpanRuns(r, listSteps ? h.su : r.suFloat(), listSteps ? h.sv : r.svFloat(),
+                                  listSteps ? h.sw : r.swFloat(), run, GFXPerspPrecision::extended,
+                                  extended);
+            ASSERT_EQ(fromWide, fromNarrow) << "round " << round;
+            ASSERT_EQ(wide.size(), extended.size()) << "round " << round;
+            ASSERT_EQ(narrow.size(), extended.size()) << "round " << round;
+            for (std::size_t i = 0; i < extended.size(); ++i)
+            {
+                const GFXPerspRunValues& a = wide[i];
+                const GFXPerspRunValues& b = narrow[i];
+                const GFXPerspRunValues& e = extended[i];
+                ASSERT_TRUE(a.n == e.n && a.u == e.u && a.v == e.v && a.du == e.du && a.dv == e.dv)
+                    << "wide, round " << round << " run " << i;
+                ASSERT_TRUE(b.n == e.n && b.u == e.u && b.v == e.v && b.du == e.du && b.dv == e.dv)
+                    << "narrow, round " << round << " run " << i;
+            }
+            runs += static_cast<std::int64_t>(extended.size());
+            extendedRuns += fromWide;
+        }
+    }
+    EXPECT_GT(extendedRuns, 0);
+    EXPECT_LT(extendedRuns * 2, runs);
 }
 
 TEST(PerspRenderers, EveryMemberDrawsWhatTheReferenceDrawsNearTies)

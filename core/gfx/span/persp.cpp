@@ -15,7 +15,9 @@
 // of one run, most of a small polygon's, is planned by a lean path of its own: both its ends
 // from one divide, a bound that needs only those two ends, and its run kept with the span.
 // Where the processor has 256-bit vectors, such spans are planned four at a time with the
-// same operations (a choice made once, on the first call of any member).
+// same operations (a choice made once, on the first call of any member). A span of two runs,
+// most of the rest of a small polygon's, has a lean path too: its three ends from two
+// divides, a bound of its own, and both runs kept with the span.
 //
 // Opaque runs go out four pixels to a store (a Gouraud run pixel by pixel); the members that
 // skip texel 0 or read the destination write pixel by pixel, which gives the same bytes as
@@ -573,9 +575,70 @@ constexpr double kOneRunUlps = 0x1p-49; // 16 units of double rounding
     return runOver(start, end, perspRecipTable[count].recip, _mm_sub_pd(_mm_set1_pd(0.5), e), out);
 }
 
+// ---- A span of two runs ----
+//
+// A span longer than a run whose first run and one more reach its end has three run ends: its
+// first pixel, the first run's end n pixels on and the pixel after its last, m pixels further.
+// As with one run, only these take quotients, so w may go through 0 between them. From the
+// same floats each precision computes:
+//   start S = u0 * (1 / w0), within |Q0| (2 eps) of Q0 = u0 / w0;
+//   middle M = u1 * (1 / w1), u1 = u0 + n su and w1 = w0 + n sw, within |Q1| (4 eps) of Q1;
+//   end E = u2 * (1 / w2), u2 = u1 + m su and w2 = w1 + m sw summed on from the middle ones,
+//   so that their errors carry: u2 is within eps (|u1| + |u2|) of its exact value and w2
+//   within eps (|w1| + |w2|), and E, with |u1| = |Q1| |w1| and rho = |w1| / |w2|, within
+//   eps (rho (|Q1| + |Q2|) + 4 |Q2|) <= eps (2 rho + 4) max |Q| of Q2 = u2 / w2;
+//   steps (M - S) (1 / n) and (E - M) (1 / m): the errors of their two quotients and two more
+//   roundings of at most 2 max |Q| each, at most eps (2 rho + 12) max |Q|; the second run's
+//   start is M.
+// The two precisions then differ by at most (eps + eta) (2 rho + 12) max |Q| to first order.
+// The limit takes eps (4 rho + 32) of the largest computed quotient, which covers the second
+// order terms while rho eps is tiny (rho below 2^20 is asked for) and the bound's own
+// roundings. A w of 0, an infinity or a NaN on the way leaves a NaN, a value that did not fit
+// or a rho that is not below 2^20, which no check passes.
+
+constexpr double kTwoRunUlps = 0x1p-51; // 4 units of double rounding, for each of rho + 8
+constexpr double kTwoRunRho = 0x1p20;
+
+// The runs of a span of count pixels whose first run of n pixels and a second reach its end;
+// false when a rounding could differ from the extended one.
+[[gnu::always_inline]] inline bool planTwoRuns(const GFXRaster& r, const SpanSteps& steps,
+                                               std::int32_t n, std::int32_t count, Run& first,
+                                               Run& second)
+{
+    const __m128d uv = _mm_set_pd(r.vFloat(), r.uFloat());
+    const __m128d suv = _mm_set_pd(steps.sv, steps.su);
+    const double w = r.wFloat();
+    const double sw = steps.sw;
+    const double k = n, m = count - n; // the floats n of the reciprocal table, exactly
+    const __m128d uvMid = _mm_add_pd(uv, _mm_mul_pd(_mm_set1_pd(k), suv));
+    const double wMid = w + k * sw;
+    const __m128d uvEnd = _mm_add_pd(uvMid, _mm_mul_pd(_mm_set1_pd(m), suv));
+    const double wEnd = wMid + m * sw;
+    // 1 / w at the start and the middle in one divide, at the end in a second, independent.
+    const __m128d q = _mm_div_pd(_mm_set1_pd(1.0), _mm_set_pd(wMid, w));
+    const double qEnd = 1.0 / wEnd;
+    const __m128d start = _mm_mul_pd(uv, _mm_unpacklo_pd(q, q));
+    const __m128d mid = _mm_mul_pd(uvMid, _mm_unpackhi_pd(q, q));
+    const __m128d end = _mm_mul_pd(uvEnd, _mm_set1_pd(qEnd));
+    const double rho = std::fabs(wMid * qEnd);
+    const double grow =
+        rho < kTwoRunRho ? (rho + 8) * kTwoRunUlps : std::numeric_limits<double>::infinity();
+    const __m128d largest =
+        _mm_max_pd(_mm_max_pd(magnitude(start), magnitude(mid)), magnitude(end));
+    const __m128d limit = _mm_sub_pd(_mm_set1_pd(0.5), _mm_mul_pd(largest, _mm_set1_pd(grow)));
+    const bool a = runOver(start, mid, perspRecipTable[n].recip, limit, first);
+    const bool b = runOver(mid, end, perspRecipTable[count - n].recip, limit, second);
+    return a & b;
+}
+
 #else
 
 inline bool planOneRun(const GFXRaster&, const SpanSteps&, std::int32_t, Run&)
+{
+    return false;
+}
+
+inline bool planTwoRuns(const GFXRaster&, const SpanSteps&, std::int32_t, std::int32_t, Run&, Run&)
 {
     return false;
 }
@@ -586,8 +649,9 @@ inline bool planOneRun(const GFXRaster&, const SpanSteps&, std::int32_t, Run&)
 // drawn, so that no divide result is waited for when a span's pixels or a run's start.
 struct PlannedSpan
 {
-    Run one;   // the run of a span of one run
-    bool lean; // a span of one run, its run in one
+    Run one;    // the first run of a span of one or two runs
+    Run second; // the second run of a span of two
+    bool lean;  // a span of one or two runs, its runs in one and second
 #if defined(__SSE2__)
     __m128d uv;    // u and v after the stored runs
     __m128d end;   // the quotients there
@@ -597,7 +661,7 @@ struct PlannedSpan
     const GFXRaster* r;
     std::uint8_t* p;     // the span's first pixel
     const Run* runs;     // the stored runs, in order
-    std::int32_t n;      // the first run's pixels
+    std::int32_t n;      // the first run's pixels (a lean span's count when of one run)
     std::int32_t count;  // the span's
     std::int32_t stored; // runs stored
     std::int32_t at;     // pixels the stored runs cover
@@ -696,7 +760,8 @@ struct PlannedSpan
 #endif
 }
 
-// A span of one run whose run might round otherwise: the whole span in extended precision.
+// A span of one or two runs whose runs might round otherwise: the whole span in extended
+// precision.
 [[gnu::noinline]] void markExtended(PlannedSpan& s)
 {
     s.n = s.count;
@@ -704,6 +769,32 @@ struct PlannedSpan
     s.stored = 0;
     s.at = 0;
     s.failed = true;
+}
+
+// The span of r at p, longer than one run: a span of two runs with both in its PlannedSpan, a
+// longer one with its runs stored from runs on, at most capacity (1 or more) of them. Answers
+// how many it stored.
+[[gnu::always_inline]] inline std::int32_t planLong(PlannedSpan& s, const GFXRaster& r,
+                                                    std::uint8_t* p, const SpanSteps& steps,
+                                                    std::int32_t run, Run* runs,
+                                                    std::int32_t capacity)
+{
+    const std::int32_t count = r.cnt + 1;
+    const std::int32_t n = firstRun(r.x, count, run);
+    if (count - n > run)
+    {
+        planSpan(s, r, p, steps, run, runs, capacity);
+        s.lean = false;
+        return s.stored;
+    }
+    s.r = &r;
+    s.p = p;
+    s.count = count;
+    s.n = n;
+    s.lean = planTwoRuns(r, steps, n, count, s.one, s.second);
+    if (!s.lean) [[unlikely]]
+        markExtended(s);
+    return 0;
 }
 
 // The span of r at p: a span of one run with its run in its PlannedSpan, a longer one with its
@@ -714,18 +805,24 @@ struct PlannedSpan
 {
     const std::int32_t count = r.cnt + 1;
     if (count > run)
-    {
-        planSpan(s, r, p, steps, run, runs, capacity);
-        s.lean = false;
-        return s.stored;
-    }
+        return planLong(s, r, p, steps, run, runs, capacity);
     s.r = &r;
     s.p = p;
     s.count = count;
+    s.n = count;
     s.lean = planOneRun(r, steps, count, s.one);
     if (!s.lean) [[unlikely]]
         markExtended(s);
     return 0;
+}
+
+// The runs of a lean span, to sink.
+template <typename Sink>
+[[gnu::always_inline]] inline void leanRuns(const PlannedSpan& s, Sink sink)
+{
+    sink(0, s.n, s.one);
+    if (s.n != s.count)
+        sink(s.n, s.count - s.n, s.second);
 }
 
 // The runs of a planned span from pixel done on, in extended precision, out of line.
@@ -798,7 +895,7 @@ template <typename Sink>
 {
     if (s.lean) [[likely]]
     {
-        sink(0, s.count, s.one);
+        leanRuns(s, sink);
         return 0;
     }
     std::int32_t at = 0;
@@ -1006,7 +1103,8 @@ int planBatch(const GFXRaster*& from, std::uint8_t*& rowOf, std::int32_t stride,
     std::int32_t left = kPlannedRuns;
     PlannedSpan* waiting[4];
     int waitingCount = 0;
-    for (; r && planned < kPlannedSpans && left >= kRunsLeftForASpan; r = r->next)
+    // Only a span longer than a run takes from the runs left, so only one tests them after.
+    for (; r && planned < kPlannedSpans; r = r->next)
     {
         if (r->f & GFX_RASTER_NEWLINE)
             row += stride;
@@ -1016,15 +1114,21 @@ int planBatch(const GFXRaster*& from, std::uint8_t*& rowOf, std::int32_t stride,
         const std::int32_t count = r->cnt + 1;
         if (count > run)
         {
-            planSpan(s, *r, row + r->x, stepsOf<P>(listSteps, *r), run, runs, left);
-            s.lean = false;
-            runs += s.stored;
-            left -= s.stored;
+            const std::int32_t stored =
+                planLong(s, *r, row + r->x, stepsOf<P>(listSteps, *r), run, runs, left);
+            runs += stored;
+            left -= stored;
+            if (left < kRunsLeftForASpan) [[unlikely]]
+            {
+                r = r->next;
+                break;
+            }
             continue;
         }
         s.r = r;
         s.p = row + r->x;
         s.count = count;
+        s.n = count;
         waiting[waitingCount++] = &s;
         if (waitingCount == 4)
         {
@@ -1066,7 +1170,7 @@ void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* lis
             RunDrawer<M> draw{s.p,
                               Pixels<M>(c, span, M::steps == Steps::list ? list->ss : span.ss)};
             if (s.lean) [[likely]]
-                draw(0, s.count, s.one);
+                leanRuns(s, draw);
             else
                 spanRuns(s, stepsOf<M>(list, span), c.run, draw);
         }
@@ -1175,7 +1279,7 @@ std::int32_t listRuns(const GFXRasterList& list, std::int32_t run, bool wide,
         {
             const PlannedSpan& s = sfPlanned[i];
             if (s.lean)
-                keep(0, s.count, s.one);
+                leanRuns(s, keep);
             else
                 extended += spanRuns(s, stepsOf<P>(listSteps, *s.r), run, keep);
         }
