@@ -317,12 +317,19 @@ bool drawPlainTriangle(GFXSurface* surface, GFXPoly* poly, bool& insideTried)
     if (!address)
         return false;
     const IntRect* clip = surface->getClipRect();
-    GFXPoly* clipped = clipPolyInside(poly, clip);
-    if (!clipped)
+    if (!polyInsideStrips(poly, clip))
     {
         insideTried = true;
         return false;
     }
+    // The rasterizer keeps every span inside the triangle, and so inside the clip rectangle.
+    const bool onSurface = clip->topLeft.x >= 0 && clip->topLeft.y >= 0 &&
+                           clip->bottomRight.x < surface->getWidth() &&
+                           clip->bottomRight.y < surface->getHeight();
+    // The stages would pass the triangle on whole, its vertices turned by one place per stage,
+    // which changes no raster: the rasterizer reads the caller's record in place. Only a list
+    // that may be refused needs the stages' polygon, for its dump.
+    GFXPoly* clipped = onSurface ? poly : clipPolyInside(poly, clip);
 
     GFXRasterList* list = GFXSurface::getRasterList();
     list->textureBits = poly->texture->bits;
@@ -346,11 +353,7 @@ bool drawPlainTriangle(GFXSurface* surface, GFXPoly* poly, bool& insideTried)
         AssertLog::log(ASSERT_FATAL, __FILE__, __LINE__, "Invalid flags - no renderer present.");
         return true;
     }
-    // The rasterizer keeps every span inside the triangle, and so inside the clip rectangle.
     const Dispatch d{(flags & 7) + GFX_LINEAR_SCALER, (flags & 0x3f) + GFX_LINEAR_RENDERER};
-    const bool onSurface = clip->topLeft.x >= 0 && clip->topLeft.y >= 0 &&
-                           clip->bottomRight.x < surface->getWidth() &&
-                           clip->bottomRight.y < surface->getHeight();
     if (listAccepted(surface, list, poly, clipped, d, onSurface))
         renderer(address, surface->getStride(), list);
     return true;
