@@ -316,6 +316,7 @@ bool drawPlainTriangle(GFXSurface* surface, GFXPoly* poly, bool& insideTried)
     std::uint8_t* const address = surface->getAddress();
     if (!address)
         return false;
+    const std::int32_t stride = surface->getStride();
     const IntRect* clip = surface->getClipRect();
     if (!polyInsideStrips(poly, clip))
     {
@@ -353,9 +354,10 @@ bool drawPlainTriangle(GFXSurface* surface, GFXPoly* poly, bool& insideTried)
         AssertLog::log(ASSERT_FATAL, __FILE__, __LINE__, "Invalid flags - no renderer present.");
         return true;
     }
+    // A list known to lie on the surface of a polygon that is not haze-only is accepted.
     const Dispatch d{(flags & 7) + GFX_LINEAR_SCALER, (flags & 0x3f) + GFX_LINEAR_RENDERER};
-    if (listAccepted(surface, list, poly, clipped, d, onSurface))
-        renderer(address, surface->getStride(), list);
+    if (onSurface || listAccepted(surface, list, poly, clipped, d, false))
+        renderer(address, stride, list);
     return true;
 }
 
