@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "assertlog.h"
+#include "edgewalk.h"
 #include "g_bitmap.h"
 #include "g_functab.h"
 #include "g_pal.h"
@@ -88,7 +89,7 @@ void clampHazes(GFXPoly* poly, const GFXPalette* pal)
 // The polygon cut to the clip rectangle, or the private copy on a surface that does not
 // clip; null when a clip stage is missing. A polygon that lies inside the rectangle, as most
 // do, is cut nowhere: it skips the two stages.
-GFXPoly* clipPolygon(GFXSurface* surface, const GFXPoly* poly)
+GFXPoly* clipPolygon(GFXSurface* surface, const GFXPoly* poly, bool insideTried)
 {
     if (!(surface->getFlags() & GFX_SURF_CLIP))
     {
@@ -98,7 +99,7 @@ GFXPoly* clipPolygon(GFXSurface* surface, const GFXPoly* poly)
     if (!gfxPolyStages.clipPolyX || !gfxPolyStages.clipPolyY)
         return nullptr;
     const IntRect* clip = surface->getClipRect();
-    if (gfxPolyStages.clipPolyInside)
+    if (gfxPolyStages.clipPolyInside && !insideTried)
         if (GFXPoly* inside = gfxPolyStages.clipPolyInside(poly, clip))
             return inside;
     return gfxPolyStages.clipPolyY(gfxPolyStages.clipPolyX(poly, clip), clip);
@@ -285,10 +286,88 @@ bool listAccepted(const GFXSurface* surface, const GFXRasterList* list, const GF
     return false;
 }
 
+// The flags of a textured triangle that the common path draws: no palette, coverage, depth
+// or outline, so that none of their steps runs.
+constexpr std::int32_t PLAIN_TEXTURE_FLAGS =
+    GFX_POLY_TEXTURE | GFX_POLY_PERSPECTIVE | GFX_POLY_TRANSPARENT;
+
+bool textureAccepted(const GFXBitmap* t)
+{
+    return t && t->bits && t->width == TEXTURE_SIDE && t->height == TEXTURE_SIDE &&
+           t->stride == TEXTURE_SIDE;
+}
+
+// A textured triangle inside the clip rectangle of a surface without a coverage buffer, drawn
+// by the library's own stages: the general path's steps for it, in its order, with the tests
+// that cannot fail left out. False when the triangle is not such a one and nothing was done;
+// insideTried then says whether it was found not to lie inside the clip rectangle.
+bool drawPlainTriangle(GFXSurface* surface, GFXPoly* poly, bool& insideTried)
+{
+    const std::int32_t flags = poly->flags;
+    const GFXPolyStages& st = gfxPolyStages;
+    const bool affine = !(flags & GFX_POLY_PERSPECTIVE);
+    if ((flags & ~PLAIN_TEXTURE_FLAGS) != 0 || !(flags & GFX_POLY_TEXTURE) ||
+        poly->vertexCount != 3 ||
+        (surface->getFlags() & (GFX_SURF_CLIP | GFX_SURF_COVERAGE)) != GFX_SURF_CLIP ||
+        !textureAccepted(poly->texture) || st.clipPolyInside != clipPolyInside ||
+        st.computeGradients != computeGradients || st.polyTriRasterize != polyTriRasterize ||
+        (affine && st.linearStepsToFixed != linearStepsToFixed))
+        return false;
+    std::uint8_t* const address = surface->getAddress();
+    if (!address)
+        return false;
+    const std::int32_t stride = surface->getStride();
+    const IntRect* clip = surface->getClipRect();
+    if (!polyInsideStrips(poly, clip))
+    {
+        insideTried = true;
+        return false;
+    }
+    // The rasterizer keeps every span inside the triangle, and so inside the clip rectangle.
+    const bool onSurface = clip->topLeft.x >= 0 && clip->topLeft.y >= 0 &&
+                           clip->bottomRight.x < surface->getWidth() &&
+                           clip->bottomRight.y < surface->getHeight();
+    // The stages would pass the triangle on whole, its vertices turned by one place per stage,
+    // which changes no raster: the rasterizer reads the caller's record in place. Only a list
+    // that may be refused needs the stages' polygon, for its dump.
+    GFXPoly* clipped = onSurface ? poly : clipPolyInside(poly, clip);
+
+    GFXRasterList* list = GFXSurface::getRasterList();
+    list->textureBits = poly->texture->bits;
+    list->hazeShift = 0;
+    const GFXPalette* pal = surface->getPalette();
+    const int shadeMax = pal ? pal->getShadeMax() : 0;
+    computeGradients(poly, list);
+    gfxEdgeState.polySU = list->suFloat();
+    gfxEdgeState.polySV = list->svFloat();
+    gfxEdgeState.polySW = list->swFloat();
+    list->ss = wrapMul32(list->ss, shadeMax);
+    // A triangle the rasterizer turns down draws nothing, as on the general path.
+    if (!polyTriRasterize(clipped, list))
+        return true;
+    if (affine)
+        linearStepsToFixed(list);
+    const GFXRenderer renderer =
+        rendererTable[static_cast<std::size_t>((flags & 0x3f) + GFX_LINEAR_RENDERER)];
+    if (!renderer)
+    {
+        AssertLog::log(ASSERT_FATAL, __FILE__, __LINE__, "Invalid flags - no renderer present.");
+        return true;
+    }
+    // A list known to lie on the surface of a polygon that is not haze-only is accepted.
+    const Dispatch d{(flags & 7) + GFX_LINEAR_SCALER, (flags & 0x3f) + GFX_LINEAR_RENDERER};
+    if (onSurface || listAccepted(surface, list, poly, clipped, d, false))
+        renderer(address, stride, list);
+    return true;
+}
+
 } // namespace
 
 void GFXDrawPoly(GFXSurface* surface, GFXPoly* poly)
 {
+    bool insideTried = false;
+    if (drawPlainTriangle(surface, poly, insideTried))
+        return;
     if (poly->flags & GFX_POLY_OUTLINE)
     {
         GFXDrawPolyEdges(surface, poly);
@@ -309,7 +388,7 @@ void GFXDrawPoly(GFXSurface* surface, GFXPoly* poly)
     if (flags & GFX_POLY_HAZE)
         clampHazes(poly, pal);
 
-    GFXPoly* clipped = clipPolygon(surface, poly);
+    GFXPoly* clipped = clipPolygon(surface, poly, insideTried);
     if (!clipped || clipped->vertexCount < 3)
         return;
     if (flags & GFX_POLY_COVERAGETEST)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "guardedsurface.h"
 #include "p_draw.h"
 #include "polyclip.h"
+#include "rasterize.h"
 
 namespace
 {
@@ -1321,6 +1323,178 @@ TEST_F(PolyDrawLibrary, ClipRectangleBeyondTheSurfaceLeavesTheListChecked)
     EXPECT_TRUE(surface.guardsIntact());
     EXPECT_NE(folder.assertLog().find("GFXDrawPoly: invalid raster list - see raster.log."),
               std::string::npos);
+}
+
+// The general path's own rasterizer under another name: with it in the stages GFXDrawPoly
+// draws every polygon the general way, through the same work.
+bool generalTriRasterize(GFXPoly* poly, GFXRasterList* list)
+{
+    return polyTriRasterize(poly, list);
+}
+
+// What one draw leaves: the surface with its guards, the list header and its first rasters,
+// the edge state, and what the assertion log and "raster.log" gained.
+struct DrawResult
+{
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::intptr_t> header;
+    std::vector<std::uint8_t> rasters;
+    std::vector<std::uint8_t> edgeState;
+    std::string log;
+    std::string rasterLog;
+    std::string trace;
+    bool operator==(const DrawResult&) const = default;
+};
+
+// Textured triangles of every kind that the short path takes, and of the kinds next to it that
+// it leaves alone, inside, on and across the clip rectangle, with refused textures and a clip
+// rectangle past the surface: each leaves what the general path leaves, byte for byte.
+TEST_F(PolyDrawLibrary, CommonTrianglePathLeavesWhatTheGeneralPathLeaves)
+{
+    const GFXEdgeState savedEdgeState = gfxEdgeState;
+    AssertLog::setThrowOnFatal(false);
+    const MessageBoxHook previousHook = setMessageBoxHook(answerIntoTrace);
+    const IntRect pastSurface(0, 0, kWidth + 20, kHeight - 1);
+    struct Shape
+    {
+        const char* name;
+        int at[3][2];
+        float uv[3][2];
+        const IntRect* clip;
+    };
+    const Shape shapes[] = {
+        {"flat top", {{8, 7}, {16, 7}, {8, 15}}, {{0, 0}, {7, 0}, {0, 7}}, &kClip},
+        {"two stretches",
+         {{20, 8}, {30, 20}, {10, 24}},
+         {{3.25f, 60}, {43, 77.5f}, {83, 94}},
+         &kClip},
+        {"flat bottom",
+         {{18, 6}, {31, 27}, {7, 27}},
+         {{250.5f, -3}, {-20, 40.75f}, {9, 300}},
+         &kClip},
+        {"thin", {{10, 9}, {11, 26}, {12, 10}}, {{1, 2}, {200, 3}, {5, 190}}, &kClip},
+        {"collinear", {{10, 10}, {20, 15}, {30, 20}}, {{0, 0}, {9, 9}, {18, 18}}, &kClip},
+        {"one row", {{10, 12}, {25, 12}, {30, 12}}, {{0, 0}, {9, 9}, {18, 18}}, &kClip},
+        {"on the left edge", {{6, 9}, {20, 12}, {12, 22}}, {{0, 0}, {30, 5}, {9, 40}}, &kClip},
+        {"across the bottom", {{12, 20}, {28, 22}, {18, 31}}, {{0, 0}, {30, 5}, {9, 40}}, &kClip},
+        {"past the surface",
+         {{30, 4}, {kWidth + 10, 20}, {20, 24}},
+         {{0, 0}, {30, 5}, {9, 40}},
+         &pastSurface},
+    };
+    const int flagSets[] = {GFX_POLY_TEXTURE,
+                            GFX_POLY_TEXTURE | GFX_POLY_TRANSPARENT,
+                            GFX_POLY_TEXTURE | GFX_POLY_PERSPECTIVE,
+                            GFX_POLY_TEXTURE | GFX_POLY_PERSPECTIVE | GFX_POLY_TRANSPARENT,
+                            GFX_POLY_TEXTURE | GFX_POLY_CONSTSHADE,
+                            GFX_POLY_TEXTURE | GFX_POLY_SHADE,
+                            GFX_POLY_TEXTURE | GFX_POLY_ZBUFFER,
+                            GFX_POLY_TEXTURE | GFX_POLY_HAZE,
+                            GFX_POLY_TEXTURE | GFX_POLY_TRANSPARENT | GFX_POLY_SHADE,
+                            GFX_POLY_PERSPECTIVE | GFX_POLY_TRANSPARENT};
+    struct Texture
+    {
+        const char* name;
+        bool bits;
+        int width;
+    };
+    const Texture textures[] = {
+        {"texture", true, 256}, {"no texels", false, 256}, {"narrow", true, 128}};
+
+    int refusedTextures = 0;
+    GFXRasterList* list = GFXSurface::getRasterList();
+    const auto draw = [&](Polygon& p, int flags)
+    {
+        std::memset(list->pool, 0x5A, sizeof(GFXRaster) * 64);
+        list->topY = list->height = list->unusedRasters = -7;
+        list->nextFree = list->first = list->pool + 9;
+        list->setSUInt(0x7171);
+        list->setSVInt(0x7272);
+        list->setSWInt(0x7373);
+        list->ss = 0x1234;
+        list->sz = 0x4321;
+        list->color = 77;
+        list->textureBits = nullptr;
+        list->shadeMap = list->transTable = nullptr;
+        list->hazeShift = list->shadeRows = 99;
+        std::memset(&gfxEdgeState, 0x3C, sizeof gfxEdgeState);
+        const std::string logBefore = folder.assertLog();
+        const std::string rasterLogBefore = readFile("raster.log");
+        sfTrace.clear();
+
+        DrawResult r;
+        r.bytes = drawn(p, flags);
+        r.header = {list->topY,
+                    list->height,
+                    list->maxRasters,
+                    list->unusedRasters,
+                    reinterpret_cast<std::intptr_t>(list->nextFree),
+                    reinterpret_cast<std::intptr_t>(list->first),
+                    list->suInt(),
+                    list->svInt(),
+                    list->swInt(),
+                    list->ss,
+                    list->sz,
+                    list->color,
+                    reinterpret_cast<std::intptr_t>(list->textureBits),
+                    reinterpret_cast<std::intptr_t>(list->shadeMap),
+                    reinterpret_cast<std::intptr_t>(list->transTable),
+                    list->hazeShift,
+                    list->shadeRows};
+        const auto* pool = reinterpret_cast<const std::uint8_t*>(list->pool);
+        r.rasters.assign(pool, pool + sizeof(GFXRaster) * 64);
+        const auto* edges = reinterpret_cast<const std::uint8_t*>(&gfxEdgeState);
+        r.edgeState.assign(edges, edges + sizeof gfxEdgeState);
+        r.log = folder.assertLog().substr(logBefore.size());
+        r.rasterLog = readFile("raster.log").substr(rasterLogBefore.size());
+        r.trace = sfTrace;
+        // The log's session line comes with its first entry, whichever draw that is.
+        if (const std::size_t line = r.log.find("=====\r\n"); line != std::string::npos)
+            r.log.erase(0, r.log.find('\n', line) + 1);
+        return r;
+    };
+
+    for (const Shape& shape : shapes)
+        for (int flags : flagSets)
+            for (const Texture& t : textures)
+            {
+                Polygon p(3, flags, &texture);
+                for (int i = 0; i < 3; ++i)
+                {
+                    p.vertexRecords[i].set(shape.at[i][0], shape.at[i][1], i * 5 + 2,
+                                           1.0f / float(i + 2));
+                    p.texRecords[i] = FloatPoint2(shape.uv[i][0], shape.uv[i][1]);
+                    p.shades[i] = i * 0x5000 + 0x1000;
+                    p.hazes[i] = i * 0x9000 + 0x4000;
+                }
+                texture.bits = t.bits ? texels.data() : nullptr;
+                texture.width = t.width;
+                surface.setClipRect(shape.clip);
+                const std::string what =
+                    std::string(shape.name) + " flags " + std::to_string(flags) + " " + t.name;
+
+                const DrawResult common = draw(p, flags);
+                gfxPolyStages.polyTriRasterize = generalTriRasterize;
+                const DrawResult general = draw(p, flags);
+                gfxPolyStages = libraryStages();
+                ASSERT_TRUE(surface.guardsIntact()) << what;
+                EXPECT_EQ(common.bytes, general.bytes) << what;
+                EXPECT_EQ(common.header, general.header) << what;
+                EXPECT_EQ(common.rasters, general.rasters) << what;
+                EXPECT_EQ(common.edgeState, general.edgeState) << what;
+                EXPECT_EQ(common.log, general.log) << what;
+                EXPECT_EQ(common.rasterLog, general.rasterLog) << what;
+                EXPECT_EQ(common.trace, general.trace) << what;
+                if (common.trace.find("the texture must be 256 x 256") != std::string::npos)
+                    ++refusedTextures;
+            }
+    // The cases reach the refusals they were built for.
+    EXPECT_EQ(refusedTextures, 2 * 9 * 9); // the untextured set checks no texture
+    EXPECT_NE(folder.assertLog().find("invalid raster list"), std::string::npos);
+    texture.bits = texels.data();
+    texture.width = 256;
+    setMessageBoxHook(previousHook);
+    gfxEdgeState = savedEdgeState;
 }
 
 } // namespace

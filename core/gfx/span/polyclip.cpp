@@ -249,14 +249,8 @@ GFXPoly* clipPolyInside(const GFXPoly* input, const IntRect* clip)
     if (n > STAGE_VERTICES)
         return nullptr;
     // The strips of both stages: inside strictly, as the stages test.
-    const std::int32_t x0 = clip->topLeft.x, x1 = clip->bottomRight.x;
-    const std::int32_t y0 = clip->topLeft.y, y1 = clip->bottomRight.y;
-    for (std::int32_t i = 0; i < n; ++i)
-    {
-        const GFXVertex& v = *input->vertices[i];
-        if (!(v.x > x0 && v.x <= x1 && v.y > y0 && v.y <= y1))
-            return nullptr;
-    }
+    if (!polyInsideStrips(input, clip))
+        return nullptr;
     // Two turns of a triangle start at its second vertex.
     if (n == 3)
         return keepTriangle(sfStageY, input, 1, 2, 0);
