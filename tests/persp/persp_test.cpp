@@ -509,6 +509,42 @@ TEST(PerspRunEnds, SpansOfOneRunRoundAsExtendedPrecisionAtEveryAlignmentAndLengt
     EXPECT_GT(odd.extended, 0);
 }
 
+// The runs of t's chain planned wide and narrow, with steps from each raster and from the
+// header h: both must be the extended-precision runs of every span and send the same runs the
+// long way. Adds the runs compared to runs and those sent the long way to longWay.
+void expectPlannedAsExtended(SpanList& t, const PerspValues& h, std::int32_t run, int round,
+                             std::int64_t& runs, std::int64_t& longWay)
+{
+    for (const bool listSteps : {false, true})
+    {
+        std::vector<GFXPerspRunValues> wide, narrow, extended;
+        const std::int32_t fromWide =
+            perspListRuns(t.list, listSteps, run, GFXPerspPlanning::chosen, wide);
+        const std::int32_t fromNarrow =
+            perspListRuns(t.list, listSteps, run, GFXPerspPlanning::narrow, narrow);
+        for (const GFXRaster& r : t.pool)
+            if (!(r.f & GFX_RASTER_EMPTY))
+                perspSpanRuns(r, listSteps ? h.su : r.suFloat(), listSteps ? h.sv : r.svFloat(),
+                              listSteps ? h.sw : r.swFloat(), run, GFXPerspPrecision::extended,
+                              extended);
+        ASSERT_EQ(fromWide, fromNarrow) << "round " << round;
+        ASSERT_EQ(wide.size(), extended.size()) << "round " << round;
+        ASSERT_EQ(narrow.size(), extended.size()) << "round " << round;
+        for (std::size_t i = 0; i < extended.size(); ++i)
+        {
+            const GFXPerspRunValues& a = wide[i];
+            const GFXPerspRunValues& b = narrow[i];
+            const GFXPerspRunValues& e = extended[i];
+            ASSERT_TRUE(a.n == e.n && a.u == e.u && a.v == e.v && a.du == e.du && a.dv == e.dv)
+                << "wide, round " << round << " run " << i;
+            ASSERT_TRUE(b.n == e.n && b.u == e.u && b.v == e.v && b.du == e.du && b.dv == e.dv)
+                << "narrow, round " << round << " run " << i;
+        }
+        runs += static_cast<std::int64_t>(extended.size());
+        longWay += fromWide;
+    }
+}
+
 // Chains planned a batch at a time, their spans of one run four at a time with 256-bit vectors
 // where the processor has them, and one at a time: both give the runs of extended precision for
 // every span, and send the same runs the long way. Most spans are of one run, some longer and
@@ -548,34 +584,7 @@ TEST(PerspRunEnds, BatchesPlanSpansOfOneRunAsExtendedPrecisionWideAndNarrow)
         t.setSpans(0, rasters);
         const PerspValues h = round % 5 == 0 ? adversarialPersp(rng) : randomPersp(rng, 24);
         t.setHeaderSteps(h.su, h.sv, h.sw);
-        for (const bool listSteps : {false, true})
-        {
-            std::vector<GFXPerspRunValues> wide, narrow, extended;
-            const std::int32_t fromWide =
-                perspListRuns(t.list, listSteps, run, GFXPerspPlanning::chosen, wide);
-            const std::int32_t fromNarrow =
-                perspListRuns(t.list, listSteps, run, GFXPerspPlanning::narrow, narrow);
-            for (const GFXRaster& r : t.pool)
-                if (!(r.f & GFX_RASTER_EMPTY))
-                    perspSpanRuns(r, listSteps ? h.su : r.suFloat(), listSteps ? h.sv : r.svFloat(),
-                                  listSteps ? h.sw : r.swFloat(), run, GFXPerspPrecision::extended,
-                                  extended);
-            ASSERT_EQ(fromWide, fromNarrow) << "round " << round;
-            ASSERT_EQ(wide.size(), extended.size()) << "round " << round;
-            ASSERT_EQ(narrow.size(), extended.size()) << "round " << round;
-            for (std::size_t i = 0; i < extended.size(); ++i)
-            {
-                const GFXPerspRunValues& a = wide[i];
-                const GFXPerspRunValues& b = narrow[i];
-                const GFXPerspRunValues& e = extended[i];
-                ASSERT_TRUE(a.n == e.n && a.u == e.u && a.v == e.v && a.du == e.du && a.dv == e.dv)
-                    << "wide, round " << round << " run " << i;
-                ASSERT_TRUE(b.n == e.n && b.u == e.u && b.v == e.v && b.du == e.du && b.dv == e.dv)
-                    << "narrow, round " << round << " run " << i;
-            }
-            runs += static_cast<std::int64_t>(extended.size());
-            wideExtended += fromWide;
-        }
+        expectPlannedAsExtended(t, h, run, round, runs, wideExtended);
     }
     // Some runs went the long way, far from all.
     EXPECT_GT(wideExtended, 0);
@@ -737,34 +746,7 @@ TEST(PerspRunEnds, BatchesPlanSpansOfTwoRunsAsExtendedPrecisionWideAndNarrow)
         const PerspValues h =
             round % 5 == 0 ? tieAtTheMiddle(rng, firstRunOf(0, run)) : randomPersp(rng, 2 * run);
         t.setHeaderSteps(h.su, h.sv, h.sw);
-        for (const bool listSteps : {false, true})
-        {
-            std::vector<GFXPerspRunValues> wide, narrow, extended;
-            const std::int32_t fromWide =
-                perspListRuns(t.list, listSteps, run, GFXPerspPlanning::chosen, wide);
-            const std::int32_t fromNarrow =
-                perspListRuns(t.list, listSteps, run, GFXPerspPlanning::narrow, narrow);
-            for (const GFXRaster& r : t.pool)
-                if (!(r.f & GFX_RASTER_EMPTY))
-                    perspSpanRuns(r, listSteps ? h.su : r.suFloat(), listSteps ? h.sv : r.svFloat(),
-                                  listSteps ? h.sw : r.swFloat(), run, GFXPerspPrecision::extended,
-                                  extended);
-            ASSERT_EQ(fromWide, fromNarrow) << "round " << round;
-            ASSERT_EQ(wide.size(), extended.size()) << "round " << round;
-            ASSERT_EQ(narrow.size(), extended.size()) << "round " << round;
-            for (std::size_t i = 0; i < extended.size(); ++i)
-            {
-                const GFXPerspRunValues& a = wide[i];
-                const GFXPerspRunValues& b = narrow[i];
-                const GFXPerspRunValues& e = extended[i];
-                ASSERT_TRUE(a.n == e.n && a.u == e.u && a.v == e.v && a.du == e.du && a.dv == e.dv)
-                    << "wide, round " << round << " run " << i;
-                ASSERT_TRUE(b.n == e.n && b.u == e.u && b.v == e.v && b.du == e.du && b.dv == e.dv)
-                    << "narrow, round " << round << " run " << i;
-            }
-            runs += static_cast<std::int64_t>(extended.size());
-            extendedRuns += fromWide;
-        }
+        expectPlannedAsExtended(t, h, run, round, runs, extendedRuns);
     }
     EXPECT_GT(extendedRuns, 0);
     EXPECT_LT(extendedRuns * 2, runs);
