@@ -454,6 +454,33 @@ TEST(PerspRunEnds, NearTiesAndValuesPastDoublesRangeFallBackToExtendedPrecision)
     EXPECT_GT(tally.extended * 10, tally.runs);
 }
 
+// A span of length pixels with quotients of up to 600 texels either way at both ends; w goes
+// through 0 between them when crossing.
+PerspValues quotientsUpTo600(std::mt19937& rng, std::int32_t length, bool crossing)
+{
+    const float w0 = uniform(rng, 0.02f, 2.0f);
+    const float w1 = uniform(rng, 0.02f, 2.0f) * (crossing ? -1 : 1);
+    const float u0 = uniform(rng, -600, 600) * 65536 * w0;
+    const float v0 = uniform(rng, -600, 600) * 65536 * w0;
+    const float u1 = uniform(rng, -600, 600) * 65536 * w1;
+    const float v1 = uniform(rng, -600, 600) * 65536 * w1;
+    const auto t = static_cast<float>(length);
+    return {u0, v0, w0, (u1 - u0) / t, (v1 - v0) / t, (w1 - w0) / t};
+}
+
+// One of p's values made a NaN, an infinity, a zero or a float far past the ranges.
+void spoilOneValue(std::mt19937& rng, PerspValues& p)
+{
+    const float strange[] = {std::numeric_limits<float>::quiet_NaN(),
+                             std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(),
+                             0.0f,
+                             -0.0f,
+                             3e38f};
+    float* fields[] = {&p.u, &p.v, &p.w, &p.su, &p.sv, &p.sw};
+    *fields[rng() % 6] = strange[rng() % std::size(strange)];
+}
+
 // A span of one run has a bound of its own, which needs no w that keeps its sign: every length
 // up to the run at every alignment, on ordinary spans, spans where w goes through 0 between
 // their ends, spans near ties or past the ranges, and NaNs and infinities.
@@ -461,26 +488,12 @@ TEST(PerspRunEnds, SpansOfOneRunRoundAsExtendedPrecisionAtEveryAlignmentAndLengt
 {
     std::mt19937 rng(3224);
     RunTally ordinary, crossing, odd;
-    const float strange[] = {std::numeric_limits<float>::quiet_NaN(),
-                             std::numeric_limits<float>::infinity(),
-                             -std::numeric_limits<float>::infinity(),
-                             0.0f,
-                             -0.0f,
-                             3e38f};
     for (const std::int32_t run : {4, 24, 64})
         for (std::int32_t x = 0; x < 4; ++x)
             for (std::int32_t length = 1; length <= run && !HasFatalFailure(); ++length)
                 for (int i = 0; i < 16 && !HasFatalFailure(); ++i)
                 {
-                    // Quotients of up to 600 texels either way at both ends, from w0 to w1.
-                    const float w0 = uniform(rng, 0.02f, 2.0f);
-                    const float w1 = uniform(rng, 0.02f, 2.0f) * (i % 4 == 1 ? -1 : 1);
-                    const float u0 = uniform(rng, -600, 600) * 65536 * w0;
-                    const float v0 = uniform(rng, -600, 600) * 65536 * w0;
-                    const float u1 = uniform(rng, -600, 600) * 65536 * w1;
-                    const float v1 = uniform(rng, -600, 600) * 65536 * w1;
-                    const auto t = static_cast<float>(length);
-                    PerspValues p{u0, v0, w0, (u1 - u0) / t, (v1 - v0) / t, (w1 - w0) / t};
+                    PerspValues p = quotientsUpTo600(rng, length, i % 4 == 1);
                     RunTally* tally = &ordinary;
                     switch (i % 4)
                     {
@@ -494,12 +507,9 @@ TEST(PerspRunEnds, SpansOfOneRunRoundAsExtendedPrecisionAtEveryAlignmentAndLengt
                         tally = &odd;
                         break;
                     default:
-                    {
-                        float* fields[] = {&p.u, &p.v, &p.w, &p.su, &p.sv, &p.sw};
-                        *fields[rng() % 6] = strange[rng() % std::size(strange)];
+                        spoilOneValue(rng, p);
                         tally = &odd;
                         break;
-                    }
                     }
                     compareRuns(p, x, length - 1, run, *tally);
                 }
@@ -627,12 +637,6 @@ TEST(PerspRunEnds, SpansOfTwoRunsRoundAsExtendedPrecisionAtEveryAlignmentAndLeng
 {
     std::mt19937 rng(5116);
     RunTally ordinary, crossing, ties, odd;
-    const float strange[] = {std::numeric_limits<float>::quiet_NaN(),
-                             std::numeric_limits<float>::infinity(),
-                             -std::numeric_limits<float>::infinity(),
-                             0.0f,
-                             -0.0f,
-                             3e38f};
     for (const std::int32_t run : {4, 24, 64})
         for (std::int32_t x = 0; x < 4; ++x)
             for (std::int32_t length = run + 1; length <= 2 * run && !HasFatalFailure(); ++length)
@@ -640,13 +644,7 @@ TEST(PerspRunEnds, SpansOfTwoRunsRoundAsExtendedPrecisionAtEveryAlignmentAndLeng
                 {
                     const std::int32_t n = firstRunOf(x, run);
                     const auto t = static_cast<float>(length);
-                    const float w0 = uniform(rng, 0.02f, 2.0f);
-                    const float w2 = uniform(rng, 0.02f, 2.0f) * (i % 7 == 1 ? -1 : 1);
-                    const float u0 = uniform(rng, -600, 600) * 65536 * w0;
-                    const float v0 = uniform(rng, -600, 600) * 65536 * w0;
-                    const float u2 = uniform(rng, -600, 600) * 65536 * w2;
-                    const float v2 = uniform(rng, -600, 600) * 65536 * w2;
-                    PerspValues p{u0, v0, w0, (u2 - u0) / t, (v2 - v0) / t, (w2 - w0) / t};
+                    PerspValues p = quotientsUpTo600(rng, length, i % 7 == 1);
                     RunTally* tally = &ordinary;
                     switch (i % 7)
                     {
@@ -689,12 +687,9 @@ TEST(PerspRunEnds, SpansOfTwoRunsRoundAsExtendedPrecisionAtEveryAlignmentAndLeng
                         tally = &odd;
                         break;
                     default:
-                    {
-                        float* fields[] = {&p.u, &p.v, &p.w, &p.su, &p.sv, &p.sw};
-                        *fields[rng() % 6] = strange[rng() % std::size(strange)];
+                        spoilOneValue(rng, p);
                         tally = &odd;
                         break;
-                    }
                     }
                     compareRuns(p, x, length - 1, run, *tally);
                 }
