@@ -41,6 +41,13 @@ struct Dispatch
     int e;
 };
 
+// A texture the renderers can read: 256 x 256 bytes, row after row.
+bool textureAccepted(const GFXBitmap* t)
+{
+    return t && t->bits && t->width == TEXTURE_SIDE && t->height == TEXTURE_SIDE &&
+           t->stride == TEXTURE_SIDE;
+}
+
 // Checks of the caller's record that the later stages rely on; false after the warning or
 // fatal assertion that refuses it.
 bool polygonAccepted(const GFXSurface* surface, const GFXPoly* poly)
@@ -60,9 +67,7 @@ bool polygonAccepted(const GFXSurface* surface, const GFXPoly* poly)
     }
     if (poly->flags & GFX_POLY_TEXTURE)
     {
-        const GFXBitmap* t = poly->texture;
-        if (!t || !t->bits || t->width != TEXTURE_SIDE || t->height != TEXTURE_SIDE ||
-            t->stride != TEXTURE_SIDE)
+        if (!textureAccepted(poly->texture))
         {
             AssertLog::log(ASSERT_FATAL, __FILE__, __LINE__,
                            "GFXDrawPoly: the texture must be 256 x 256 with a stride of 256.");
@@ -105,6 +110,14 @@ GFXPoly* clipPolygon(GFXSurface* surface, const GFXPoly* poly, bool insideTried)
     return gfxPolyStages.clipPolyY(gfxPolyStages.clipPolyX(poly, clip), clip);
 }
 
+// Whether the clip rectangle lies on the surface.
+bool clipRectOnSurface(GFXSurface* surface)
+{
+    const IntRect* c = surface->getClipRect();
+    return c->topLeft.x >= 0 && c->topLeft.y >= 0 && c->bottomRight.x < surface->getWidth() &&
+           c->bottomRight.y < surface->getHeight();
+}
+
 // Whether the list is known to lie on the surface without walking it: the library's own clip
 // stages and rasterizers keep every span inside a clip rectangle, here one on the surface.
 // Stages put in their place (tests do) promise nothing, and neither does an unclipped draw.
@@ -116,9 +129,7 @@ bool clippedOnSurface(GFXSurface* surface)
         s.polyTriRasterize != polyTriRasterize || s.polyLinearRasterize != polyLinearRasterize ||
         s.polyRasterize != polyRasterize)
         return false;
-    const IntRect* c = surface->getClipRect();
-    return c->topLeft.x >= 0 && c->topLeft.y >= 0 && c->bottomRight.x < surface->getWidth() &&
-           c->bottomRight.y < surface->getHeight();
+    return clipRectOnSurface(surface);
 }
 
 // A buffer flag is set only while its buffer is attached (GFXSurface), so the flags decide.
@@ -291,12 +302,6 @@ bool listAccepted(const GFXSurface* surface, const GFXRasterList* list, const GF
 constexpr std::int32_t PLAIN_TEXTURE_FLAGS =
     GFX_POLY_TEXTURE | GFX_POLY_PERSPECTIVE | GFX_POLY_TRANSPARENT;
 
-bool textureAccepted(const GFXBitmap* t)
-{
-    return t && t->bits && t->width == TEXTURE_SIDE && t->height == TEXTURE_SIDE &&
-           t->stride == TEXTURE_SIDE;
-}
-
 // A textured triangle inside the clip rectangle of a surface without a coverage buffer, drawn
 // by the library's own stages: the general path's steps for it, in its order, with the tests
 // that cannot fail left out. False when the triangle is not such a one and nothing was done;
@@ -324,9 +329,7 @@ bool drawPlainTriangle(GFXSurface* surface, GFXPoly* poly, bool& insideTried)
         return false;
     }
     // The rasterizer keeps every span inside the triangle, and so inside the clip rectangle.
-    const bool onSurface = clip->topLeft.x >= 0 && clip->topLeft.y >= 0 &&
-                           clip->bottomRight.x < surface->getWidth() &&
-                           clip->bottomRight.y < surface->getHeight();
+    const bool onSurface = clipRectOnSurface(surface);
     // The stages would pass the triangle on whole, its vertices turned by one place per stage,
     // which changes no raster: the rasterizer reads the caller's record in place. Only a list
     // that may be refused needs the stages' polygon, for its dump.
