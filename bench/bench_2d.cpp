@@ -7,7 +7,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <tuple>
 #include <vector>
 
 #include "g_bitmap.h"
@@ -22,12 +26,12 @@
 namespace
 {
 
-// A surface over memory of its own, locked for its lifetime, drawing through the installed
+// A surface over pixels it borrows, locked for its lifetime, drawing through the installed
 // table.
 class MemorySurface : public GFXSurface
 {
 public:
-    MemorySurface(int width, int height) : fPixels(std::size_t((width + 3) & ~3) * height, 0)
+    MemorySurface(std::uint8_t* pixels, int width, int height) : fpPixels(pixels)
     {
         fWidth = width;
         fHeight = height;
@@ -39,7 +43,7 @@ public:
     void setPalette(GFXPalette* palette, int, int) override { fpPalette = palette; }
     void lockSurface() override
     {
-        fpAddress = fPixels.data();
+        fpAddress = fpPixels;
         fStride = (fWidth + 3) & ~3;
     }
     void unlockSurface() override
@@ -54,7 +58,7 @@ public:
     void drawSurface(GFXSurface*, const IntRect*, const IntPoint2*) override {}
 
 private:
-    std::vector<std::uint8_t> fPixels;
+    std::uint8_t* fpPixels;
 };
 
 // Pixels of a picture-like bitmap; every fourth one 0 in the transparent benchmarks' runs
@@ -63,33 +67,6 @@ std::uint8_t spriteIndex(int x, int y)
 {
     const std::uint8_t v = static_cast<std::uint8_t>(16 + x * 7 + y * 3);
     return ((x + y) & 7) < 2 ? 0 : v;
-}
-
-struct Sprite
-{
-    explicit Sprite(int size) : pixels(std::size_t(size) * size)
-    {
-        for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x)
-                pixels[std::size_t(y) * size + x] = spriteIndex(x, y);
-        bitmap.width = size;
-        bitmap.height = size;
-        bitmap.stride = size;
-        bitmap.bitDepth = 8;
-        bitmap.bits = pixels.data();
-    }
-    ~Sprite() { bitmap.bits = nullptr; }
-    std::vector<std::uint8_t> pixels;
-    GFXBitmap bitmap;
-};
-
-// The positions every benchmark of one target and size draws at, in turn.
-std::vector<IntPoint2> positions(int width, int height, int size)
-{
-    std::vector<IntPoint2> at;
-    for (int k = 0; k < 256; ++k)
-        at.emplace_back((k * 97) % (width - size + 1), (k * 61) % (height - size + 1));
-    return at;
 }
 
 struct Args
@@ -102,6 +79,77 @@ Args argsOf(const benchmark::State& state)
     return {int(state.range(0)), int(state.range(1)), int(state.range(2))};
 }
 
+constexpr std::size_t kPage = 4096;
+
+std::size_t pagesFor(std::size_t bytes)
+{
+    return (bytes + kPage - 1) / kPage * kPage;
+}
+
+// The target and the sprite of one set of arguments, shared by every benchmark that draws
+// them, ours and the references alike. Separate blocks from the allocator land wherever its
+// history puts them, differently for each benchmark and each run, and the distance between a
+// row's source and its destination modulo the page size, which decides whether loads wait on
+// unrelated stores, moved with them. Here the target starts on a page and the sprite on the
+// page after it, for every benchmark of the pair and every run, and both are written once
+// before any timing, so no benchmark pays for first touches.
+struct Scene
+{
+    explicit Scene(const Args& a)
+        : stride((a.width + 3) & ~3), targetBytes(pagesFor(std::size_t(stride) * a.height)),
+          block(static_cast<std::uint8_t*>(
+              std::aligned_alloc(kPage, targetBytes + pagesFor(std::size_t(a.size) * a.size))))
+    {
+        if (!block)
+            std::abort();
+        target = block.get();
+        sprite = block.get() + targetBytes;
+        std::memset(target, 0, targetBytes);
+        for (int y = 0; y < a.size; ++y)
+            for (int x = 0; x < a.size; ++x)
+                sprite[std::size_t(y) * a.size + x] = spriteIndex(x, y);
+        bitmap.width = a.size;
+        bitmap.height = a.size;
+        bitmap.stride = a.size;
+        bitmap.bitDepth = 8;
+        bitmap.bits = sprite;
+    }
+    ~Scene() { bitmap.bits = nullptr; }
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    // The scene of these arguments, made on first use and kept for the program.
+    static Scene& of(const Args& a)
+    {
+        static std::map<std::tuple<int, int, int>, std::unique_ptr<Scene>> scenes;
+        std::unique_ptr<Scene>& scene = scenes[{a.width, a.height, a.size}];
+        if (!scene)
+            scene = std::make_unique<Scene>(a);
+        return *scene;
+    }
+
+    struct Free
+    {
+        void operator()(std::uint8_t* p) const { std::free(p); }
+    };
+
+    int stride;
+    std::size_t targetBytes;
+    std::unique_ptr<std::uint8_t, Free> block;
+    std::uint8_t* target;
+    std::uint8_t* sprite;
+    GFXBitmap bitmap;
+};
+
+// The positions every benchmark of one target and size draws at, in turn.
+std::vector<IntPoint2> positions(int width, int height, int size)
+{
+    std::vector<IntPoint2> at;
+    for (int k = 0; k < 256; ++k)
+        at.emplace_back((k * 97) % (width - size + 1), (k * 61) % (height - size + 1));
+    return at;
+}
+
 void countBytes(benchmark::State& state, int size)
 {
     state.SetBytesProcessed(state.iterations() * std::int64_t(size) * size);
@@ -112,7 +160,8 @@ void countBytes(benchmark::State& state, int size)
 void BM_DrawRect2d_f(benchmark::State& state)
 {
     const Args a = argsOf(state);
-    MemorySurface s(a.width, a.height);
+    Scene& scene = Scene::of(a);
+    MemorySurface s(scene.target, a.width, a.height);
     const std::vector<IntPoint2> at = positions(a.width, a.height, a.size);
     std::size_t k = 0;
     int color = 1;
@@ -126,20 +175,25 @@ void BM_DrawRect2d_f(benchmark::State& state)
     countBytes(state, a.size);
 }
 
+// The rows of the same rectangles, addressed as the entry does from the same scene: the row
+// and its width as locals, reloaded from nothing per row.
 void BM_MemsetRows(benchmark::State& state)
 {
     const Args a = argsOf(state);
-    MemorySurface s(a.width, a.height);
-    const std::ptrdiff_t stride = s.getStride();
+    Scene& scene = Scene::of(a);
+    std::uint8_t* const target = scene.target;
+    const std::ptrdiff_t stride = scene.stride;
+    const std::size_t width = std::size_t(a.size);
+    const int rows = a.size;
     const std::vector<IntPoint2> at = positions(a.width, a.height, a.size);
     std::size_t k = 0;
     int color = 1;
     for (auto _ : state)
     {
         const IntPoint2& p = at[k++ & 255];
-        std::uint8_t* row = s.getAddress(p.x, p.y);
-        for (int y = 0; y < a.size; ++y, row += stride)
-            std::memset(row, color & 0xFF, std::size_t(a.size));
+        std::uint8_t* row = target + p.y * stride + p.x;
+        for (int y = 0; y < rows; ++y, row += stride)
+            std::memset(row, color & 0xFF, width);
         ++color;
         benchmark::ClobberMemory();
     }
@@ -151,14 +205,14 @@ void BM_MemsetRows(benchmark::State& state)
 void drawBitmaps(benchmark::State& state, std::int32_t drawType)
 {
     const Args a = argsOf(state);
-    MemorySurface s(a.width, a.height);
-    Sprite sprite(a.size);
-    sprite.bitmap.flags = drawType;
+    Scene& scene = Scene::of(a);
+    MemorySurface s(scene.target, a.width, a.height);
+    scene.bitmap.flags = drawType;
     const std::vector<IntPoint2> at = positions(a.width, a.height, a.size);
     std::size_t k = 0;
     for (auto _ : state)
     {
-        s.drawBitmap2d(&sprite.bitmap, &at[k++ & 255], 0);
+        s.drawBitmap2d(&scene.bitmap, &at[k++ & 255], 0);
         benchmark::ClobberMemory();
     }
     countBytes(state, a.size);
@@ -174,21 +228,25 @@ void BM_DrawBitmap2dTransparent(benchmark::State& state)
     drawBitmaps(state, GFX_BMP_TRANSPARENT);
 }
 
+// The sprite's rows onto the same target rows, as tight as the memset reference.
 void BM_MemcpyRows(benchmark::State& state)
 {
     const Args a = argsOf(state);
-    MemorySurface s(a.width, a.height);
-    const std::ptrdiff_t stride = s.getStride();
-    Sprite sprite(a.size);
+    Scene& scene = Scene::of(a);
+    std::uint8_t* const target = scene.target;
+    const std::uint8_t* const sprite = scene.sprite;
+    const std::ptrdiff_t stride = scene.stride;
+    const std::size_t width = std::size_t(a.size);
+    const int rows = a.size;
     const std::vector<IntPoint2> at = positions(a.width, a.height, a.size);
     std::size_t k = 0;
     for (auto _ : state)
     {
         const IntPoint2& p = at[k++ & 255];
-        std::uint8_t* row = s.getAddress(p.x, p.y);
-        const std::uint8_t* from = sprite.pixels.data();
-        for (int y = 0; y < a.size; ++y, row += stride, from += a.size)
-            std::memcpy(row, from, std::size_t(a.size));
+        std::uint8_t* row = target + p.y * stride + p.x;
+        const std::uint8_t* from = sprite;
+        for (int y = 0; y < rows; ++y, row += stride, from += width)
+            std::memcpy(row, from, width);
         benchmark::ClobberMemory();
     }
     countBytes(state, a.size);
@@ -196,27 +254,27 @@ void BM_MemcpyRows(benchmark::State& state)
 
 #ifdef QUORVEL_HAVE_SDL2
 
-// An INDEX8 target and a sprite of the same pixels, sharing one palette.
+// INDEX8 surfaces over the scene's target and sprite, sharing one palette: SDL draws the same
+// memory as ours.
 class SDLScene
 {
 public:
     SDLScene(const Args& a)
     {
+        Scene& scene = Scene::of(a);
         palette = SDL_AllocPalette(256);
         SDL_Color colors[256];
         for (int i = 0; i < 256; ++i)
             colors[i] = SDL_Color{Uint8(i), Uint8(255 - i), Uint8(i * 7), 255};
         SDL_SetPaletteColors(palette, colors, 0, 256);
-        target = SDL_CreateRGBSurfaceWithFormat(0, a.width, a.height, 8, SDL_PIXELFORMAT_INDEX8);
-        sprite = SDL_CreateRGBSurfaceWithFormat(0, a.size, a.size, 8, SDL_PIXELFORMAT_INDEX8);
+        target = SDL_CreateRGBSurfaceWithFormatFrom(scene.target, a.width, a.height, 8,
+                                                    scene.stride, SDL_PIXELFORMAT_INDEX8);
+        sprite = SDL_CreateRGBSurfaceWithFormatFrom(scene.sprite, a.size, a.size, 8, a.size,
+                                                    SDL_PIXELFORMAT_INDEX8);
         if (!palette || !target || !sprite)
             return;
         SDL_SetSurfacePalette(target, palette);
         SDL_SetSurfacePalette(sprite, palette);
-        auto* pixels = static_cast<std::uint8_t*>(sprite->pixels);
-        for (int y = 0; y < a.size; ++y)
-            for (int x = 0; x < a.size; ++x)
-                pixels[y * sprite->pitch + x] = spriteIndex(x, y);
         ok = true;
     }
     ~SDLScene()
