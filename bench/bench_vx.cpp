@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -32,12 +33,23 @@ namespace
 constexpr int kWidth = 320;
 constexpr int kHeight = 200;
 
-// An 8-bit surface over plain memory, drawing through the library's table.
+constexpr std::size_t kPixelBytes = static_cast<std::size_t>(kWidth) * kHeight;
+constexpr std::size_t kPage = 4096;
+
+// An 8-bit surface over plain memory, drawing through the library's table. Its pixels start on
+// a page, in every benchmark and every run, wherever the allocator's history would have put
+// them, so that the distances between its rows and the texture page modulo the page size stay
+// the same; they are written once before any timing.
 class MemorySurface : public GFXSurface
 {
 public:
-    MemorySurface() : fPixels(static_cast<std::size_t>(kWidth) * kHeight, 0)
+    MemorySurface()
+        : fpBlock(static_cast<std::uint8_t*>(
+              std::aligned_alloc(kPage, (kPixelBytes + kPage - 1) / kPage * kPage)))
     {
+        if (!fpBlock)
+            std::abort();
+        clear();
         fWidth = kWidth;
         fHeight = kHeight;
         fClipRect.set(0, 0, kWidth - 1, kHeight - 1);
@@ -45,7 +57,7 @@ public:
     void setPalette(GFXPalette* palette, int, int) override { fpPalette = palette; }
     void lockSurface() override
     {
-        fpAddress = fPixels.data();
+        fpAddress = fpBlock.get();
         fStride = kWidth;
     }
     void unlockSurface() override
@@ -62,15 +74,22 @@ public:
     std::int64_t drawnPixels() const
     {
         std::int64_t n = 0;
-        for (std::uint8_t p : fPixels)
+        for (std::uint8_t p : pixels())
             n += p != 0;
         return n;
     }
-    void clear() { std::memset(fPixels.data(), 0, fPixels.size()); }
-    const std::vector<std::uint8_t>& pixels() const { return fPixels; }
+    void clear() { std::memset(fpBlock.get(), 0, kPixelBytes); }
+    std::vector<std::uint8_t> pixels() const
+    {
+        return std::vector<std::uint8_t>(fpBlock.get(), fpBlock.get() + kPixelBytes);
+    }
 
 private:
-    std::vector<std::uint8_t> fPixels;
+    struct Free
+    {
+        void operator()(std::uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<std::uint8_t, Free> fpBlock;
 };
 
 // A quad of half-width size centred on the surface, the texture and the material to draw it.
@@ -101,6 +120,20 @@ struct Scene
         corners[2].set(2 * half - 10, 2, -2 * half);
         corners[3].set(-2 * half, 2, -2 * half + 4);
     }
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    // The scene of one size, shared by the quad through the camera and the quad drawn
+    // straight: both draw into the same surface from the same texture page. Made on first use
+    // and kept for the program.
+    static Scene& of(int size)
+    {
+        static std::map<int, std::unique_ptr<Scene>> scenes;
+        std::unique_ptr<Scene>& scene = scenes[size];
+        if (!scene)
+            scene = std::make_unique<Scene>(size);
+        return *scene;
+    }
 };
 
 FixedTransform identity()
@@ -119,7 +152,8 @@ void setUpCamera(VXCamera& camera)
 
 void BM_QuadThroughCamera(benchmark::State& state)
 {
-    Scene scene(static_cast<int>(state.range(0)));
+    Scene& scene = Scene::of(static_cast<int>(state.range(0)));
+    scene.surface.clear(); // so that the count below is of this benchmark's pixels
     VXRenderInterface ri(&scene.surface);
     VXCamera camera;
     setUpCamera(camera);
@@ -144,7 +178,8 @@ BENCHMARK(BM_QuadThroughCamera)->Arg(8)->Arg(64);
 
 void BM_QuadStraight(benchmark::State& state)
 {
-    Scene scene(static_cast<int>(state.range(0)));
+    Scene& scene = Scene::of(static_cast<int>(state.range(0)));
+    scene.surface.clear(); // so that the count below is of this benchmark's pixels
     // The screen vertices and texels the camera and the material give, computed once.
     VXRenderInterface ri(&scene.surface);
     VXCamera camera;
