@@ -26,6 +26,11 @@
 namespace
 {
 
+// Every loop of the pairs' benchmarks starts a 64-byte line of code, as the library's row
+// loops do: where a loop of calls falls across two lines costs a fifth of a 64-pixel draw,
+// and without this it moved with every change to the code linked before it.
+#define QUORVEL_BENCH_LOOPS [[gnu::optimize("align-loops=64")]]
+
 // A surface over pixels it borrows, locked for its lifetime, drawing through the installed
 // table.
 class MemorySurface : public GFXSurface
@@ -157,7 +162,7 @@ void countBytes(benchmark::State& state, int size)
 
 // ---- Filled rectangles ----
 
-void BM_DrawRect2d_f(benchmark::State& state)
+QUORVEL_BENCH_LOOPS void BM_DrawRect2d_f(benchmark::State& state)
 {
     const Args a = argsOf(state);
     Scene& scene = Scene::of(a);
@@ -177,7 +182,7 @@ void BM_DrawRect2d_f(benchmark::State& state)
 
 // The rows of the same rectangles, addressed as the entry does from the same scene: the row
 // and its width as locals, reloaded from nothing per row.
-void BM_MemsetRows(benchmark::State& state)
+QUORVEL_BENCH_LOOPS void BM_MemsetRows(benchmark::State& state)
 {
     const Args a = argsOf(state);
     Scene& scene = Scene::of(a);
@@ -202,7 +207,7 @@ void BM_MemsetRows(benchmark::State& state)
 
 // ---- Bitmaps ----
 
-void drawBitmaps(benchmark::State& state, std::int32_t drawType)
+QUORVEL_BENCH_LOOPS void drawBitmaps(benchmark::State& state, std::int32_t drawType)
 {
     const Args a = argsOf(state);
     Scene& scene = Scene::of(a);
@@ -229,7 +234,7 @@ void BM_DrawBitmap2dTransparent(benchmark::State& state)
 }
 
 // The sprite's rows onto the same target rows, as tight as the memset reference.
-void BM_MemcpyRows(benchmark::State& state)
+QUORVEL_BENCH_LOOPS void BM_MemcpyRows(benchmark::State& state)
 {
     const Args a = argsOf(state);
     Scene& scene = Scene::of(a);
@@ -349,6 +354,13 @@ void BM_SDLBlitColorKey(benchmark::State& state)
 
 #endif
 
+// The machine's speed drifts by half and back over seconds, with the load beside these
+// programs. Many short runs, shuffled among the other benchmarks' runs, give every benchmark's
+// median the same mix of fast and slow moments; five long ones let a pair fall on different
+// ones.
+constexpr int kRuns = 20;
+constexpr double kRunSeconds = 0.1;
+
 void sizes(benchmark::internal::Benchmark* b)
 {
     for (const int size : {8, 64})
@@ -357,6 +369,7 @@ void sizes(benchmark::internal::Benchmark* b)
         b->Args({2048, 2048, size});
     }
     b->ArgNames({"w", "h", "size"});
+    b->Repetitions(kRuns)->MinTime(kRunSeconds);
 }
 
 } // namespace

@@ -190,9 +190,12 @@ void copySmallRect(std::uint8_t* dst, const std::uint8_t* src, std::int32_t cols
 }
 
 // Wider rows, one memcpy each. Out of line, so the registers its calls keep are not saved on
-// the way to the small rows.
-[[gnu::noinline]] void copyWideRows(std::uint8_t* dst, const std::uint8_t* src, std::int32_t cols,
-                                    std::int32_t rows, std::int32_t srcSkip, std::int32_t dstSkip)
+// the way to the small rows. The row loop starts a 64-byte line of code: a loop of a call
+// that straddles two lines is fetched in two pieces per row, a fifth slower on 64-pixel rows,
+// and where it fell moved with every change to code linked before it.
+[[gnu::noinline, gnu::optimize("align-loops=64")]] void
+copyWideRows(std::uint8_t* dst, const std::uint8_t* src, std::int32_t cols, std::int32_t rows,
+             std::int32_t srcSkip, std::int32_t dstSkip)
 {
     for (std::int32_t y = 0; y < rows; ++y)
     {
@@ -200,6 +203,15 @@ void copySmallRect(std::uint8_t* dst, const std::uint8_t* src, std::int32_t cols
         src += std::ptrdiff_t(cols) + srcSkip;
         dst += std::ptrdiff_t(cols) + dstSkip;
     }
+}
+
+// Wider rows, one memset each; out of line and its loop on a line of its own, as the copy's.
+[[gnu::noinline, gnu::optimize("align-loops=64")]] void
+fillWideRows(std::uint8_t* dst, std::int32_t dstSkip, std::int32_t rows, std::int32_t cols,
+             std::uint8_t colour)
+{
+    for (std::int32_t y = 0; y < rows; ++y, dst += std::ptrdiff_t(cols) + dstSkip)
+        std::memset(dst, colour, std::size_t(cols));
 }
 
 template <std::size_t N>
@@ -542,8 +554,7 @@ void fillRect(std::uint8_t* dst, std::int32_t dstSkip, std::int32_t rows, std::i
 {
     const auto c = static_cast<std::uint8_t>(colour & 0xFF);
     if (cols > kSmallRow)
-        for (std::int32_t y = 0; y < rows; ++y, dst += std::ptrdiff_t(cols) + dstSkip)
-            std::memset(dst, c, std::size_t(cols));
+        fillWideRows(dst, dstSkip, rows, cols, c);
     else if (cols >= 8)
         fillSmallRows<8>(dst, dstSkip, rows, cols, c);
     else if (cols >= 4)
