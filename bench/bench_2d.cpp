@@ -354,13 +354,6 @@ void BM_SDLBlitColorKey(benchmark::State& state)
 
 #endif
 
-// The machine's speed drifts by half and back over seconds, with the load beside these
-// programs. Many short runs, shuffled among the other benchmarks' runs, give every benchmark's
-// median the same mix of fast and slow moments; five long ones let a pair fall on different
-// ones.
-constexpr int kRuns = 20;
-constexpr double kRunSeconds = 0.1;
-
 void sizes(benchmark::internal::Benchmark* b)
 {
     for (const int size : {8, 64})
@@ -369,7 +362,6 @@ void sizes(benchmark::internal::Benchmark* b)
         b->Args({2048, 2048, size});
     }
     b->ArgNames({"w", "h", "size"});
-    b->Repetitions(kRuns)->MinTime(kRunSeconds);
 }
 
 } // namespace

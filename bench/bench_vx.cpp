@@ -33,18 +33,6 @@ namespace
 constexpr int kWidth = 320;
 constexpr int kHeight = 200;
 
-// The machine's speed drifts by half and back over seconds, with the load beside these
-// programs. Many short runs, shuffled among the other benchmarks' runs, give every benchmark's
-// median the same mix of fast and slow moments; five long ones let a pair fall on different
-// ones.
-constexpr int kRuns = 20;
-constexpr double kRunSeconds = 0.1;
-
-void shortRuns(benchmark::internal::Benchmark* b)
-{
-    b->Repetitions(kRuns)->MinTime(kRunSeconds);
-}
-
 constexpr std::size_t kPixelBytes = static_cast<std::size_t>(kWidth) * kHeight;
 constexpr std::size_t kPage = 4096;
 
@@ -186,7 +174,7 @@ void BM_QuadThroughCamera(benchmark::State& state)
     ri.Unlock();
     state.SetItemsProcessed(state.iterations() * scene.surface.drawnPixels());
 }
-BENCHMARK(BM_QuadThroughCamera)->Arg(8)->Arg(64)->Apply(shortRuns);
+BENCHMARK(BM_QuadThroughCamera)->Arg(8)->Arg(64);
 
 void BM_QuadStraight(benchmark::State& state)
 {
@@ -224,7 +212,7 @@ void BM_QuadStraight(benchmark::State& state)
     scene.surface.unlock();
     state.SetItemsProcessed(state.iterations() * scene.surface.drawnPixels());
 }
-BENCHMARK(BM_QuadStraight)->Arg(8)->Arg(64)->Apply(shortRuns);
+BENCHMARK(BM_QuadStraight)->Arg(8)->Arg(64);
 
 // ---- A mesh of a grid of quads ----
 
@@ -349,7 +337,7 @@ void BM_MeshGrid(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * scene.surface.drawnPixels());
 }
-BENCHMARK(BM_MeshGrid)->Arg(8)->Arg(22)->Apply(shortRuns);
+BENCHMARK(BM_MeshGrid)->Arg(8)->Arg(22);
 
 // One quad of the grid as the mesh hands it to the render interface.
 struct ScreenQuad
@@ -408,7 +396,7 @@ void BM_MeshGridStraight(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * scene.surface.drawnPixels());
 }
-BENCHMARK(BM_MeshGridStraight)->Arg(8)->Arg(22)->Apply(shortRuns);
+BENCHMARK(BM_MeshGridStraight)->Arg(8)->Arg(22);
 
 // The grid turned a sixteenth of a turn about x and moved back, so that its upper rows pass
 // behind the near plane: every face it draws goes through the clip tables, and the rows that
@@ -424,7 +412,7 @@ void BM_MeshGridNearClip(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * scene.surface.drawnPixels());
 }
-BENCHMARK(BM_MeshGridNearClip)->Arg(8)->Arg(22)->Apply(shortRuns);
+BENCHMARK(BM_MeshGridNearClip)->Arg(8)->Arg(22);
 
 } // namespace
 
