@@ -29,7 +29,11 @@ namespace
 // Every loop of the pairs' benchmarks starts a 64-byte line of code, as the library's row
 // loops do: where a loop of calls falls across two lines costs a fifth of a 64-pixel draw,
 // and without this it moved with every change to the code linked before it.
+#if defined(__clang__)
+#define QUORVEL_BENCH_LOOPS
+#else
 #define QUORVEL_BENCH_LOOPS [[gnu::optimize("align-loops=64")]]
+#endif
 
 // A surface over pixels it borrows, locked for its lifetime, drawing through the installed
 // table.
