@@ -97,11 +97,11 @@ std::size_t pagesFor(std::size_t bytes)
 
 // The target and the sprite of one set of arguments, shared by every benchmark that draws
 // them, ours and the references alike. Separate blocks from the allocator land wherever its
-// history puts them, differently for each benchmark and each run, and the distance between a
-// row's source and its destination modulo the page size, which decides whether loads wait on
-// unrelated stores, moved with them. Here the target starts on a page and the sprite on the
-// page after it, for every benchmark of the pair and every run, and both are written once
-// before any timing, so no benchmark pays for first touches.
+// history puts them, differently for each benchmark and each run, and the rows' alignment and
+// the distance between a row's source and its destination modulo the page size moved with
+// them. Here the target starts on a page and the sprite on the page after it, for both sides
+// of a pair and every run, and both are written once before any timing, so no benchmark pays
+// for first touches.
 struct Scene
 {
     explicit Scene(const Args& a)
