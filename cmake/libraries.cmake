@@ -47,6 +47,11 @@ target_link_libraries(framework INTERFACE platform)
 # The engine: core services, the graphics library (with its span back end), the shape library.
 quorvel_library(core DIRS core/fileio core/classio core/assert core/math PUBLIC platform)
 quorvel_library(gfx DIRS core/gfx core/gfx/span PUBLIC core platform)
+# The 2D copier's wide rows call memcpy or memset once a row: a loop that straddles two 64-byte
+# lines of code is fetched in two pieces a row, a fifth slower on 64-pixel rows, and where it
+# fell moved with every change linked before it. GCC's flag puts its loops on a line.
+set_source_files_properties(${QUORVEL_ROOT}/core/gfx/span/copy2d.cpp
+                            PROPERTIES COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU>:-falign-loops=64>")
 quorvel_library(vx DIRS core/vx PUBLIC gfx core)
 
 # The editor.

@@ -10,14 +10,6 @@
 
 #include "firstcall.h"
 
-// The wide row loops start a 64-byte line of code (see copyWideRows). Clang has no such
-// attribute; there they fall where they fall.
-#if defined(__clang__)
-#define GFX_ROW_LOOP_ON_CODE_LINE
-#else
-#define GFX_ROW_LOOP_ON_CODE_LINE gnu::optimize("align-loops=64")
-#endif
-
 namespace
 {
 
@@ -198,12 +190,11 @@ void copySmallRect(std::uint8_t* dst, const std::uint8_t* src, std::int32_t cols
 }
 
 // Wider rows, one memcpy each. Out of line, so the registers its calls keep are not saved on
-// the way to the small rows. The row loop starts a 64-byte line of code: a loop of a call
-// that straddles two lines is fetched in two pieces per row, a fifth slower on 64-pixel rows,
-// and where it fell moved with every change to code linked before it.
-[[gnu::noinline, GFX_ROW_LOOP_ON_CODE_LINE]] void
-copyWideRows(std::uint8_t* dst, const std::uint8_t* src, std::int32_t cols, std::int32_t rows,
-             std::int32_t srcSkip, std::int32_t dstSkip)
+// the way to the small rows. The build starts this file's loops on a 64-byte line of code: a
+// loop of a call that straddles two lines is fetched in two pieces per row, a fifth slower on
+// 64-pixel rows, and where it fell moved with every change to code linked before it.
+[[gnu::noinline]] void copyWideRows(std::uint8_t* dst, const std::uint8_t* src, std::int32_t cols,
+                                    std::int32_t rows, std::int32_t srcSkip, std::int32_t dstSkip)
 {
     for (std::int32_t y = 0; y < rows; ++y)
     {
@@ -214,10 +205,8 @@ copyWideRows(std::uint8_t* dst, const std::uint8_t* src, std::int32_t cols, std:
 }
 
 // Wider rows, one memset each; out of line and its loop on a line of its own, as the copy's.
-[[gnu::noinline, GFX_ROW_LOOP_ON_CODE_LINE]] void fillWideRows(std::uint8_t* dst,
-                                                               std::int32_t dstSkip,
-                                                               std::int32_t rows, std::int32_t cols,
-                                                               std::uint8_t colour)
+[[gnu::noinline]] void fillWideRows(std::uint8_t* dst, std::int32_t dstSkip, std::int32_t rows,
+                                    std::int32_t cols, std::uint8_t colour)
 {
     for (std::int32_t y = 0; y < rows; ++y, dst += std::ptrdiff_t(cols) + dstSkip)
         std::memset(dst, colour, std::size_t(cols));
