@@ -26,15 +26,6 @@
 namespace
 {
 
-// Every loop of the pairs' benchmarks starts a 64-byte line of code, as the library's row
-// loops do: where a loop of calls falls across two lines costs a fifth of a 64-pixel draw,
-// and without this it moved with every change to the code linked before it.
-#if defined(__clang__)
-#define QUORVEL_BENCH_LOOPS
-#else
-#define QUORVEL_BENCH_LOOPS [[gnu::optimize("align-loops=64")]]
-#endif
-
 // A surface over pixels it borrows, locked for its lifetime, drawing through the installed
 // table.
 class MemorySurface : public GFXSurface
@@ -166,7 +157,7 @@ void countBytes(benchmark::State& state, int size)
 
 // ---- Filled rectangles ----
 
-QUORVEL_BENCH_LOOPS void BM_DrawRect2d_f(benchmark::State& state)
+void BM_DrawRect2d_f(benchmark::State& state)
 {
     const Args a = argsOf(state);
     Scene& scene = Scene::of(a);
@@ -186,7 +177,7 @@ QUORVEL_BENCH_LOOPS void BM_DrawRect2d_f(benchmark::State& state)
 
 // The rows of the same rectangles, addressed as the entry does from the same scene: the row
 // and its width as locals, reloaded from nothing per row.
-QUORVEL_BENCH_LOOPS void BM_MemsetRows(benchmark::State& state)
+void BM_MemsetRows(benchmark::State& state)
 {
     const Args a = argsOf(state);
     Scene& scene = Scene::of(a);
@@ -211,7 +202,7 @@ QUORVEL_BENCH_LOOPS void BM_MemsetRows(benchmark::State& state)
 
 // ---- Bitmaps ----
 
-QUORVEL_BENCH_LOOPS void drawBitmaps(benchmark::State& state, std::int32_t drawType)
+void drawBitmaps(benchmark::State& state, std::int32_t drawType)
 {
     const Args a = argsOf(state);
     Scene& scene = Scene::of(a);
@@ -238,7 +229,7 @@ void BM_DrawBitmap2dTransparent(benchmark::State& state)
 }
 
 // The sprite's rows onto the same target rows, as tight as the memset reference.
-QUORVEL_BENCH_LOOPS void BM_MemcpyRows(benchmark::State& state)
+void BM_MemcpyRows(benchmark::State& state)
 {
     const Args a = argsOf(state);
     Scene& scene = Scene::of(a);
