@@ -293,6 +293,16 @@ bool isHazeOnly(std::int32_t flags)
            !(flags & (GFX_POLY_SHADE | GFX_POLY_TEXTURE | GFX_POLY_PERSPECTIVE));
 }
 
+// Collinear vertices: no steps at all.
+void zeroGradients(GFXRasterList* list)
+{
+    list->setSUFloat(0.0f);
+    list->setSVFloat(0.0f);
+    list->setSWFloat(0.0f);
+    list->ss = 0;
+    list->sz = 0;
+}
+
 } // namespace
 
 void computeGradients(const GFXPoly* poly, GFXRasterList* list)
@@ -300,21 +310,37 @@ void computeGradients(const GFXPoly* poly, GFXRasterList* list)
     const GFXVertex& p0 = *poly->vertices[0];
     const GFXVertex& p1 = *poly->vertices[1];
     const GFXVertex& p2 = *poly->vertices[2];
-    const long double dx1 = static_cast<long double>(p1.x) - p0.x;
-    const long double dy1 = static_cast<long double>(p1.y) - p0.y;
-    const long double dx2 = static_cast<long double>(p2.x) - p0.x;
-    const long double dy2 = static_cast<long double>(p2.y) - p0.y;
-    const long double d = dx2 * dy1 - dx1 * dy2;
-    // D is a difference of integer products, so it is 0 or at least 1 in magnitude: the test
-    // of |D| as a float is the test of D itself, without a trip through memory.
-    if (d == 0.0L)
+    const std::int64_t ix1 = std::int64_t{p1.x} - p0.x;
+    const std::int64_t iy1 = std::int64_t{p1.y} - p0.y;
+    const std::int64_t ix2 = std::int64_t{p2.x} - p0.x;
+    const std::int64_t iy2 = std::int64_t{p2.y} - p0.y;
+    long double dy1;
+    long double dy2;
+    long double d;
+    // Edges shorter than 2048 pixels give products below 2^22 and D below 2^23, which the unit
+    // forms exactly at any precision: the integers give the same D sooner.
+    constexpr std::int64_t SHORT = 2048;
+    if ((static_cast<std::uint64_t>(ix1 + SHORT) | static_cast<std::uint64_t>(iy1 + SHORT) |
+         static_cast<std::uint64_t>(ix2 + SHORT) | static_cast<std::uint64_t>(iy2 + SHORT)) <
+        2 * SHORT)
     {
-        list->setSUFloat(0.0f);
-        list->setSVFloat(0.0f);
-        list->setSWFloat(0.0f);
-        list->ss = 0;
-        list->sz = 0;
-        return;
+        const std::int64_t id = ix2 * iy1 - ix1 * iy2;
+        if (id == 0)
+            return zeroGradients(list);
+        dy1 = static_cast<long double>(iy1);
+        dy2 = static_cast<long double>(iy2);
+        d = static_cast<long double>(id);
+    }
+    else
+    {
+        const long double dx1 = static_cast<long double>(p1.x) - p0.x;
+        dy1 = static_cast<long double>(p1.y) - p0.y;
+        const long double dx2 = static_cast<long double>(p2.x) - p0.x;
+        dy2 = static_cast<long double>(p2.y) - p0.y;
+        d = dx2 * dy1 - dx1 * dy2;
+        // D is a difference of integer products, so it is 0 or at least 1 in magnitude.
+        if (d == 0.0L)
+            return zeroGradients(list);
     }
     const Plane plane{dy1, dy2, 65536.0L / d};
     const std::int32_t flags = poly->flags;
