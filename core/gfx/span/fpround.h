@@ -5,6 +5,7 @@
 // rounds through roundToInt32 when something has set another mode since.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "m_int32.h"
@@ -47,4 +48,32 @@ inline void gfxStoreRounded(std::int32_t& to, long double v, bool nearest)
     }
 #endif
     to = roundToInt32(v);
+}
+
+// roundToInt32 of a float from its bits: ties to even, 0x80000000 for NaN and beyond 32 bits.
+// Reading the x87 control word to round there instead waits for the unit's pending work,
+// which costs a small polygon more than these few integer steps.
+[[gnu::always_inline]] inline std::int32_t gfxRoundFloatBits(float f)
+{
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(f);
+    const int exponent = static_cast<int>((bits >> 23) & 0xFF);
+    if (exponent >= 127 + 31) // |f| >= 2^31, infinities and NaN
+        return INT32_INDEFINITE;
+    if (exponent < 126) // |f| < 0.5
+        return 0;
+    const std::uint32_t significand = (bits & 0x7FFFFF) | 0x800000; // f = s * 2^(exponent - 150)
+    const int shift = 150 - exponent;                               // -7 .. 24
+    std::uint32_t magnitude;
+    if (shift <= 0)
+        magnitude = significand << -shift;
+    else
+    {
+        magnitude = significand >> shift;
+        const std::uint32_t rest = significand & ((1u << shift) - 1);
+        const std::uint32_t half = 1u << (shift - 1);
+        magnitude += (rest > half || (rest == half && (magnitude & 1))) ? 1 : 0;
+    }
+    // Below 2^31: the largest float below 2^31 is a whole number.
+    return (bits >> 31) ? static_cast<std::int32_t>(0u - magnitude)
+                        : static_cast<std::int32_t>(magnitude);
 }

@@ -262,31 +262,6 @@ GFXPoly* clipPolyInside(const GFXPoly* input, const IntRect* clip)
 namespace
 {
 
-// The x-gradient of one attribute over the three vertices. The division is by 65536 / D:
-// a power of two scales a rounded quotient or product exactly, so 65536 / D is 1 / D times
-// 65536 to the bit, and the 16.16 gradients need no multiply of their own.
-struct Plane
-{
-    long double dy1;
-    long double dy2;
-    long double reciprocal16; // 65536 / D: one division for every attribute
-
-    long double numerator(long double a0, long double a1, long double a2) const
-    {
-        return (a2 - a0) * dy1 - (a1 - a0) * dy2;
-    }
-    // G(a) * 65536.
-    long double gradient16(long double a0, long double a1, long double a2) const
-    {
-        return numerator(a0, a1, a2) * reciprocal16;
-    }
-    // G(a).
-    long double gradient(long double a0, long double a1, long double a2) const
-    {
-        return numerator(a0, a1, a2) * (reciprocal16 / 65536.0L);
-    }
-};
-
 bool isHazeOnly(std::int32_t flags)
 {
     return (flags & GFX_POLY_HAZE) &&
@@ -310,39 +285,9 @@ void computeGradients(const GFXPoly* poly, GFXRasterList* list)
     const GFXVertex& p0 = *poly->vertices[0];
     const GFXVertex& p1 = *poly->vertices[1];
     const GFXVertex& p2 = *poly->vertices[2];
-    const std::int64_t ix1 = std::int64_t{p1.x} - p0.x;
-    const std::int64_t iy1 = std::int64_t{p1.y} - p0.y;
-    const std::int64_t ix2 = std::int64_t{p2.x} - p0.x;
-    const std::int64_t iy2 = std::int64_t{p2.y} - p0.y;
-    long double dy1;
-    long double dy2;
-    long double d;
-    // Edges shorter than 2048 pixels give products below 2^22 and D below 2^23, which the unit
-    // forms exactly at any precision: the integers give the same D sooner.
-    constexpr std::int64_t SHORT = 2048;
-    if ((static_cast<std::uint64_t>(ix1 + SHORT) | static_cast<std::uint64_t>(iy1 + SHORT) |
-         static_cast<std::uint64_t>(ix2 + SHORT) | static_cast<std::uint64_t>(iy2 + SHORT)) <
-        2 * SHORT)
-    {
-        const std::int64_t id = ix2 * iy1 - ix1 * iy2;
-        if (id == 0)
-            return zeroGradients(list);
-        dy1 = static_cast<long double>(iy1);
-        dy2 = static_cast<long double>(iy2);
-        d = static_cast<long double>(id);
-    }
-    else
-    {
-        const long double dx1 = static_cast<long double>(p1.x) - p0.x;
-        dy1 = static_cast<long double>(p1.y) - p0.y;
-        const long double dx2 = static_cast<long double>(p2.x) - p0.x;
-        dy2 = static_cast<long double>(p2.y) - p0.y;
-        d = dx2 * dy1 - dx1 * dy2;
-        // D is a difference of integer products, so it is 0 or at least 1 in magnitude.
-        if (d == 0.0L)
-            return zeroGradients(list);
-    }
-    const Plane plane{dy1, dy2, 65536.0L / d};
+    GFXGradientPlane plane;
+    if (!gfxGradientPlane(poly, plane))
+        return zeroGradients(list);
     const std::int32_t flags = poly->flags;
     if (flags & GFX_POLY_TEXTURE)
     {
