@@ -356,8 +356,9 @@ bool drawPlainTriangle(GFXSurface* surface, GFXPoly* poly, bool& insideTried)
     gfxEdgeState.polySW = list->swFloat();
     list->ss = wrapMul32(list->ss, shadeMax);
     // linearStepsToFixed's values, worked out beside the walk.
-    const std::int32_t fixedSU = gfxRoundFloatBits(steps.su);
-    const std::int32_t fixedSV = gfxRoundFloatBits(steps.sv);
+    const bool nearest = gfxSSERoundsToNearest();
+    const std::int32_t fixedSU = gfxRoundFloat(steps.su, nearest);
+    const std::int32_t fixedSV = gfxRoundFloat(steps.sv, nearest);
     // A triangle the rasterizer turns down draws nothing, as on the general path.
     if (!polyTriRasterize(clipped, list))
         return true;

@@ -8,6 +8,10 @@
 #include <bit>
 #include <cstdint>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#endif
+
 #include "m_int32.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -76,4 +80,28 @@ inline void gfxStoreRounded(std::int32_t& to, long double v, bool nearest)
     // Below 2^31: the largest float below 2^31 is a whole number.
     return (bits >> 31) ? static_cast<std::int32_t>(0u - magnitude)
                         : static_cast<std::int32_t>(magnitude);
+}
+
+// Whether SSE conversions round to nearest with the invalid exception masked, so that they
+// answer what gfxRoundFloatBits does.
+inline bool gfxSSERoundsToNearest()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    constexpr unsigned ROUNDING = 0x6000; // 00: to nearest
+    constexpr unsigned INVALID_MASK = 0x0080;
+    return (_mm_getcsr() & (ROUNDING | INVALID_MASK)) == INVALID_MASK;
+#else
+    return false;
+#endif
+}
+
+// gfxRoundFloatBits(f), by one conversion when nearest says gfxSSERoundsToNearest held: the
+// integer steps take a small polygon's renderer longer to wait for.
+inline std::int32_t gfxRoundFloat(float f, bool nearest)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (nearest)
+        return _mm_cvt_ss2si(_mm_set_ss(f));
+#endif
+    return gfxRoundFloatBits(f);
 }
