@@ -356,16 +356,16 @@ bool drawPlainTriangle(GFXSurface* surface, GFXPoly* poly, bool& insideTried)
     gfxEdgeState.polySW = list->swFloat();
     list->ss = wrapMul32(list->ss, shadeMax);
     // linearStepsToFixed's values, worked out beside the walk.
-    const bool nearest = gfxSSERoundsToNearest();
-    const std::int32_t fixedSU = gfxRoundFloat(steps.su, nearest);
-    const std::int32_t fixedSV = gfxRoundFloat(steps.sv, nearest);
+    const GFXFloatPair fixed = gfxRoundFloatPair(steps.su, steps.sv);
     // A triangle the rasterizer turns down draws nothing, as on the general path.
     if (!polyTriRasterize(clipped, list))
         return true;
     if (affine)
     {
-        list->setSUInt(fixedSU);
-        list->setSVInt(fixedSV);
+        // The renderer loads the two steps as one pair: stored as one, they reach it straight
+        // from the store, where two halves would have to reach the cache first.
+        list->setSUFloat(fixed.first);
+        list->setSVFloat(fixed.second);
     }
     const GFXRenderer renderer =
         rendererTable[static_cast<std::size_t>((flags & 0x3f) + GFX_LINEAR_RENDERER)];

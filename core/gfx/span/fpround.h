@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #endif
 
 #include "m_int32.h"
@@ -95,13 +95,23 @@ inline bool gfxSSERoundsToNearest()
 #endif
 }
 
-// gfxRoundFloatBits(f), by one conversion when nearest says gfxSSERoundsToNearest held: the
-// integer steps take a small polygon's renderer longer to wait for.
-inline std::int32_t gfxRoundFloat(float f, bool nearest)
+// Two rounded floats' int32 bit patterns, as floats, in one register pair.
+struct GFXFloatPair
+{
+    float first;
+    float second;
+};
+
+// gfxRoundFloatBits of a and b, by one conversion of both while the SSE unit rounds to nearest
+// with the invalid exception masked: a small polygon's renderer waits for these steps.
+[[gnu::always_inline]] inline GFXFloatPair gfxRoundFloatPair(float a, float b)
 {
 #if defined(__x86_64__) || defined(__i386__)
-    if (nearest)
-        return _mm_cvt_ss2si(_mm_set_ss(f));
+    if (gfxSSERoundsToNearest())
+    {
+        const __m128 both = _mm_castsi128_ps(_mm_cvtps_epi32(_mm_setr_ps(a, b, 0.0f, 0.0f)));
+        return {_mm_cvtss_f32(both), _mm_cvtss_f32(_mm_shuffle_ps(both, both, 1))};
+    }
 #endif
-    return gfxRoundFloatBits(f);
+    return {std::bit_cast<float>(gfxRoundFloatBits(a)), std::bit_cast<float>(gfxRoundFloatBits(b))};
 }
