@@ -8,10 +8,10 @@
 
 #include "assertlog.h"
 #include "edgewalk.h"
+#include "fpround.h"
 #include "g_bitmap.h"
 #include "g_functab.h"
 #include "g_pal.h"
-#include "fpround.h"
 #include "g_surfac.h"
 #include "m_int32.h"
 #include "polyclip.h"
@@ -322,8 +322,9 @@ bool drawPlainTriangle(GFXSurface* surface, GFXPoly* poly, bool& insideTried)
     std::uint8_t* const address = surface->getAddress();
     if (!address)
         return false;
-    // The steps first: their division is the longest wait of the draw, and the tests below
-    // can go on beside it. Held here, they reach the header only once the list is built.
+    // The steps first: the walker and the renderer wait for them longest of all, and the tests
+    // below can go on beside them. Held here, they reach the header only once the list is
+    // built.
     const GFXTextureSteps steps = gfxTextureSteps(poly, !affine);
     const std::int32_t stride = surface->getStride();
     const IntRect* clip = surface->getClipRect();
