@@ -8,6 +8,7 @@
 
 #include "assertlog.h"
 #include "edgewalk.h"
+#include "fpround.h"
 #include "g_bitmap.h"
 #include "g_functab.h"
 #include "g_pal.h"
@@ -321,6 +322,10 @@ bool drawPlainTriangle(GFXSurface* surface, GFXPoly* poly, bool& insideTried)
     std::uint8_t* const address = surface->getAddress();
     if (!address)
         return false;
+    // The steps first: the walker and the renderer wait for them longest of all, and the tests
+    // below can go on beside them. Held here, they reach the header only once the list is
+    // built.
+    const GFXTextureSteps steps = gfxTextureSteps(poly, !affine);
     const std::int32_t stride = surface->getStride();
     const IntRect* clip = surface->getClipRect();
     if (!polyInsideStrips(poly, clip))
@@ -340,16 +345,29 @@ bool drawPlainTriangle(GFXSurface* surface, GFXPoly* poly, bool& insideTried)
     list->hazeShift = 0;
     const GFXPalette* pal = surface->getPalette();
     const int shadeMax = pal ? pal->getShadeMax() : 0;
-    computeGradients(poly, list);
-    gfxEdgeState.polySU = list->suFloat();
-    gfxEdgeState.polySV = list->svFloat();
+    // What computeGradients would leave in the header.
+    list->setSUFloat(steps.su);
+    list->setSVFloat(steps.sv);
+    if (steps.flat || !affine)
+        list->setSWFloat(steps.sw);
+    if (steps.flat)
+        list->ss = list->sz = 0;
+    gfxEdgeState.polySU = steps.su;
+    gfxEdgeState.polySV = steps.sv;
     gfxEdgeState.polySW = list->swFloat();
     list->ss = wrapMul32(list->ss, shadeMax);
+    // linearStepsToFixed's values, worked out beside the walk.
+    const GFXFloatPair fixed = gfxRoundFloatPair(steps.su, steps.sv);
     // A triangle the rasterizer turns down draws nothing, as on the general path.
     if (!polyTriRasterize(clipped, list))
         return true;
     if (affine)
-        linearStepsToFixed(list);
+    {
+        // The renderer loads the two steps as one pair: stored as one, they reach it straight
+        // from the store, where two halves would have to reach the cache first.
+        list->setSUFloat(fixed.first);
+        list->setSVFloat(fixed.second);
+    }
     const GFXRenderer renderer =
         rendererTable[static_cast<std::size_t>((flags & 0x3f) + GFX_LINEAR_RENDERER)];
     if (!renderer)

@@ -2,6 +2,7 @@
 // renderers; what it writes into the caller's record and the list header; its refusals; the
 // poly entries and the outline; the raster list's life cycle; rejected lists and raster.log.
 #include <gtest/gtest.h>
+#include <xmmintrin.h>
 
 #include <cstdio>
 #include <cstring>
@@ -1495,6 +1496,60 @@ TEST_F(PolyDrawLibrary, CommonTrianglePathLeavesWhatTheGeneralPathLeaves)
     texture.width = 256;
     setMessageBoxHook(previousHook);
     gfxEdgeState = savedEdgeState;
+}
+
+// The common path turns the texture steps into 16.16 by the SSE unit only while it rounds to
+// nearest: in every other SSE mode its steps and pixels are still the general path's.
+TEST_F(PolyDrawLibrary, CommonTriangleStepsIgnoreTheSSERoundingMode)
+{
+    const unsigned savedCsr = _mm_getcsr();
+    struct Mode
+    {
+        const char* name;
+        unsigned csr;
+    };
+    const Mode modes[] = {{"nearest", 0x1F80},
+                          {"toward zero", 0x7F80},
+                          {"upward", 0x5F80},
+                          {"downward", 0x3F80},
+                          {"nearest, invalid unmasked", 0x1F00}};
+    struct Shape
+    {
+        int at[3][2];
+        float uv[3][2];
+    };
+    // Steps with fractions above, below and at one half of 1/65536 texel, and a long one.
+    const Shape shapes[] = {
+        {{{20, 8}, {30, 20}, {10, 24}}, {{3.25f, 60}, {43, 77.5f}, {83, 94}}},
+        {{{18, 6}, {31, 27}, {7, 27}}, {{250.5f, -3}, {-20, 40.75f}, {9, 300}}},
+        {{{8, 7}, {16, 7}, {8, 15}},
+         {{0, 0}, {0.5f / 65536.0f * 8.0f, 0}, {0, -1.5f / 65536.0f * 8.0f}}},
+        {{{10, 9}, {12, 9}, {10, 26}}, {{0, 0}, {70000.0f, 0}, {0, 5}}},
+    };
+    GFXRasterList* list = GFXSurface::getRasterList();
+    for (const Mode& mode : modes)
+        for (const Shape& shape : shapes)
+        {
+            Polygon p(3, GFX_POLY_TEXTURE, &texture);
+            for (int i = 0; i < 3; ++i)
+            {
+                p.vertexRecords[i].set(shape.at[i][0], shape.at[i][1], 0, 1.0f);
+                p.texRecords[i] = FloatPoint2(shape.uv[i][0], shape.uv[i][1]);
+            }
+            const std::string what = mode.name;
+            _mm_setcsr(mode.csr);
+            const std::vector<std::uint8_t> common = drawn(p, GFX_POLY_TEXTURE);
+            const std::int32_t commonSU = list->suInt();
+            const std::int32_t commonSV = list->svInt();
+            gfxPolyStages.polyTriRasterize = generalTriRasterize;
+            const std::vector<std::uint8_t> general = drawn(p, GFX_POLY_TEXTURE);
+            gfxPolyStages = libraryStages();
+            _mm_setcsr(savedCsr);
+            ASSERT_TRUE(surface.guardsIntact()) << what;
+            EXPECT_EQ(commonSU, list->suInt()) << what;
+            EXPECT_EQ(commonSV, list->svInt()) << what;
+            EXPECT_EQ(common, general) << what;
+        }
 }
 
 } // namespace

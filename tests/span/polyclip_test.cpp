@@ -396,7 +396,9 @@ TEST(Gradients, MatchThePlainFormInEveryMode)
     const int flags = GFX_POLY_TEXTURE | GFX_POLY_PERSPECTIVE | GFX_POLY_SHADE | GFX_POLY_ZBUFFER;
     for (int trial = 0; trial < 3000; ++trial)
     {
-        const int bits = trial % 3 == 0 ? 30 : 10;
+        // 10 bits keep every edge below the 2048 pixels below which D is formed from integers;
+        // 13 bits give edges on both sides of it, and products a 24-bit significand rounds.
+        const int bits = trial % 3 == 0 ? 30 : trial % 3 == 1 ? 10 : 13;
         std::vector<TestVertex> v(3);
         for (TestVertex& t : v)
         {

@@ -5,7 +5,12 @@
 // rounds through roundToInt32 when something has set another mode since.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <emmintrin.h>
+#endif
 
 #include "m_int32.h"
 
@@ -47,4 +52,66 @@ inline void gfxStoreRounded(std::int32_t& to, long double v, bool nearest)
     }
 #endif
     to = roundToInt32(v);
+}
+
+// roundToInt32 of a float from its bits: ties to even, 0x80000000 for NaN and beyond 32 bits.
+// Reading the x87 control word to round there instead waits for the unit's pending work,
+// which costs a small polygon more than these few integer steps.
+[[gnu::always_inline]] inline std::int32_t gfxRoundFloatBits(float f)
+{
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(f);
+    const int exponent = static_cast<int>((bits >> 23) & 0xFF);
+    if (exponent >= 127 + 31) // |f| >= 2^31, infinities and NaN
+        return INT32_INDEFINITE;
+    if (exponent < 126) // |f| < 0.5
+        return 0;
+    const std::uint32_t significand = (bits & 0x7FFFFF) | 0x800000; // f = s * 2^(exponent - 150)
+    const int shift = 150 - exponent;                               // -7 .. 24
+    std::uint32_t magnitude;
+    if (shift <= 0)
+        magnitude = significand << -shift;
+    else
+    {
+        magnitude = significand >> shift;
+        const std::uint32_t rest = significand & ((1u << shift) - 1);
+        const std::uint32_t half = 1u << (shift - 1);
+        magnitude += (rest > half || (rest == half && (magnitude & 1))) ? 1 : 0;
+    }
+    // Below 2^31: the largest float below 2^31 is a whole number.
+    return (bits >> 31) ? static_cast<std::int32_t>(0u - magnitude)
+                        : static_cast<std::int32_t>(magnitude);
+}
+
+// Whether SSE conversions round to nearest with the invalid exception masked, so that they
+// answer what gfxRoundFloatBits does.
+inline bool gfxSSERoundsToNearest()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    constexpr unsigned ROUNDING = 0x6000; // 00: to nearest
+    constexpr unsigned INVALID_MASK = 0x0080;
+    return (_mm_getcsr() & (ROUNDING | INVALID_MASK)) == INVALID_MASK;
+#else
+    return false;
+#endif
+}
+
+// Two rounded floats' int32 bit patterns, as floats, in one register pair.
+struct GFXFloatPair
+{
+    float first;
+    float second;
+};
+
+// gfxRoundFloatBits of a and b, by one conversion of both while the SSE unit rounds to nearest
+// with the invalid exception masked: a small polygon's renderer waits for these steps.
+[[gnu::always_inline]] inline GFXFloatPair gfxRoundFloatPair(float a, float b)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (gfxSSERoundsToNearest())
+    {
+        const __m128 both = _mm_castsi128_ps(_mm_cvtps_epi32(_mm_setr_ps(a, b, 0.0f, 0.0f)));
+        return {_mm_cvtss_f32(both), _mm_cvtss_f32(_mm_shuffle_ps(both, both, 1))};
+    }
+#endif
+    return {std::bit_cast<float>(gfxRoundFloatBits(a)), std::bit_cast<float>(gfxRoundFloatBits(b))};
 }

@@ -1,7 +1,6 @@
 // The edge walkers of the linear path: the left edge's values alone, moved to each raster's
 // first pixel with the polygon's gradients; and the conversion of the header's affine steps
 // to 16.16 once the walk is done.
-#include <bit>
 #include <cstdint>
 
 #include "m_int32.h"
@@ -46,44 +45,11 @@ constexpr GFXEdgeWalker edgeWalkLinearHazePerspShade = walker<HAZE | PERSP | SHA
 
 } // namespace
 
-namespace
-{
-
-// roundToInt32 of a float from its bits: ties to even, 0x80000000 for NaN and beyond 32 bits.
-// Reading the x87 control word to round there instead waits for the unit's pending work,
-// which costs a small polygon more than these few integer steps.
-std::int32_t roundFloatBits(float f)
-{
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(f);
-    const int exponent = static_cast<int>((bits >> 23) & 0xFF);
-    if (exponent >= 127 + 31) // |f| >= 2^31, infinities and NaN
-        return INT32_INDEFINITE;
-    if (exponent < 126) // |f| < 0.5
-        return 0;
-    const std::uint32_t significand = (bits & 0x7FFFFF) | 0x800000; // f = s * 2^(exponent - 150)
-    const int shift = 150 - exponent;                               // -7 .. 24
-    std::uint32_t magnitude;
-    if (shift <= 0)
-        magnitude = significand << -shift;
-    else
-    {
-        magnitude = significand >> shift;
-        const std::uint32_t rest = significand & ((1u << shift) - 1);
-        const std::uint32_t half = 1u << (shift - 1);
-        magnitude += (rest > half || (rest == half && (magnitude & 1))) ? 1 : 0;
-    }
-    // Below 2^31: the largest float below 2^31 is a whole number.
-    return (bits >> 31) ? static_cast<std::int32_t>(0u - magnitude)
-                        : static_cast<std::int32_t>(magnitude);
-}
-
-} // namespace
-
 void linearStepsToFixed(GFXRasterList* list)
 {
     // Ties to even; a step beyond 32 bits becomes 0x80000000, as the x87 stores it.
-    list->setSUInt(roundFloatBits(list->suFloat()));
-    list->setSVInt(roundFloatBits(list->svFloat()));
+    list->setSUInt(gfxRoundFloatBits(list->suFloat()));
+    list->setSVInt(gfxRoundFloatBits(list->svFloat()));
 }
 
 // Filled member by member: a designated initializer would leave the others to -Wextra's

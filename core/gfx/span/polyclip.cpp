@@ -262,35 +262,20 @@ GFXPoly* clipPolyInside(const GFXPoly* input, const IntRect* clip)
 namespace
 {
 
-// The x-gradient of one attribute over the three vertices. The division is by 65536 / D:
-// a power of two scales a rounded quotient or product exactly, so 65536 / D is 1 / D times
-// 65536 to the bit, and the 16.16 gradients need no multiply of their own.
-struct Plane
-{
-    long double dy1;
-    long double dy2;
-    long double reciprocal16; // 65536 / D: one division for every attribute
-
-    long double numerator(long double a0, long double a1, long double a2) const
-    {
-        return (a2 - a0) * dy1 - (a1 - a0) * dy2;
-    }
-    // G(a) * 65536.
-    long double gradient16(long double a0, long double a1, long double a2) const
-    {
-        return numerator(a0, a1, a2) * reciprocal16;
-    }
-    // G(a).
-    long double gradient(long double a0, long double a1, long double a2) const
-    {
-        return numerator(a0, a1, a2) * (reciprocal16 / 65536.0L);
-    }
-};
-
 bool isHazeOnly(std::int32_t flags)
 {
     return (flags & GFX_POLY_HAZE) &&
            !(flags & (GFX_POLY_SHADE | GFX_POLY_TEXTURE | GFX_POLY_PERSPECTIVE));
+}
+
+// Collinear vertices: no steps at all.
+void zeroGradients(GFXRasterList* list)
+{
+    list->setSUFloat(0.0f);
+    list->setSVFloat(0.0f);
+    list->setSWFloat(0.0f);
+    list->ss = 0;
+    list->sz = 0;
 }
 
 } // namespace
@@ -300,23 +285,9 @@ void computeGradients(const GFXPoly* poly, GFXRasterList* list)
     const GFXVertex& p0 = *poly->vertices[0];
     const GFXVertex& p1 = *poly->vertices[1];
     const GFXVertex& p2 = *poly->vertices[2];
-    const long double dx1 = static_cast<long double>(p1.x) - p0.x;
-    const long double dy1 = static_cast<long double>(p1.y) - p0.y;
-    const long double dx2 = static_cast<long double>(p2.x) - p0.x;
-    const long double dy2 = static_cast<long double>(p2.y) - p0.y;
-    const long double d = dx2 * dy1 - dx1 * dy2;
-    // D is a difference of integer products, so it is 0 or at least 1 in magnitude: the test
-    // of |D| as a float is the test of D itself, without a trip through memory.
-    if (d == 0.0L)
-    {
-        list->setSUFloat(0.0f);
-        list->setSVFloat(0.0f);
-        list->setSWFloat(0.0f);
-        list->ss = 0;
-        list->sz = 0;
-        return;
-    }
-    const Plane plane{dy1, dy2, 65536.0L / d};
+    GFXGradientPlane plane;
+    if (!gfxGradientPlane(poly, plane))
+        return zeroGradients(list);
     const std::int32_t flags = poly->flags;
     if (flags & GFX_POLY_TEXTURE)
     {

@@ -37,3 +37,96 @@ inline bool polyInsideStrips(const GFXPoly* input, const IntRect* clip)
 // The header's su, sv, sw, ss and sz from vertices 0, 1 and 2, for the attributes the
 // polygon has; all zero when the three are collinear.
 void computeGradients(const GFXPoly* poly, GFXRasterList* list);
+
+// The x-gradient of one attribute over vertices 0, 1 and 2. The division is by 65536 / D:
+// a power of two scales a rounded quotient or product exactly, so 65536 / D is 1 / D times
+// 65536 to the bit, and the 16.16 gradients need no multiply of their own.
+struct GFXGradientPlane
+{
+    long double dy1;
+    long double dy2;
+    long double reciprocal16; // 65536 / D: one division for every attribute
+
+    long double numerator(long double a0, long double a1, long double a2) const
+    {
+        return (a2 - a0) * dy1 - (a1 - a0) * dy2;
+    }
+    // G(a) * 65536.
+    long double gradient16(long double a0, long double a1, long double a2) const
+    {
+        return numerator(a0, a1, a2) * reciprocal16;
+    }
+    // G(a).
+    long double gradient(long double a0, long double a1, long double a2) const
+    {
+        return numerator(a0, a1, a2) * (reciprocal16 / 65536.0L);
+    }
+};
+
+// The plane of the polygon's first three vertices; false when they are collinear (D = 0).
+[[gnu::always_inline]] inline bool gfxGradientPlane(const GFXPoly* poly, GFXGradientPlane& plane)
+{
+    const GFXVertex& p0 = *poly->vertices[0];
+    const GFXVertex& p1 = *poly->vertices[1];
+    const GFXVertex& p2 = *poly->vertices[2];
+    const std::int64_t ix1 = std::int64_t{p1.x} - p0.x;
+    const std::int64_t iy1 = std::int64_t{p1.y} - p0.y;
+    const std::int64_t ix2 = std::int64_t{p2.x} - p0.x;
+    const std::int64_t iy2 = std::int64_t{p2.y} - p0.y;
+    long double d;
+    // Edges shorter than 2048 pixels give products below 2^22 and D below 2^23, which the unit
+    // forms exactly at any precision: the integers give the same D sooner.
+    constexpr std::int64_t SHORT = 2048;
+    if ((static_cast<std::uint64_t>(ix1 + SHORT) | static_cast<std::uint64_t>(iy1 + SHORT) |
+         static_cast<std::uint64_t>(ix2 + SHORT) | static_cast<std::uint64_t>(iy2 + SHORT)) <
+        2 * SHORT)
+    {
+        const std::int64_t id = ix2 * iy1 - ix1 * iy2;
+        if (id == 0)
+            return false;
+        // The unit reads the rows from the vertices themselves: an integer it is handed
+        // through the stack arrives late.
+        plane.dy1 = static_cast<long double>(p1.y) - p0.y;
+        plane.dy2 = static_cast<long double>(p2.y) - p0.y;
+        d = static_cast<long double>(id);
+    }
+    else
+    {
+        const long double dx1 = static_cast<long double>(p1.x) - p0.x;
+        plane.dy1 = static_cast<long double>(p1.y) - p0.y;
+        const long double dx2 = static_cast<long double>(p2.x) - p0.x;
+        plane.dy2 = static_cast<long double>(p2.y) - p0.y;
+        d = dx2 * plane.dy1 - dx1 * plane.dy2;
+        // D is a difference of integer products, so it is 0 or at least 1 in magnitude.
+        if (d == 0.0L)
+            return false;
+    }
+    plane.reciprocal16 = 65536.0L / d;
+    return true;
+}
+
+// The texture steps computeGradients leaves in the header of a textured triangle: su and sv,
+// and sw of a perspective one; all three 0 (with ss and sz) when flat says it is collinear.
+struct GFXTextureSteps
+{
+    float su;
+    float sv;
+    float sw;
+    bool flat;
+};
+
+[[gnu::always_inline]] inline GFXTextureSteps gfxTextureSteps(const GFXPoly* poly, bool persp)
+{
+    GFXGradientPlane plane;
+    if (!gfxGradientPlane(poly, plane))
+        return {0.0f, 0.0f, 0.0f, true};
+    const FloatPoint2& t0 = *poly->texCoords[0];
+    const FloatPoint2& t1 = *poly->texCoords[1];
+    const FloatPoint2& t2 = *poly->texCoords[2];
+    GFXTextureSteps steps{static_cast<float>(plane.gradient16(t0.x, t1.x, t2.x)),
+                          static_cast<float>(plane.gradient16(t0.y, t1.y, t2.y)), 0.0f, false};
+    if (persp)
+        steps.sw = static_cast<float>(
+            plane.gradient(poly->vertices[0]->w, poly->vertices[1]->w, poly->vertices[2]->w));
+    return steps;
+}

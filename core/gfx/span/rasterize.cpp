@@ -361,6 +361,12 @@ template <Kind kind, const Side& side> void replaceEdge(Edge& e, std::int32_t fl
     es.hazeStep = wrapAdd32(wrapSub32(es.hazeStep, oldHazeStep >> 1), e.hazeStep >> 1);
 }
 
+// The walker index of working flags.
+constexpr int indexOf(std::int32_t f)
+{
+    return (f & 7) | ((f & GFX_POLY_ZBUFFER) ? 8 : 0) | ((f & GFX_POLY_HAZE) ? 16 : 0);
+}
+
 GFXEdgeWalker walkerOf(Kind kind, int index)
 {
     if (index < 0 || index >= GFX_EDGE_WALKERS)
@@ -388,7 +394,9 @@ bool rasterizePolygon(GFXPoly* poly, GFXRasterList* list)
         return false;
     }
     const std::int32_t flags = known == ANY_FLAGS ? workingFlags(poly->flags) : known;
-    const GFXEdgeWalker walker = walkerOf(kind, edgeWalkerIndex(poly->flags));
+    // Known working flags are those of no haze-only polygon, so they give the index directly.
+    const GFXEdgeWalker walker =
+        walkerOf(kind, known == ANY_FLAGS ? edgeWalkerIndex(poly->flags) : indexOf(known));
 
     const std::int32_t n = kind == Kind::Triangle ? 3 : poly->vertexCount;
     if (kind != Kind::Triangle && !vertexCountAccepted(kind, n))
@@ -467,14 +475,14 @@ bool rasterizePolygon(GFXPoly* poly, GFXRasterList* list)
 
 int edgeWalkerIndex(std::int32_t flags)
 {
-    const std::int32_t f = workingFlags(flags);
-    return (f & 7) | ((f & GFX_POLY_ZBUFFER) ? 8 : 0) | ((f & GFX_POLY_HAZE) ? 16 : 0);
+    return indexOf(workingFlags(flags));
 }
 
 bool polyTriRasterize(GFXPoly* poly, GFXRasterList* list)
 {
-    // Affine textured triangles without Gouraud shade, depth or haze.
-    if ((workingFlags(poly->flags) & WALK_FLAGS) == GFX_POLY_TEXTURE)
+    // Affine textured triangles without Gouraud shade, depth or haze. A textured polygon is
+    // not haze-only, so its own flags are its working flags.
+    if ((poly->flags & WALK_FLAGS) == GFX_POLY_TEXTURE)
         return rasterizePolygon<Kind::Triangle, GFX_POLY_TEXTURE>(poly, list);
     return rasterizePolygon<Kind::Triangle>(poly, list);
 }

@@ -180,11 +180,24 @@ struct EdgeInt
     void advance() { value = wrapAdd32(value, step); }
 };
 
+// A float of the edge state widened on the x87 straight from memory; left to the compiler,
+// it may pass through an SSE register and the stack first, which delays the walk's start.
+inline long double widen(const float& f)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    long double v;
+    asm("flds %1" : "=t"(v) : "m"(f));
+    return v;
+#else
+    return f;
+#endif
+}
+
 // A texture or w value with its step, in extended precision for the call.
 struct EdgeFloat
 {
     long double value;
-    float step;
+    long double step; // a float's value
     void advance() { value += step; }
 };
 
@@ -266,16 +279,19 @@ GFXRaster* walkSection(GFXRaster* raster, const WalkConstants& k)
     EdgeInt leftZ{es.leftZ, stepOf<M, PATCH_DEPTH>(k.leftZStep, es.leftZStep)};
     EdgeInt rightZ{es.rightZ, stepOf<M, PATCH_DEPTH>(k.rightZStep, es.rightZStep)};
     EdgeInt haze{es.haze, stepOf<M, PATCH_HAZE>(k.hazeStep, es.hazeStep)};
-    EdgeFloat leftU{es.leftU, es.leftUStep}, rightU{es.rightU, es.rightUStep};
-    EdgeFloat leftV{es.leftV, es.leftVStep}, rightV{es.rightV, es.rightVStep};
-    EdgeFloat leftW{es.leftW, es.leftWStep}, rightW{es.rightW, es.rightWStep};
+    EdgeFloat leftU{widen(es.leftU), widen(es.leftUStep)};
+    EdgeFloat rightU{widen(es.rightU), widen(es.rightUStep)};
+    EdgeFloat leftV{widen(es.leftV), widen(es.leftVStep)};
+    EdgeFloat rightV{widen(es.rightV), widen(es.rightVStep)};
+    EdgeFloat leftW{widen(es.leftW), widen(es.leftWStep)};
+    EdgeFloat rightW{widen(es.rightW), widen(es.rightWStep)};
     // The polygon's steps per 1/65536 of a column: a float scaled by a power of two is exact
     // in a double, so that the column fraction times such a step is the product P * step to
     // the bit, in any rounding mode, with one multiply less per row. Scaled on the x87, which
     // reads a denormal step as it is whatever the SSE control register says.
-    const double polySU = static_cast<double>(es.polySU / 65536.0L);
-    const double polySV = static_cast<double>(es.polySV / 65536.0L);
-    const double polySW = static_cast<double>(es.polySW / 65536.0L);
+    const double polySU = static_cast<double>(widen(es.polySU) / 65536.0L);
+    const double polySV = static_cast<double>(widen(es.polySV) / 65536.0L);
+    const double polySW = static_cast<double>(widen(es.polySW) / 65536.0L);
 
     // While below destY, not until equal: a destY below currentY walks nothing.
     std::int32_t y = es.currentY;
