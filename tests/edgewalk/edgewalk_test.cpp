@@ -527,6 +527,42 @@ TEST_F(EdgeWalkerTest, EveryMemberMatchesTheReferenceOnRandomSections)
         }
 }
 
+// A left edge on a column moves the values by zero columns of the steps, but an infinite or
+// NaN step still makes the product NaN: such rows match the reference whatever the steps are.
+TEST_F(EdgeWalkerTest, LinearMembersOnAColumnKeepWhatTheStepsMake)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float steps[] = {0.0f, -0.0f, 1.0f / 3.0f, -65536.0f * 7.3f, inf, -inf, nan};
+    // Every row on a column; then one on, one off, one on again.
+    const std::int32_t xSteps[] = {0, 2 * FIX, FIX / 2};
+    for (const Kind kind : everyMember())
+    {
+        if (!kind.linear || !kind.texture())
+            continue;
+        for (const float step : steps)
+            for (const float other : {step, 2.0f})
+                for (const std::int32_t xStep : xSteps)
+                {
+                    GFXEdgeState es = section(2 * FIX, 9 * FIX, 3);
+                    clearValues(es);
+                    es.leftXStep = xStep;
+                    es.rightXStep = 2 * FIX;
+                    es.leftU = -0.0f;
+                    es.leftV = 65536.0f * 100.5f;
+                    es.leftW = 0.5f;
+                    es.polySU = step;
+                    es.polySV = other;
+                    es.polySW = step;
+                    expectSameWalk(walkWith(walkerOf(kind), es, 3), referenceWith(kind, es, 3),
+                                   nameOf(kind) + ", step " + std::to_string(step) + ", " +
+                                       std::to_string(other) + ", x step " + std::to_string(xStep));
+                    if (HasFatalFailure())
+                        return;
+                }
+    }
+}
+
 #if defined(__x86_64__) || defined(__i386__)
 
 // The reset's rounding holds for the program, but code may set another mode after it: the

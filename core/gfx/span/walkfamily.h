@@ -16,6 +16,7 @@
 // with room for every scanline.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "divide.h"
@@ -292,6 +293,10 @@ GFXRaster* walkSection(GFXRaster* raster, const WalkConstants& k)
     const double polySU = static_cast<double>(widen(es.polySU) / 65536.0L);
     const double polySV = static_cast<double>(widen(es.polySV) / 65536.0L);
     const double polySW = static_cast<double>(widen(es.polySW) / 65536.0L);
+    // A zero column fraction times an infinite or NaN step is NaN, not zero.
+    constexpr std::uint32_t EXPONENT = 0x7F800000;
+    const bool finiteSteps = (std::bit_cast<std::uint32_t>(es.polySU) & EXPONENT) != EXPONENT &&
+                             (std::bit_cast<std::uint32_t>(es.polySV) & EXPONENT) != EXPONENT;
 
     // While below destY, not until equal: a destY below currentY walks nothing.
     std::int32_t y = es.currentY;
@@ -359,6 +364,13 @@ GFXRaster* walkSection(GFXRaster* raster, const WalkConstants& k)
                         raster->setUFloat(static_cast<float>(leftU.value + F * polySU));
                         raster->setVFloat(static_cast<float>(leftV.value + F * polySV));
                         raster->setWFloat(static_cast<float>(leftW.value + F * polySW));
+                    }
+                    else if (fraction == 0 && finiteSteps)
+                    {
+                        // On a column the products are zeros, so that the row need not wait
+                        // for the steps, only for the test.
+                        store(raster->u, leftU.value);
+                        store(raster->v, leftV.value);
                     }
                     else
                     {
