@@ -32,6 +32,7 @@
 
 #include "firstcall.h"
 #include "m_int32.h"
+#include "opaquetexels.h"
 #include "shadebounds.h"
 #include "span.h"
 
@@ -263,13 +264,20 @@ template <typename M> struct Pixels
 };
 
 // Opaque members write every pixel once, so the grouping of their stores does not show: a
-// run goes out four pixels at a time from wherever it starts, or a Gouraud one pixel by pixel,
-// which spares it the spills of four pixels' values in flight. u and v are kept shifted left
-// by 8, so that a coordinate's 8-bit integer part is the top byte of its accumulator.
+// plain run goes out as the affine members' texels do, eight at a time, then by the bits of
+// what is left; a shaded one four at a time from wherever it starts, or a Gouraud one pixel by
+// pixel, which spares it the spills of four pixels' values in flight. u and v are kept shifted
+// left by 8, so that a coordinate's 8-bit integer part is the top byte of its accumulator.
 template <typename M>
 [[gnu::always_inline]] inline void drawOpaqueRun(std::uint8_t* p, std::int32_t n, const Run& run,
                                                  Pixels<M>& px)
 {
+    if constexpr (M::shade == Shade::none)
+    {
+        gfxtexels::drawOpaqueTexels(p, static_cast<std::uint32_t>(n),
+                                    {px.texture, run.u << 8, run.v << 8, run.du << 8, run.dv << 8});
+        return;
+    }
     std::uint32_t u = run.u << 8, v = run.v << 8, s = px.s << 8;
     const std::uint32_t du = run.du << 8, dv = run.dv << 8, ss = px.ss << 8;
     const std::uint8_t* const texture = px.texture;
