@@ -19,9 +19,10 @@
 // most of the rest of a small polygon's, has a lean path too: its three ends from two
 // divides, a bound of its own, and both runs kept with the span.
 //
-// Opaque runs go out four pixels to a store (a Gouraud run pixel by pixel); the members that
-// skip texel 0 or read the destination write pixel by pixel, which gives the same bytes as
-// any grouping of their stores.
+// Plain runs go out as the affine members' texels do (opaquetexels.h), eight pixels to a pair
+// of stores; constant-shade runs four pixels to a store, Gouraud runs pixel by pixel; the
+// members that skip texel 0 or read the destination write pixel by pixel, which gives the
+// same bytes as any grouping of their stores.
 #include "persp.h"
 
 #include <algorithm>
