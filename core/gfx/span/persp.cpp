@@ -726,7 +726,10 @@ struct PlannedSpan
         // ones with their entry's values at hand, then what is left.
         const double kRun = perspRecipTable[run].n;
         const double recipRun = perspRecipTable[run].recip;
-        while (count - at > run && stored < capacity)
+        // Whole runs while more than a run is left and the table has room: the stored runs
+        // cover n + (stored - 1) * run pixels, so both tests are one bound on at.
+        const std::int32_t wholeEnd = std::min(count - run, n + (capacity - 1) * run);
+        while (at < wholeEnd)
         {
             advanceBy(f, kRun);
             const __m128d start = end;
