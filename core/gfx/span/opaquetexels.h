@@ -1,5 +1,6 @@
-// Opaque texels without shade, the plain textured span of the affine and perspective members:
-// u and v are kept shifted left by 8, so that a coordinate's 8-bit integer part is the top
+// Opaque texels, plain or through one shade row, the span of the plain textured affine and
+// perspective members and of the constant-shade perspective ones: u and v are kept shifted
+// left by 8, so that a coordinate's 8-bit integer part is the top
 // byte of its accumulator (the bits above it drop out of the 32-bit sums as they drop out of
 // the 8-bit part), and the texels of a group are put together in a register and go out in one
 // store: four at a time in pairs of groups, then what is left by the bits of its count, four,
@@ -14,14 +15,18 @@
 namespace gfxtexels
 {
 
-struct OpaqueTexels
+// Shaded: each texel t goes out as row[t].
+template <bool Shaded> struct Texels
 {
     const std::uint8_t* texture;
     std::uint32_t u, v, su, sv; // shifted left by 8
+    const std::uint8_t* row = nullptr;
 
     std::uint32_t next()
     {
-        const std::uint32_t t = texture[((v >> 16) & 0xFF00) | (u >> 24)];
+        std::uint32_t t = texture[((v >> 16) & 0xFF00) | (u >> 24)];
+        if constexpr (Shaded)
+            t = row[t];
         u += su;
         v += sv;
         // One chain of sums per coordinate: worked out as k steps from a span's start, the
@@ -39,17 +44,19 @@ struct OpaqueTexels
     }
 };
 
+using OpaqueTexels = Texels<false>;
+
 static_assert(std::endian::native == std::endian::little, "the first texel is the low byte");
 
-template <typename Word, int k>
-[[gnu::always_inline]] inline void storeGroup(std::uint8_t* p, OpaqueTexels& t)
+template <typename Word, int k, bool Shaded>
+[[gnu::always_inline]] inline void storeGroup(std::uint8_t* p, Texels<Shaded>& t)
 {
-    const Word word = t.group<Word, k>();
+    const Word word = t.template group<Word, k>();
     std::memcpy(p, &word, sizeof word);
 }
 
-[[gnu::always_inline]] inline void drawOpaqueTexels(std::uint8_t* p, std::uint32_t n,
-                                                    OpaqueTexels t)
+template <bool Shaded>
+[[gnu::always_inline]] inline void drawTexels(std::uint8_t* p, std::uint32_t n, Texels<Shaded> t)
 {
     for (; n >= 8; n -= 8, p += 8)
     {
@@ -68,6 +75,12 @@ template <typename Word, int k>
     }
     if (n & 1)
         *p = static_cast<std::uint8_t>(t.next());
+}
+
+[[gnu::always_inline]] inline void drawOpaqueTexels(std::uint8_t* p, std::uint32_t n,
+                                                    OpaqueTexels t)
+{
+    drawTexels(p, n, t);
 }
 
 } // namespace gfxtexels

@@ -19,10 +19,10 @@
 // most of the rest of a small polygon's, has a lean path too: its three ends from two
 // divides, a bound of its own, and both runs kept with the span.
 //
-// Plain runs go out as the affine members' texels do (opaquetexels.h), eight pixels to a pair
-// of stores; constant-shade runs four pixels to a store, Gouraud runs pixel by pixel; the
-// members that skip texel 0 or read the destination write pixel by pixel, which gives the
-// same bytes as any grouping of their stores.
+// Plain and constant-shade runs go out as the affine plain members' texels do
+// (opaquetexels.h), eight pixels to a pair of stores, Gouraud runs pixel by pixel; the members
+// that skip texel 0 or read the destination write pixel by pixel, which gives the same bytes
+// as any grouping of their stores.
 #include "persp.h"
 
 #include <algorithm>
@@ -265,51 +265,38 @@ template <typename M> struct Pixels
 };
 
 // Opaque members write every pixel once, so the grouping of their stores does not show: a
-// plain run goes out as the affine members' texels do, eight at a time, then by the bits of
-// what is left; a shaded one four at a time from wherever it starts, or a Gouraud one pixel by
-// pixel, which spares it the spills of four pixels' values in flight. u and v are kept shifted
-// left by 8, so that a coordinate's 8-bit integer part is the top byte of its accumulator.
+// plain or constant-shade run goes out as the affine plain members' texels do, eight at a
+// time, then by the bits of what is left; a Gouraud one pixel by pixel, which spares it the
+// spills of four pixels' values in flight. u and v are kept shifted left by 8, so that a
+// coordinate's 8-bit integer part is the top byte of its accumulator.
 template <typename M>
 [[gnu::always_inline]] inline void drawOpaqueRun(std::uint8_t* p, std::int32_t n, const Run& run,
                                                  Pixels<M>& px)
 {
+    const std::uint32_t u = run.u << 8, v = run.v << 8, du = run.du << 8, dv = run.dv << 8;
+    const auto count = static_cast<std::uint32_t>(n);
     if constexpr (M::shade == Shade::none)
+        gfxtexels::drawOpaqueTexels(p, count, {px.texture, u, v, du, dv});
+    else if constexpr (M::shade == Shade::constant)
+        gfxtexels::drawTexels<true>(p, count, {px.texture, u, v, du, dv, px.base});
+    else
     {
-        gfxtexels::drawOpaqueTexels(p, static_cast<std::uint32_t>(n),
-                                    {px.texture, run.u << 8, run.v << 8, run.du << 8, run.dv << 8});
-        return;
-    }
-    std::uint32_t u = run.u << 8, v = run.v << 8, s = px.s << 8;
-    const std::uint32_t du = run.du << 8, dv = run.dv << 8, ss = px.ss << 8;
-    const std::uint8_t* const texture = px.texture;
-    const std::uint8_t* const base = px.base;
-    const std::uint32_t rowLimit = px.rowLimit;
-    const auto next = [&]
-    {
-        const std::uint8_t t = texture[((v >> 16) & 0xFF00) | (u >> 24)];
-        std::uint8_t out = t;
-        if constexpr (M::shade == Shade::constant)
-            out = base[t];
-        else if constexpr (M::shade == Shade::gouraud)
-            out = base[std::min(s >> 24, rowLimit) * 256 + t];
-        u += du;
-        v += dv;
-        if constexpr (M::shade == Shade::gouraud)
-            s += ss;
-        return out;
-    };
-    std::int32_t i = 0;
-    if constexpr (M::shade != Shade::gouraud)
-        for (; n - i >= 4; i += 4)
+        std::uint32_t tu = u, tv = v, s = px.s << 8;
+        const std::uint32_t ss = px.ss << 8;
+        const std::uint8_t* const texture = px.texture;
+        const std::uint8_t* const base = px.base;
+        const std::uint32_t rowLimit = px.rowLimit;
+        for (std::int32_t i = 0; i < n; ++i)
         {
-            const std::uint8_t group[4] = {next(), next(), next(), next()};
-            std::memcpy(p + i, group, 4);
+            const std::uint8_t t = texture[((tv >> 16) & 0xFF00) | (tu >> 24)];
+            p[i] = base[std::min(s >> 24, rowLimit) * 256 + t];
+            tu += du;
+            tv += dv;
+            s += ss;
         }
-    for (; i < n; ++i)
-        p[i] = next();
-    // The shade goes on from here in the next run.
-    if constexpr (M::shade == Shade::gouraud)
-        px.s += static_cast<std::uint32_t>(n) * px.ss;
+        // The shade goes on from here in the next run.
+        px.s += count * px.ss;
+    }
 }
 
 // The members that skip texel 0 or read the destination write pixel by pixel: each drawn
