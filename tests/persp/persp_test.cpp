@@ -215,36 +215,55 @@ TEST(PerspRenderers, EveryMemberDrawsWhatTheReferenceDraws)
         }
 }
 
+// Spans of every length from shortest to longest at every alignment, one a row, drawn by
+// member m beside the reference on a guarded surface.
+void expectLengthsDrawAsReference(const MemberCase& m, std::int32_t shortest, std::int32_t longest)
+{
+    constexpr int kWidth = 80;
+    const int height = 4 * (longest - shortest + 1);
+    std::mt19937 rng(2116);
+    SpanList t;
+    fillRandom(t.texture, rng, true);
+    fillRandom(t.shadeMap, rng, false);
+    fillRandom(t.table, rng, false);
+    t.list.ss = static_cast<std::int32_t>(rng() % 0x20000) - 0x10000;
+    const PerspValues h = randomPersp(rng, 2 * GFX_PERSP_RUN);
+    t.setHeaderSteps(h.su, h.sv, h.sw);
+    std::vector<GFXRaster> rasters;
+    for (std::int32_t x = 0; x < 4; ++x)
+        for (std::int32_t length = shortest; length <= longest; ++length)
+        {
+            const PerspValues p = randomPersp(rng, length);
+            GFXRaster r =
+                perspSpan(x + 4 * static_cast<std::int32_t>(rng() % 4), length - 1, p.u, p.v, p.w,
+                          p.su, p.sv, p.sw, rasters.empty() ? 0 : GFX_RASTER_NEWLINE);
+            r.s = static_cast<std::int32_t>(rng());
+            r.ss = static_cast<std::int32_t>(rng() % 0x20000) - 0x10000;
+            rasters.push_back(r);
+        }
+    t.setSpans(0, rasters);
+    expectDrawsAsReference(m, t, rng, kWidth, height);
+}
+
+// Spans of one run, 1 to 24 pixels at every alignment: every piece of a grouped run's stores,
+// eight, four, two and one, and each of their combinations, against the pixels around them.
+TEST(PerspRenderers, EveryMemberDrawsSpansOfOneRunAsTheReferenceDraws)
+{
+    for (const MemberCase& m : kMembers)
+    {
+        SCOPED_TRACE(m.name);
+        expectLengthsDrawAsReference(m, 1, GFX_PERSP_RUN);
+    }
+}
+
 // Spans of a run and one pixel up to two runs at every alignment, one a row: the second run of
 // a span of two starts where the first ends, a Gouraud shade carried on into it.
 TEST(PerspRenderers, EveryMemberDrawsSpansOfTwoRunsAsTheReferenceDraws)
 {
-    constexpr int kWidth = 80, kHeight = 4 * GFX_PERSP_RUN;
     for (const MemberCase& m : kMembers)
     {
         SCOPED_TRACE(m.name);
-        std::mt19937 rng(2116);
-        SpanList t;
-        fillRandom(t.texture, rng, true);
-        fillRandom(t.shadeMap, rng, false);
-        fillRandom(t.table, rng, false);
-        t.list.ss = static_cast<std::int32_t>(rng() % 0x20000) - 0x10000;
-        const PerspValues h = randomPersp(rng, 2 * GFX_PERSP_RUN);
-        t.setHeaderSteps(h.su, h.sv, h.sw);
-        std::vector<GFXRaster> rasters;
-        for (std::int32_t x = 0; x < 4; ++x)
-            for (std::int32_t length = GFX_PERSP_RUN + 1; length <= 2 * GFX_PERSP_RUN; ++length)
-            {
-                const PerspValues p = randomPersp(rng, length);
-                GFXRaster r =
-                    perspSpan(x + 4 * static_cast<std::int32_t>(rng() % 4), length - 1, p.u, p.v,
-                              p.w, p.su, p.sv, p.sw, rasters.empty() ? 0 : GFX_RASTER_NEWLINE);
-                r.s = static_cast<std::int32_t>(rng());
-                r.ss = static_cast<std::int32_t>(rng() % 0x20000) - 0x10000;
-                rasters.push_back(r);
-            }
-        t.setSpans(0, rasters);
-        expectDrawsAsReference(m, t, rng, kWidth, kHeight);
+        expectLengthsDrawAsReference(m, GFX_PERSP_RUN + 1, 2 * GFX_PERSP_RUN);
     }
 }
 

@@ -17,11 +17,13 @@
 // Where the processor has 256-bit vectors, such spans are planned four at a time with the
 // same operations (a choice made once, on the first call of any member). A span of two runs,
 // most of the rest of a small polygon's, has a lean path too: its three ends from two
-// divides, a bound of its own, and both runs kept with the span.
+// divides, a bound of its own, and both runs kept with the span; with 256-bit vectors these
+// too are planned four at a time, with the same operations.
 //
-// Opaque runs go out four pixels to a store (a Gouraud run pixel by pixel); the members that
-// skip texel 0 or read the destination write pixel by pixel, which gives the same bytes as
-// any grouping of their stores.
+// Plain and constant-shade runs go out as the affine plain members' texels do
+// (opaquetexels.h), eight pixels to a pair of stores, Gouraud runs pixel by pixel; the members
+// that skip texel 0 or read the destination write pixel by pixel, which gives the same bytes
+// as any grouping of their stores.
 #include "persp.h"
 
 #include <algorithm>
@@ -32,6 +34,7 @@
 
 #include "firstcall.h"
 #include "m_int32.h"
+#include "opaquetexels.h"
 #include "shadebounds.h"
 #include "span.h"
 
@@ -263,44 +266,38 @@ template <typename M> struct Pixels
 };
 
 // Opaque members write every pixel once, so the grouping of their stores does not show: a
-// run goes out four pixels at a time from wherever it starts, or a Gouraud one pixel by pixel,
-// which spares it the spills of four pixels' values in flight. u and v are kept shifted left
-// by 8, so that a coordinate's 8-bit integer part is the top byte of its accumulator.
+// plain or constant-shade run goes out as the affine plain members' texels do, eight at a
+// time, then by the bits of what is left; a Gouraud one pixel by pixel, which spares it the
+// spills of four pixels' values in flight. u and v are kept shifted left by 8, so that a
+// coordinate's 8-bit integer part is the top byte of its accumulator.
 template <typename M>
 [[gnu::always_inline]] inline void drawOpaqueRun(std::uint8_t* p, std::int32_t n, const Run& run,
                                                  Pixels<M>& px)
 {
-    std::uint32_t u = run.u << 8, v = run.v << 8, s = px.s << 8;
-    const std::uint32_t du = run.du << 8, dv = run.dv << 8, ss = px.ss << 8;
-    const std::uint8_t* const texture = px.texture;
-    const std::uint8_t* const base = px.base;
-    const std::uint32_t rowLimit = px.rowLimit;
-    const auto next = [&]
+    const std::uint32_t u = run.u << 8, v = run.v << 8, du = run.du << 8, dv = run.dv << 8;
+    const auto count = static_cast<std::uint32_t>(n);
+    if constexpr (M::shade == Shade::none)
+        gfxtexels::drawOpaqueTexels(p, count, {px.texture, u, v, du, dv});
+    else if constexpr (M::shade == Shade::constant)
+        gfxtexels::drawTexels<true>(p, count, {px.texture, u, v, du, dv, px.base});
+    else
     {
-        const std::uint8_t t = texture[((v >> 16) & 0xFF00) | (u >> 24)];
-        std::uint8_t out = t;
-        if constexpr (M::shade == Shade::constant)
-            out = base[t];
-        else if constexpr (M::shade == Shade::gouraud)
-            out = base[std::min(s >> 24, rowLimit) * 256 + t];
-        u += du;
-        v += dv;
-        if constexpr (M::shade == Shade::gouraud)
-            s += ss;
-        return out;
-    };
-    std::int32_t i = 0;
-    if constexpr (M::shade != Shade::gouraud)
-        for (; n - i >= 4; i += 4)
+        std::uint32_t tu = u, tv = v, s = px.s << 8;
+        const std::uint32_t ss = px.ss << 8;
+        const std::uint8_t* const texture = px.texture;
+        const std::uint8_t* const base = px.base;
+        const std::uint32_t rowLimit = px.rowLimit;
+        for (std::int32_t i = 0; i < n; ++i)
         {
-            const std::uint8_t group[4] = {next(), next(), next(), next()};
-            std::memcpy(p + i, group, 4);
+            const std::uint8_t t = texture[((tv >> 16) & 0xFF00) | (tu >> 24)];
+            p[i] = base[std::min(s >> 24, rowLimit) * 256 + t];
+            tu += du;
+            tv += dv;
+            s += ss;
         }
-    for (; i < n; ++i)
-        p[i] = next();
-    // The shade goes on from here in the next run.
-    if constexpr (M::shade == Shade::gouraud)
-        px.s += static_cast<std::uint32_t>(n) * px.ss;
+        // The shade goes on from here in the next run.
+        px.s += count * px.ss;
+    }
 }
 
 // The members that skip texel 0 or read the destination write pixel by pixel: each drawn
@@ -717,7 +714,10 @@ struct PlannedSpan
         // ones with their entry's values at hand, then what is left.
         const double kRun = perspRecipTable[run].n;
         const double recipRun = perspRecipTable[run].recip;
-        while (count - at > run && stored < capacity)
+        // Whole runs while more than a run is left and the table has room: the stored runs
+        // cover n + (stored - 1) * run pixels, so both tests are one bound on at.
+        const std::int32_t wholeEnd = std::min(count - run, n + (capacity - 1) * run);
+        while (at < wholeEnd)
         {
             advanceBy(f, kRun);
             const __m128d start = end;
@@ -1067,6 +1067,123 @@ template <Steps P>
     return static_cast<unsigned>(_mm256_movemask_pd(passed));
 }
 
+// 0.5 less the bound of planTwoRuns for one coordinate of four spans, grow its (rho + 8) ulps.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d twoRunLimit4(__m256d start, __m256d mid,
+                                                                        __m256d end, __m256d grow)
+{
+    const __m256d largest =
+        _mm256_max_pd(_mm256_max_pd(magnitude4(start), magnitude4(mid)), magnitude4(end));
+    return _mm256_sub_pd(_mm256_set1_pd(0.5), _mm256_mul_pd(largest, grow));
+}
+
+// One run of each of four spans: its rounded values, and whether they passed.
+struct Runs4
+{
+    __m128i u, v, du, dv;
+    __m256d passed;
+};
+
+// The runs of four spans from quotients a to b, recip the floats 1 / n of their entries, as
+// runOver.
+[[gnu::target("avx2"), gnu::always_inline]] inline Runs4 runsOver4(__m256d aU, __m256d aV,
+                                                                   __m256d bU, __m256d bV,
+                                                                   __m256d recip, __m256d limitU,
+                                                                   __m256d limitV)
+{
+    const __m256d du = _mm256_mul_pd(_mm256_sub_pd(bU, aU), recip);
+    const __m256d dv = _mm256_mul_pd(_mm256_sub_pd(bV, aV), recip);
+    Runs4 r;
+    r.u = _mm256_cvtpd_epi32(aU);
+    r.v = _mm256_cvtpd_epi32(aV);
+    r.du = _mm256_cvtpd_epi32(du);
+    r.dv = _mm256_cvtpd_epi32(dv);
+    r.passed = _mm256_and_pd(
+        _mm256_and_pd(nearItsInteger4(aU, r.u, limitU), nearItsInteger4(du, r.du, limitU)),
+        _mm256_and_pd(nearItsInteger4(aV, r.v, limitV), nearItsInteger4(dv, r.dv, limitV)));
+    return r;
+}
+
+// Each span's u, v, du, dv into its run in one store.
+[[gnu::target("avx2"), gnu::always_inline]] inline void
+storeRuns4(const Runs4& r, PlannedSpan* const* s, Run PlannedSpan::*run)
+{
+    __m128 r0 = _mm_castsi128_ps(r.u), r1 = _mm_castsi128_ps(r.v), r2 = _mm_castsi128_ps(r.du),
+           r3 = _mm_castsi128_ps(r.dv);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    _mm_storeu_ps(reinterpret_cast<float*>(&(s[0]->*run)), r0);
+    _mm_storeu_ps(reinterpret_cast<float*>(&(s[1]->*run)), r1);
+    _mm_storeu_ps(reinterpret_cast<float*>(&(s[2]->*run)), r2);
+    _mm_storeu_ps(reinterpret_cast<float*>(&(s[3]->*run)), r3);
+}
+
+// Four spans of two runs, the operations of planTwoRuns on the same values in the same order,
+// one register for each of u, v and w of four spans. Answers a bit for each span whose runs
+// passed.
+template <Steps P>
+[[gnu::target("avx2"), gnu::noinline]] unsigned planTwoFourWide(PlannedSpan* const* s,
+                                                                const SpanSteps& listSteps)
+{
+    const auto floats = floatsAt;
+    __m128 u = floats(&s[0]->r->u), v = floats(&s[1]->r->u), w = floats(&s[2]->r->u),
+           z = floats(&s[3]->r->u);
+    _MM_TRANSPOSE4_PS(u, v, w, z);
+    __m128 su, sv, sw;
+    if constexpr (P == Steps::raster)
+    {
+        __m128 cnt = floats(&s[3]->r->su);
+        su = floats(&s[0]->r->su);
+        sv = floats(&s[1]->r->su);
+        sw = floats(&s[2]->r->su);
+        _MM_TRANSPOSE4_PS(su, sv, sw, cnt);
+    }
+    else
+    {
+        su = _mm_set1_ps(listSteps.su);
+        sv = _mm_set1_ps(listSteps.sv);
+        sw = _mm_set1_ps(listSteps.sw);
+    }
+    const __m128i firsts = _mm_set_epi32(s[3]->n, s[2]->n, s[1]->n, s[0]->n);
+    const __m128i seconds =
+        _mm_sub_epi32(_mm_set_epi32(s[3]->count, s[2]->count, s[1]->count, s[0]->count), firsts);
+    const __m256d k = _mm256_cvtepi32_pd(firsts), m = _mm256_cvtepi32_pd(seconds);
+    const __m256d u0 = _mm256_cvtps_pd(u), v0 = _mm256_cvtps_pd(v), w0 = _mm256_cvtps_pd(w);
+    const __m256d su0 = _mm256_cvtps_pd(su), sv0 = _mm256_cvtps_pd(sv), sw0 = _mm256_cvtps_pd(sw);
+    const __m256d uMid = _mm256_add_pd(u0, _mm256_mul_pd(k, su0));
+    const __m256d vMid = _mm256_add_pd(v0, _mm256_mul_pd(k, sv0));
+    const __m256d wMid = _mm256_add_pd(w0, _mm256_mul_pd(k, sw0));
+    const __m256d uEnd = _mm256_add_pd(uMid, _mm256_mul_pd(m, su0));
+    const __m256d vEnd = _mm256_add_pd(vMid, _mm256_mul_pd(m, sv0));
+    const __m256d wEnd = _mm256_add_pd(wMid, _mm256_mul_pd(m, sw0));
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d q0 = _mm256_div_pd(one, w0), qMid = _mm256_div_pd(one, wMid),
+                  qEnd = _mm256_div_pd(one, wEnd);
+    const __m256d startU = _mm256_mul_pd(u0, q0), startV = _mm256_mul_pd(v0, q0);
+    const __m256d midU = _mm256_mul_pd(uMid, qMid), midV = _mm256_mul_pd(vMid, qMid);
+    const __m256d endU = _mm256_mul_pd(uEnd, qEnd), endV = _mm256_mul_pd(vEnd, qEnd);
+    const __m256d rho = magnitude4(_mm256_mul_pd(wMid, qEnd));
+    // (rho + 8) ulps below the largest rho, an infinity (which no check passes) from it on or
+    // for a NaN.
+    const __m256d grow = _mm256_blendv_pd(
+        _mm256_set1_pd(std::numeric_limits<double>::infinity()),
+        _mm256_mul_pd(_mm256_add_pd(rho, _mm256_set1_pd(8)), _mm256_set1_pd(kTwoRunUlps)),
+        _mm256_cmp_pd(rho, _mm256_set1_pd(kTwoRunRho), _CMP_LT_OQ));
+    const __m256d limitU = twoRunLimit4(startU, midU, endU, grow),
+                  limitV = twoRunLimit4(startV, midV, endV, grow);
+    const __m256d recipFirst =
+        _mm256_cvtps_pd(_mm_set_ps(perspRecipTable[s[3]->n].recip, perspRecipTable[s[2]->n].recip,
+                                   perspRecipTable[s[1]->n].recip, perspRecipTable[s[0]->n].recip));
+    const __m256d recipSecond = _mm256_cvtps_pd(_mm_set_ps(
+        perspRecipTable[s[3]->count - s[3]->n].recip, perspRecipTable[s[2]->count - s[2]->n].recip,
+        perspRecipTable[s[1]->count - s[1]->n].recip,
+        perspRecipTable[s[0]->count - s[0]->n].recip));
+    const Runs4 first = runsOver4(startU, startV, midU, midV, recipFirst, limitU, limitV);
+    const Runs4 second = runsOver4(midU, midV, endU, endV, recipSecond, limitU, limitV);
+    // u, v, du, dv of each span's run in one store.
+    storeRuns4(first, s, &PlannedSpan::one);
+    storeRuns4(second, s, &PlannedSpan::second);
+    return static_cast<unsigned>(_mm256_movemask_pd(_mm256_and_pd(first.passed, second.passed)));
+}
+
 #endif
 
 // Four spans of one run, their runs in their PlannedSpans.
@@ -1088,9 +1205,33 @@ template <Steps P>
     }
 }
 
+// Four spans of two runs, their runs in their PlannedSpans.
+template <Steps P>
+[[gnu::always_inline]] inline void planTwoFour(PlannedSpan* const* s, const SpanSteps& listSteps,
+                                               bool wide)
+{
+    unsigned passed = 0;
+#if defined(__x86_64__)
+    if (wide)
+        passed = planTwoFourWide<P>(s, listSteps);
+    else
+#endif
+        for (int i = 0; i < 4; ++i)
+            passed |= unsigned{planTwoRuns(*s[i]->r, stepsOf<P>(listSteps, *s[i]->r), s[i]->n,
+                                           s[i]->count, s[i]->one, s[i]->second)}
+                      << i;
+    (void)wide;
+    for (int i = 0; i < 4; ++i)
+    {
+        s[i]->lean = (passed >> i) & 1;
+        if (!s[i]->lean) [[unlikely]]
+            markExtended(*s[i]);
+    }
+}
+
 // Plans a batch of spans into sfPlanned from r on, the first row at row; answers how many, r
-// and row moved on past them. Spans of one run wait to be planned four at a time (wide: with
-// 256-bit vectors), the 0 to 3 left at the end one at a time.
+// and row moved on past them. Spans of one run and spans of two wait to be planned four at a
+// time (wide: with 256-bit vectors), the 0 to 3 of each left at the end one at a time.
 template <Steps P>
 int planBatch(const GFXRaster*& from, std::uint8_t*& rowOf, std::int32_t stride,
               const SpanSteps& listSteps, std::int32_t run, bool wide)
@@ -1103,6 +1244,8 @@ int planBatch(const GFXRaster*& from, std::uint8_t*& rowOf, std::int32_t stride,
     std::int32_t left = kPlannedRuns;
     PlannedSpan* waiting[4];
     int waitingCount = 0;
+    PlannedSpan* waitingTwo[4]; // spans of two runs
+    int waitingTwoCount = 0;
     // Only a span longer than a run takes from the runs left, so only one tests them after.
     for (; r && planned < kPlannedSpans; r = r->next)
     {
@@ -1114,10 +1257,25 @@ int planBatch(const GFXRaster*& from, std::uint8_t*& rowOf, std::int32_t stride,
         const std::int32_t count = r->cnt + 1;
         if (count > run)
         {
-            const std::int32_t stored =
-                planLong(s, *r, row + r->x, stepsOf<P>(listSteps, *r), run, runs, left);
-            runs += stored;
-            left -= stored;
+            const std::int32_t n = firstRun(r->x, count, run);
+            if (count - n <= run)
+            {
+                s.r = r;
+                s.p = row + r->x;
+                s.count = count;
+                s.n = n;
+                waitingTwo[waitingTwoCount++] = &s;
+                if (waitingTwoCount == 4)
+                {
+                    planTwoFour<P>(waitingTwo, listSteps, wide);
+                    waitingTwoCount = 0;
+                }
+                continue;
+            }
+            planSpan(s, *r, row + r->x, stepsOf<P>(listSteps, *r), run, runs, left);
+            s.lean = false;
+            runs += s.stored;
+            left -= s.stored;
             if (left < kRunsLeftForASpan) [[unlikely]]
             {
                 r = r->next;
@@ -1140,6 +1298,13 @@ int planBatch(const GFXRaster*& from, std::uint8_t*& rowOf, std::int32_t stride,
     {
         PlannedSpan& s = *waiting[i];
         s.lean = planOneRun(*s.r, stepsOf<P>(listSteps, *s.r), s.count, s.one);
+        if (!s.lean) [[unlikely]]
+            markExtended(s);
+    }
+    for (int i = 0; i < waitingTwoCount; ++i)
+    {
+        PlannedSpan& s = *waitingTwo[i];
+        s.lean = planTwoRuns(*s.r, stepsOf<P>(listSteps, *s.r), s.n, s.count, s.one, s.second);
         if (!s.lean) [[unlikely]]
             markExtended(s);
     }

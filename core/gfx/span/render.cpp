@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "firstcall.h"
+#include "opaquetexels.h"
 #include "shadebounds.h"
 #include "span.h"
 
@@ -112,6 +113,7 @@ std::uint32_t addEndAround(std::uint32_t a, std::uint32_t b)
 }
 
 using gfxshade::MapBounds;
+using gfxtexels::drawOpaqueTexels;
 
 // One call's values, from the block or from the header.
 struct Call
@@ -326,69 +328,6 @@ void forEachSpan(std::uint8_t* address, std::int32_t stride, const GFXRasterList
             continue;
         span(row + r->x, r->cnt + 1, *r);
     }
-}
-
-// Opaque texels without shade, the plain textured members' span: u and v are kept shifted left
-// by 8, so that a coordinate's 8-bit integer part is the top byte of its accumulator (the bits
-// above it drop out of the 32-bit sums as they drop out of the 8-bit part), and the texels of
-// a group are put together in a register and go out in one store: four at a time in pairs of
-// groups, then what is left by the bits of its count, four, two and one, so that a short span
-// runs no loop at all. Every pixel is written once, so the order of the stores does not show, and
-// no store reaches past the span.
-struct OpaqueTexels
-{
-    const std::uint8_t* texture;
-    std::uint32_t u, v, su, sv; // shifted left by 8
-
-    std::uint32_t next()
-    {
-        const std::uint32_t t = texture[((v >> 16) & 0xFF00) | (u >> 24)];
-        u += su;
-        v += sv;
-        // One chain of sums per coordinate: worked out as k steps from a span's start, the
-        // sums would cost each span the set-up and registers of as many chains.
-        asm("" : "+r"(u), "+r"(v));
-        return t;
-    }
-    // The next k texels, the first in the low byte.
-    template <typename Word, int k> Word group()
-    {
-        Word word = 0;
-        for (int i = 0; i < k; ++i)
-            word |= static_cast<Word>(next()) << (8 * i);
-        return word;
-    }
-};
-
-static_assert(std::endian::native == std::endian::little, "the first texel is the low byte");
-
-template <typename Word, int k>
-[[gnu::always_inline]] inline void storeGroup(std::uint8_t* p, OpaqueTexels& t)
-{
-    const Word word = t.group<Word, k>();
-    std::memcpy(p, &word, sizeof word);
-}
-
-[[gnu::always_inline]] inline void drawOpaqueTexels(std::uint8_t* p, std::uint32_t n,
-                                                    OpaqueTexels t)
-{
-    for (; n >= 8; n -= 8, p += 8)
-    {
-        storeGroup<std::uint32_t, 4>(p, t);
-        storeGroup<std::uint32_t, 4>(p + 4, t);
-    }
-    if (n & 4)
-    {
-        storeGroup<std::uint32_t, 4>(p, t);
-        p += 4;
-    }
-    if (n & 2)
-    {
-        storeGroup<std::uint16_t, 2>(p, t);
-        p += 2;
-    }
-    if (n & 1)
-        *p = static_cast<std::uint8_t>(t.next());
 }
 
 template <typename M>
