@@ -1007,73 +1007,50 @@ inline __m128 floatsAt(const std::int32_t* at)
     return _mm256_cmp_pd(magnitude4(_mm256_sub_pd(x, _mm256_cvtepi32_pd(i))), limit, _CMP_LT_OQ);
 }
 
-template <Steps P>
-[[gnu::target("avx2"), gnu::noinline]] unsigned planFourWide(PlannedSpan* const* s,
-                                                             const SpanSteps& listSteps)
+// u, v and w of four spans' rasters and their steps (each raster's, or the header's on the
+// linear path), one register of each across the four; cnt is each raster's (raster steps only).
+struct FourRasters
 {
-    // u, v, w (and the sz after them) of each raster, turned into a register of each.
+    __m128 u, v, w, su, sv, sw, cnt;
+};
+
+template <Steps P>
+[[gnu::target("avx2"), gnu::always_inline]] inline FourRasters
+fourRasters(PlannedSpan* const* s, const SpanSteps& listSteps)
+{
     const auto floats = floatsAt;
-    __m128 u = floats(&s[0]->r->u), v = floats(&s[1]->r->u), w = floats(&s[2]->r->u),
-           z = floats(&s[3]->r->u);
-    _MM_TRANSPOSE4_PS(u, v, w, z);
-    __m128 su, sv, sw;
-    __m128i counts;
+    FourRasters f;
+    // u, v, w and the sz after them of each raster, turned into a register of each.
+    f.u = floats(&s[0]->r->u);
+    f.v = floats(&s[1]->r->u);
+    f.w = floats(&s[2]->r->u);
+    __m128 z = floats(&s[3]->r->u);
+    _MM_TRANSPOSE4_PS(f.u, f.v, f.w, z);
     if constexpr (P == Steps::raster)
     {
         // su, sv, sw and cnt of each raster likewise.
-        __m128 cnt = floats(&s[3]->r->su);
-        su = floats(&s[0]->r->su);
-        sv = floats(&s[1]->r->su);
-        sw = floats(&s[2]->r->su);
-        _MM_TRANSPOSE4_PS(su, sv, sw, cnt);
-        counts = _mm_add_epi32(_mm_castps_si128(cnt), _mm_set1_epi32(1));
+        f.su = floats(&s[0]->r->su);
+        f.sv = floats(&s[1]->r->su);
+        f.sw = floats(&s[2]->r->su);
+        f.cnt = floats(&s[3]->r->su);
+        _MM_TRANSPOSE4_PS(f.su, f.sv, f.sw, f.cnt);
     }
     else
     {
-        su = _mm_set1_ps(listSteps.su);
-        sv = _mm_set1_ps(listSteps.sv);
-        sw = _mm_set1_ps(listSteps.sw);
-        counts = _mm_set_epi32(s[3]->count, s[2]->count, s[1]->count, s[0]->count);
+        f.su = _mm_set1_ps(listSteps.su);
+        f.sv = _mm_set1_ps(listSteps.sv);
+        f.sw = _mm_set1_ps(listSteps.sw);
+        f.cnt = _mm_setzero_ps();
     }
-    const __m256d k = _mm256_cvtepi32_pd(counts);
-    const __m256d u0 = _mm256_cvtps_pd(u), v0 = _mm256_cvtps_pd(v), w0 = _mm256_cvtps_pd(w);
-    const __m256d u1 = _mm256_add_pd(u0, _mm256_mul_pd(k, _mm256_cvtps_pd(su)));
-    const __m256d v1 = _mm256_add_pd(v0, _mm256_mul_pd(k, _mm256_cvtps_pd(sv)));
-    const __m256d w1 = _mm256_add_pd(w0, _mm256_mul_pd(k, _mm256_cvtps_pd(sw)));
-    const __m256d one = _mm256_set1_pd(1.0);
-    const __m256d q0 = _mm256_div_pd(one, w0), q1 = _mm256_div_pd(one, w1);
-    const __m256d startU = _mm256_mul_pd(u0, q0), startV = _mm256_mul_pd(v0, q0);
-    const __m256d endU = _mm256_mul_pd(u1, q1), endV = _mm256_mul_pd(v1, q1);
-    const __m256d recip = _mm256_cvtps_pd(
-        _mm_set_ps(perspRecipTable[s[3]->count].recip, perspRecipTable[s[2]->count].recip,
-                   perspRecipTable[s[1]->count].recip, perspRecipTable[s[0]->count].recip));
-    const __m256d du = _mm256_mul_pd(_mm256_sub_pd(endU, startU), recip);
-    const __m256d dv = _mm256_mul_pd(_mm256_sub_pd(endV, startV), recip);
-    const __m256d limitU = oneRunLimit4(startU, endU), limitV = oneRunLimit4(startV, endV);
-    // Rounded in the current mode; the checks hold whatever the mode, as in runOver.
-    const __m128i iu = _mm256_cvtpd_epi32(startU), iv = _mm256_cvtpd_epi32(startV);
-    const __m128i idu = _mm256_cvtpd_epi32(du), idv = _mm256_cvtpd_epi32(dv);
-    const __m256d passed = _mm256_and_pd(
-        _mm256_and_pd(nearItsInteger4(startU, iu, limitU), nearItsInteger4(du, idu, limitU)),
-        _mm256_and_pd(nearItsInteger4(startV, iv, limitV), nearItsInteger4(dv, idv, limitV)));
-    // u, v, du, dv of each span in one store.
-    __m128 r0 = _mm_castsi128_ps(iu), r1 = _mm_castsi128_ps(iv), r2 = _mm_castsi128_ps(idu),
-           r3 = _mm_castsi128_ps(idv);
-    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-    _mm_storeu_ps(reinterpret_cast<float*>(&s[0]->one), r0);
-    _mm_storeu_ps(reinterpret_cast<float*>(&s[1]->one), r1);
-    _mm_storeu_ps(reinterpret_cast<float*>(&s[2]->one), r2);
-    _mm_storeu_ps(reinterpret_cast<float*>(&s[3]->one), r3);
-    return static_cast<unsigned>(_mm256_movemask_pd(passed));
+    return f;
 }
 
-// 0.5 less the bound of planTwoRuns for one coordinate of four spans, grow its (rho + 8) ulps.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d twoRunLimit4(__m256d start, __m256d mid,
-                                                                        __m256d end, __m256d grow)
+// The floats 1 / n of the reciprocal entries of four runs of n0 .. n3 pixels.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d recips4(std::int32_t n0, std::int32_t n1,
+                                                                   std::int32_t n2, std::int32_t n3)
 {
-    const __m256d largest =
-        _mm256_max_pd(_mm256_max_pd(magnitude4(start), magnitude4(mid)), magnitude4(end));
-    return _mm256_sub_pd(_mm256_set1_pd(0.5), _mm256_mul_pd(largest, grow));
+    return _mm256_cvtps_pd(_mm_set_ps(perspRecipTable[n3].recip, perspRecipTable[n2].recip,
+                                      perspRecipTable[n1].recip, perspRecipTable[n0].recip));
 }
 
 // One run of each of four spans: its rounded values, and whether they passed.
@@ -1084,7 +1061,7 @@ struct Runs4
 };
 
 // The runs of four spans from quotients a to b, recip the floats 1 / n of their entries, as
-// runOver.
+// runOver: rounded in the current mode, with checks that hold whatever the mode.
 [[gnu::target("avx2"), gnu::always_inline]] inline Runs4 runsOver4(__m256d aU, __m256d aV,
                                                                    __m256d bU, __m256d bV,
                                                                    __m256d recip, __m256d limitU,
@@ -1116,6 +1093,40 @@ storeRuns4(const Runs4& r, PlannedSpan* const* s, Run PlannedSpan::*run)
     _mm_storeu_ps(reinterpret_cast<float*>(&(s[3]->*run)), r3);
 }
 
+template <Steps P>
+[[gnu::target("avx2"), gnu::noinline]] unsigned planFourWide(PlannedSpan* const* s,
+                                                             const SpanSteps& listSteps)
+{
+    const FourRasters f = fourRasters<P>(s, listSteps);
+    const __m128i counts = P == Steps::raster
+                               ? _mm_add_epi32(_mm_castps_si128(f.cnt), _mm_set1_epi32(1))
+                               : _mm_set_epi32(s[3]->count, s[2]->count, s[1]->count, s[0]->count);
+    const __m256d k = _mm256_cvtepi32_pd(counts);
+    const __m256d u0 = _mm256_cvtps_pd(f.u), v0 = _mm256_cvtps_pd(f.v), w0 = _mm256_cvtps_pd(f.w);
+    const __m256d u1 = _mm256_add_pd(u0, _mm256_mul_pd(k, _mm256_cvtps_pd(f.su)));
+    const __m256d v1 = _mm256_add_pd(v0, _mm256_mul_pd(k, _mm256_cvtps_pd(f.sv)));
+    const __m256d w1 = _mm256_add_pd(w0, _mm256_mul_pd(k, _mm256_cvtps_pd(f.sw)));
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d q0 = _mm256_div_pd(one, w0), q1 = _mm256_div_pd(one, w1);
+    const __m256d startU = _mm256_mul_pd(u0, q0), startV = _mm256_mul_pd(v0, q0);
+    const __m256d endU = _mm256_mul_pd(u1, q1), endV = _mm256_mul_pd(v1, q1);
+    const __m256d limitU = oneRunLimit4(startU, endU), limitV = oneRunLimit4(startV, endV);
+    const Runs4 run =
+        runsOver4(startU, startV, endU, endV,
+                  recips4(s[0]->count, s[1]->count, s[2]->count, s[3]->count), limitU, limitV);
+    storeRuns4(run, s, &PlannedSpan::one);
+    return static_cast<unsigned>(_mm256_movemask_pd(run.passed));
+}
+
+// 0.5 less the bound of planTwoRuns for one coordinate of four spans, grow its (rho + 8) ulps.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d twoRunLimit4(__m256d start, __m256d mid,
+                                                                        __m256d end, __m256d grow)
+{
+    const __m256d largest =
+        _mm256_max_pd(_mm256_max_pd(magnitude4(start), magnitude4(mid)), magnitude4(end));
+    return _mm256_sub_pd(_mm256_set1_pd(0.5), _mm256_mul_pd(largest, grow));
+}
+
 // Four spans of two runs, the operations of planTwoRuns on the same values in the same order,
 // one register for each of u, v and w of four spans. Answers a bit for each span whose runs
 // passed.
@@ -1123,31 +1134,14 @@ template <Steps P>
 [[gnu::target("avx2"), gnu::noinline]] unsigned planTwoFourWide(PlannedSpan* const* s,
                                                                 const SpanSteps& listSteps)
 {
-    const auto floats = floatsAt;
-    __m128 u = floats(&s[0]->r->u), v = floats(&s[1]->r->u), w = floats(&s[2]->r->u),
-           z = floats(&s[3]->r->u);
-    _MM_TRANSPOSE4_PS(u, v, w, z);
-    __m128 su, sv, sw;
-    if constexpr (P == Steps::raster)
-    {
-        __m128 cnt = floats(&s[3]->r->su);
-        su = floats(&s[0]->r->su);
-        sv = floats(&s[1]->r->su);
-        sw = floats(&s[2]->r->su);
-        _MM_TRANSPOSE4_PS(su, sv, sw, cnt);
-    }
-    else
-    {
-        su = _mm_set1_ps(listSteps.su);
-        sv = _mm_set1_ps(listSteps.sv);
-        sw = _mm_set1_ps(listSteps.sw);
-    }
+    const FourRasters f = fourRasters<P>(s, listSteps);
     const __m128i firsts = _mm_set_epi32(s[3]->n, s[2]->n, s[1]->n, s[0]->n);
     const __m128i seconds =
         _mm_sub_epi32(_mm_set_epi32(s[3]->count, s[2]->count, s[1]->count, s[0]->count), firsts);
     const __m256d k = _mm256_cvtepi32_pd(firsts), m = _mm256_cvtepi32_pd(seconds);
-    const __m256d u0 = _mm256_cvtps_pd(u), v0 = _mm256_cvtps_pd(v), w0 = _mm256_cvtps_pd(w);
-    const __m256d su0 = _mm256_cvtps_pd(su), sv0 = _mm256_cvtps_pd(sv), sw0 = _mm256_cvtps_pd(sw);
+    const __m256d u0 = _mm256_cvtps_pd(f.u), v0 = _mm256_cvtps_pd(f.v), w0 = _mm256_cvtps_pd(f.w);
+    const __m256d su0 = _mm256_cvtps_pd(f.su), sv0 = _mm256_cvtps_pd(f.sv),
+                  sw0 = _mm256_cvtps_pd(f.sw);
     const __m256d uMid = _mm256_add_pd(u0, _mm256_mul_pd(k, su0));
     const __m256d vMid = _mm256_add_pd(v0, _mm256_mul_pd(k, sv0));
     const __m256d wMid = _mm256_add_pd(w0, _mm256_mul_pd(k, sw0));
@@ -1169,13 +1163,9 @@ template <Steps P>
         _mm256_cmp_pd(rho, _mm256_set1_pd(kTwoRunRho), _CMP_LT_OQ));
     const __m256d limitU = twoRunLimit4(startU, midU, endU, grow),
                   limitV = twoRunLimit4(startV, midV, endV, grow);
-    const __m256d recipFirst =
-        _mm256_cvtps_pd(_mm_set_ps(perspRecipTable[s[3]->n].recip, perspRecipTable[s[2]->n].recip,
-                                   perspRecipTable[s[1]->n].recip, perspRecipTable[s[0]->n].recip));
-    const __m256d recipSecond = _mm256_cvtps_pd(_mm_set_ps(
-        perspRecipTable[s[3]->count - s[3]->n].recip, perspRecipTable[s[2]->count - s[2]->n].recip,
-        perspRecipTable[s[1]->count - s[1]->n].recip,
-        perspRecipTable[s[0]->count - s[0]->n].recip));
+    const __m256d recipFirst = recips4(s[0]->n, s[1]->n, s[2]->n, s[3]->n);
+    const __m256d recipSecond = recips4(s[0]->count - s[0]->n, s[1]->count - s[1]->n,
+                                        s[2]->count - s[2]->n, s[3]->count - s[3]->n);
     const Runs4 first = runsOver4(startU, startV, midU, midV, recipFirst, limitU, limitV);
     const Runs4 second = runsOver4(midU, midV, endU, endV, recipSecond, limitU, limitV);
     // u, v, du, dv of each span's run in one store.
