@@ -1,11 +1,11 @@
-// Opaque texels, plain or through one shade row, the span of the plain textured affine and
-// perspective members and of the constant-shade perspective ones: u and v are kept shifted
-// left by 8, so that a coordinate's 8-bit integer part is the top
-// byte of its accumulator (the bits above it drop out of the 32-bit sums as they drop out of
-// the 8-bit part), and the texels of a group are put together in a register and go out in one
-// store: four at a time in pairs of groups, then what is left by the bits of its count, four,
-// two and one, so that a short span runs no loop at all. Every pixel is written once, so the
-// order of the stores does not show, and no store reaches past the span.
+// Opaque texels, plain or through one shade row: the spans of the plain textured affine and
+// perspective members and of the constant-shade perspective ones. u and v are kept shifted
+// left by 8, so that a coordinate's 8-bit integer part is the top byte of its accumulator (the
+// bits above it drop out of the 32-bit sums as they drop out of the 8-bit part), and the
+// texels of a group are put together in a register and go out in one store: four at a time in
+// pairs of groups, then what is left by the bits of its count, four, two and one, so that a
+// short span runs no loop at all. Every pixel is written once, so the order of the stores does
+// not show, and no store reaches past the span.
 #pragma once
 
 #include <bit>
