@@ -291,13 +291,12 @@ void computeGradients(const GFXPoly* poly, GFXRasterList* list)
     const std::int32_t flags = poly->flags;
     if (flags & GFX_POLY_TEXTURE)
     {
-        const FloatPoint2& t0 = *poly->texCoords[0];
-        const FloatPoint2& t1 = *poly->texCoords[1];
-        const FloatPoint2& t2 = *poly->texCoords[2];
-        list->setSUFloat(static_cast<float>(plane.gradient16(t0.x, t1.x, t2.x)));
-        list->setSVFloat(static_cast<float>(plane.gradient16(t0.y, t1.y, t2.y)));
-        if (flags & GFX_POLY_PERSPECTIVE)
-            list->setSWFloat(static_cast<float>(plane.gradient(p0.w, p1.w, p2.w)));
+        const bool persp = flags & GFX_POLY_PERSPECTIVE;
+        const GFXTextureSteps steps = gfxTextureSteps(plane, poly, persp);
+        list->setSUFloat(steps.su);
+        list->setSVFloat(steps.sv);
+        if (persp)
+            list->setSWFloat(steps.sw);
     }
     if (flags & GFX_POLY_SHADE)
     {

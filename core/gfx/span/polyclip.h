@@ -115,11 +115,10 @@ struct GFXTextureSteps
     bool flat;
 };
 
-[[gnu::always_inline]] inline GFXTextureSteps gfxTextureSteps(const GFXPoly* poly, bool persp)
+// The texture steps of a polygon whose first three vertices span plane.
+[[gnu::always_inline]] inline GFXTextureSteps gfxTextureSteps(const GFXGradientPlane& plane,
+                                                              const GFXPoly* poly, bool persp)
 {
-    GFXGradientPlane plane;
-    if (!gfxGradientPlane(poly, plane))
-        return {0.0f, 0.0f, 0.0f, true};
     const FloatPoint2& t0 = *poly->texCoords[0];
     const FloatPoint2& t1 = *poly->texCoords[1];
     const FloatPoint2& t2 = *poly->texCoords[2];
@@ -129,4 +128,12 @@ struct GFXTextureSteps
         steps.sw = static_cast<float>(
             plane.gradient(poly->vertices[0]->w, poly->vertices[1]->w, poly->vertices[2]->w));
     return steps;
+}
+
+[[gnu::always_inline]] inline GFXTextureSteps gfxTextureSteps(const GFXPoly* poly, bool persp)
+{
+    GFXGradientPlane plane;
+    if (!gfxGradientPlane(poly, plane))
+        return {0.0f, 0.0f, 0.0f, true};
+    return gfxTextureSteps(plane, poly, persp);
 }
