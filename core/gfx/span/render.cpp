@@ -436,9 +436,18 @@ using LinearTextureTranslucent = Member<Source::texel, Shade::none, Rule::transl
     const std::uint8_t color = static_cast<std::uint8_t>(list->color);
     if (hazeShift == 0)
     {
-        forEachSpan(address, stride, list,
-                    [color](std::uint8_t* p, std::int32_t n, const GFXRaster&)
-                    { std::memset(p, color, static_cast<std::size_t>(n)); });
+        // The next raster is read before the fill, not after it: the fill may write anywhere
+        // for all the compiler knows, and the walk to the next span would wait for it.
+        std::uint8_t* row = address + std::ptrdiff_t{list->topY} * stride;
+        for (const GFXRaster* r = list->first; r;)
+        {
+            const GFXRaster* const next = r->next;
+            if (r->f & GFX_RASTER_NEWLINE)
+                row += stride;
+            if (!(r->f & GFX_RASTER_EMPTY))
+                std::memset(row + r->x, color, static_cast<std::size_t>(r->cnt) + 1);
+            r = next;
+        }
         return;
     }
     const std::uint8_t* base = list->shadeMap + color;
