@@ -262,10 +262,27 @@ std::int32_t stepOf(std::int32_t patched, std::int32_t inEdgeState)
     return (M::patches & patch) ? patched : inEdgeState;
 }
 
+// Distance from the left edge to the first pixel's column in 1/65536.
+inline std::int32_t columnFraction(std::int32_t leftX)
+{
+    return wrapNeg32(leftX) & 0xFFFF;
+}
+
+// Whether the polygon's u and v steps are finite: a zero column fraction times an infinite or
+// NaN step is NaN, not zero.
+inline bool finitePolySteps(const GFXEdgeState& es)
+{
+    constexpr std::uint32_t EXPONENT = 0x7F800000;
+    return (std::bit_cast<std::uint32_t>(es.polySU) & EXPONENT) != EXPONENT &&
+           (std::bit_cast<std::uint32_t>(es.polySV) & EXPONENT) != EXPONENT;
+}
+
 // The scanlines of one call. Nearest: the x87 rounds to nearest, so that a rounded value
 // costs one store (gfxRoundToInt32); one loop for each state, so that the fast loop holds its
-// values on the register stack without a library call forcing them out.
-template <typename M, bool nearest>
+// values on the register stack without a library call forcing them out. Finite: the polygon's
+// steps are finite, so that a row whose left edge lies on a column takes the edge's values as
+// they stand; tested once per call, not per row.
+template <typename M, bool nearest, bool finite = false>
 GFXRaster* walkSection(GFXRaster* raster, const WalkConstants& k)
 {
     constexpr XHalves X = M::swappedX ? XHalves::swapped : XHalves::exact;
@@ -293,10 +310,6 @@ GFXRaster* walkSection(GFXRaster* raster, const WalkConstants& k)
     const double polySU = static_cast<double>(widen(es.polySU) / 65536.0L);
     const double polySV = static_cast<double>(widen(es.polySV) / 65536.0L);
     const double polySW = static_cast<double>(widen(es.polySW) / 65536.0L);
-    // A zero column fraction times an infinite or NaN step is NaN, not zero.
-    constexpr std::uint32_t EXPONENT = 0x7F800000;
-    const bool finiteSteps = (std::bit_cast<std::uint32_t>(es.polySU) & EXPONENT) != EXPONENT &&
-                             (std::bit_cast<std::uint32_t>(es.polySV) & EXPONENT) != EXPONENT;
 
     // While below destY, not until equal: a destY below currentY walks nothing.
     std::int32_t y = es.currentY;
@@ -316,10 +329,9 @@ GFXRaster* walkSection(GFXRaster* raster, const WalkConstants& k)
             raster->x = first;
             if constexpr (M::texture)
             {
-                // Distance from the left edge to the first pixel's column in 1/65536.
-                const std::int32_t fraction = wrapNeg32(left.value()) & 0xFFFF;
                 if constexpr (M::bothEdges)
                 {
+                    const std::int32_t fraction = columnFraction(left.value());
                     // 0 <= P < 1.
                     const long double P = fraction / 65536.0L;
                     // Reciprocal of the exact edge-to-edge width in pixels.
@@ -358,14 +370,14 @@ GFXRaster* walkSection(GFXRaster* raster, const WalkConstants& k)
                 else
                 {
                     // The polygon's steps move the left edge's values to the first pixel.
-                    const long double F = fraction;
                     if constexpr (M::persp)
                     {
+                        const long double F = columnFraction(left.value());
                         raster->setUFloat(static_cast<float>(leftU.value + F * polySU));
                         raster->setVFloat(static_cast<float>(leftV.value + F * polySV));
                         raster->setWFloat(static_cast<float>(leftW.value + F * polySW));
                     }
-                    else if (fraction == 0 && finiteSteps)
+                    else if (finite && (left.value() & 0xFFFF) == 0)
                     {
                         // On a column the products are zeros, so that the row need not wait
                         // for the steps, only for the test.
@@ -374,6 +386,8 @@ GFXRaster* walkSection(GFXRaster* raster, const WalkConstants& k)
                     }
                     else
                     {
+                        // Worked out here alone: the rows on a column need none of it.
+                        const long double F = columnFraction(left.value());
                         store(raster->u, leftU.value + F * polySU);
                         store(raster->v, leftV.value + F * polySV);
                     }
@@ -482,7 +496,12 @@ template <unsigned C, Texels T, XHalves X, Gradients G> GFXRaster* walkEdges(GFX
                                  { fillConstants<M>(block, gfxEdgeState); });
     if constexpr (M::texture)
         if (gfxX87RoundsToNearest())
+        {
+            if constexpr (!M::persp && !M::bothEdges)
+                if (finitePolySteps(gfxEdgeState))
+                    return walkSection<M, true, true>(raster, k);
             return walkSection<M, true>(raster, k);
+        }
     return walkSection<M, false>(raster, k);
 }
 
