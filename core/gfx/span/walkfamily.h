@@ -158,7 +158,7 @@ template <XHalves X> std::int32_t pixelCount(std::int32_t first, std::int32_t en
     if constexpr (X == XHalves::swapped)
         return static_cast<std::int16_t>(static_cast<std::uint16_t>(end - first));
     else
-        return wrapSub32(end, first);
+        return end - first; // both columns lie in 0 .. 65535: no overflow to wrap
 }
 
 // R16[n], 65536 / n truncated; past the table's 1199 entries the same quotient directly.
@@ -194,12 +194,34 @@ inline long double widen(const float& f)
 #endif
 }
 
+// f x s on the x87 with s read from memory: the same product as from a register, and a loop
+// that keeps s in memory holds fewer values on the register stack to exchange.
+inline long double timesInMemory(long double f, const double& s)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    asm("fmull %1" : "+t"(f) : "m"(s));
+    return f;
+#else
+    return f * s;
+#endif
+}
+
 // A texture or w value with its step, in extended precision for the call.
 struct EdgeFloat
 {
     long double value;
     long double step; // a float's value
     void advance() { value += step; }
+    // The same sum with the step read from the edge state: a loop that holds only the values
+    // on the register stack exchanges fewer of them to reach each one.
+    void advanceBy(const float& inMemory)
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        asm("fadds %1" : "+t"(value) : "m"(inMemory));
+#else
+        value += inMemory;
+#endif
+    }
 };
 
 template <unsigned C, Texels T, XHalves X, Gradients G> struct Member
@@ -386,10 +408,14 @@ GFXRaster* walkSection(GFXRaster* raster, const WalkConstants& k)
                     }
                     else
                     {
-                        // Worked out here alone: the rows on a column need none of it.
-                        const long double F = columnFraction(left.value());
-                        store(raster->u, leftU.value + F * polySU);
-                        store(raster->v, leftV.value + F * polySV);
+                        // Worked out here alone from x itself: the rows on a column need none
+                        // of it, and a negated copy of x walked beside it would cost them an
+                        // addition each.
+                        std::int32_t x = left.value();
+                        asm("" : "+r"(x));
+                        const long double F = columnFraction(x);
+                        store(raster->u, leftU.value + timesInMemory(F, polySU));
+                        store(raster->v, leftV.value + timesInMemory(F, polySV));
                     }
                 }
             }
@@ -434,8 +460,16 @@ GFXRaster* walkSection(GFXRaster* raster, const WalkConstants& k)
             haze.advance();
         if constexpr (M::texture)
         {
-            leftU.advance();
-            leftV.advance();
+            if constexpr (M::bothEdges)
+            {
+                leftU.advance();
+                leftV.advance();
+            }
+            else
+            {
+                leftU.advanceBy(es.leftUStep);
+                leftV.advanceBy(es.leftVStep);
+            }
             if constexpr (M::bothEdges)
             {
                 rightU.advance();
@@ -444,9 +478,13 @@ GFXRaster* walkSection(GFXRaster* raster, const WalkConstants& k)
         }
         if constexpr (M::persp)
         {
-            leftW.advance();
             if constexpr (M::bothEdges)
+            {
+                leftW.advance();
                 rightW.advance();
+            }
+            else
+                leftW.advanceBy(es.leftWStep);
         }
     }
 
