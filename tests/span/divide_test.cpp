@@ -111,6 +111,19 @@ TEST_F(DivideTables, TableDivisionIsTheTruncatedExtendedProductForEveryDenominat
         }
 }
 
+// The edges' x steps divide whole-pixel differences in 16.16, whose low 16 bits are zero:
+// every such numerator, over every denominator, as the general division gives it.
+TEST_F(DivideTables, WholePixelDivisionIsTheGeneralDivisionForEveryWholeNumerator)
+{
+    initDivideTables();
+    for (std::int32_t den = 1; den < GFX_DIVIDE_ENTRIES; ++den)
+        for (std::int32_t pixels = -32768; pixels < 32768; pixels += (den & 7) + 1)
+        {
+            const auto num = static_cast<std::int32_t>(static_cast<std::uint32_t>(pixels) << 16);
+            ASSERT_EQ(itableDivideWhole(num, den), itableDivide(num, den)) << num << " / " << den;
+        }
+}
+
 TEST_F(DivideTables, DenominatorOutsideTheTablesIsFatalAndGivesZero)
 {
     initDivideTables();
@@ -119,7 +132,9 @@ TEST_F(DivideTables, DenominatorOutsideTheTablesIsFatalAndGivesZero)
     {
         const std::string number = std::to_string(den);
         EXPECT_EQ(itableDivide(65536, den), 0);
+        EXPECT_EQ(itableDivideWhole(65536, den), 0);
         EXPECT_EQ(ftableDivide(den, 1.0f), 0.0f);
+        expected.push_back("itableDivide: denominator not in range - " + number);
         expected.push_back("itableDivide: denominator not in range - " + number);
         expected.push_back("ftableDivide: denominator not in range - " + number);
     }

@@ -11,9 +11,10 @@ namespace
 
 std::array<float, GFX_DIVIDE_ENTRIES> sfaR;
 std::array<std::int32_t, GFX_DIVIDE_ENTRIES> sfaR16;
-bool sfTablesBuilt = false;
 
 } // namespace
+
+bool gfxdivide::sfTablesBuilt = false;
 
 const float* const reciprocalTable = sfaR.data();
 const std::int32_t* const reciprocalTable16 = sfaR16.data();
@@ -28,12 +29,7 @@ void initDivideTables()
             static_cast<std::int32_t>((std::int64_t{65536} << 16) / (std::int64_t{i} << 16));
     }
     sfaR16[0] = 65536;
-    sfTablesBuilt = true;
-}
-
-bool divideTablesBuilt()
-{
-    return sfTablesBuilt;
+    gfxdivide::sfTablesBuilt = true;
 }
 
 std::int32_t itableDivideRefused(std::int32_t den)

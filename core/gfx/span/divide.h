@@ -10,7 +10,17 @@ constexpr int GFX_DIVIDE_ENTRIES = 1200;
 // Fills R[i] = 1.0f / i and R16[i] = 65536 / i for i = 1 .. 1199, R[0] = 0, R16[0] = 65536,
 // and sets the flag; the rasterizers call it on their first use.
 void initDivideTables();
-[[nodiscard]] bool divideTablesBuilt();
+
+namespace gfxdivide
+{
+extern bool sfTablesBuilt; // set by initDivideTables
+} // namespace gfxdivide
+
+// In line: the rasterizers ask on every polygon.
+[[nodiscard]] inline bool divideTablesBuilt()
+{
+    return gfxdivide::sfTablesBuilt;
+}
 
 // The tables themselves (GFX_DIVIDE_ENTRIES entries each), valid once built.
 extern const float* const reciprocalTable;
@@ -35,6 +45,19 @@ inline std::int32_t itableDivide(std::int32_t num, std::int32_t den)
     const std::int64_t product = std::int64_t{num} * significand;  // below 2^55 in magnitude
     const std::int64_t magnitude = (product < 0 ? -product : product) >> shift;
     return static_cast<std::int32_t>(product < 0 ? -magnitude : magnitude);
+}
+
+// itableDivide of a numerator whose low 16 bits are zero, as a 16.16 difference of whole
+// pixels is: such a numerator has at most 16 significant bits, so that its product with a float
+// reciprocal is exact in a double, and converting it truncates toward zero as itableDivide
+// does, in a few instructions instead of the integer form's dozen.
+inline std::int32_t itableDivideWhole(std::int32_t num, std::int32_t den)
+{
+    if (den < 1 || den >= GFX_DIVIDE_ENTRIES) [[unlikely]]
+        return itableDivideRefused(den);
+    // |num x R| <= |num|: the quotient fits.
+    return static_cast<std::int32_t>(static_cast<double>(num) *
+                                     static_cast<double>(reciprocalTable[den]));
 }
 
 // x x R[den] in single precision; 0 after the fatal assertion for a denominator outside

@@ -268,7 +268,7 @@ bool vertexCountAccepted(Kind kind, std::int32_t n)
 
 std::int32_t xStepOf(const VertexRecord* a, const VertexRecord* b, std::int32_t dy)
 {
-    return itableDivide(wrapSub32(wrapShl32(b->x, 16), wrapShl32(a->x, 16)), dy);
+    return itableDivideWhole(wrapSub32(wrapShl32(b->x, 16), wrapShl32(a->x, 16)), dy);
 }
 
 // What of an edge's values a set-up writes.

@@ -158,7 +158,7 @@ template <XHalves X> std::int32_t pixelCount(std::int32_t first, std::int32_t en
     if constexpr (X == XHalves::swapped)
         return static_cast<std::int16_t>(static_cast<std::uint16_t>(end - first));
     else
-        return wrapSub32(end, first);
+        return end - first; // both columns lie in 0 .. 65535: no overflow to wrap
 }
 
 // R16[n], 65536 / n truncated; past the table's 1199 entries the same quotient directly.
@@ -194,12 +194,34 @@ inline long double widen(const float& f)
 #endif
 }
 
+// f x s on the x87 with s read from memory: the same product as from a register, and a loop
+// that keeps s in memory holds fewer values on the register stack to exchange.
+inline long double timesInMemory(long double f, const double& s)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    asm("fmull %1" : "+t"(f) : "m"(s));
+    return f;
+#else
+    return f * s;
+#endif
+}
+
 // A texture or w value with its step, in extended precision for the call.
 struct EdgeFloat
 {
     long double value;
     long double step; // a float's value
     void advance() { value += step; }
+    // The same sum with the step read from the edge state: a loop that holds only the values
+    // on the register stack exchanges fewer of them to reach each one.
+    void advanceBy(const float& inMemory)
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        asm("fadds %1" : "+t"(value) : "m"(inMemory));
+#else
+        value += inMemory;
+#endif
+    }
 };
 
 template <unsigned C, Texels T, XHalves X, Gradients G> struct Member
@@ -262,10 +284,27 @@ std::int32_t stepOf(std::int32_t patched, std::int32_t inEdgeState)
     return (M::patches & patch) ? patched : inEdgeState;
 }
 
+// Distance from the left edge to the first pixel's column in 1/65536.
+inline std::int32_t columnFraction(std::int32_t leftX)
+{
+    return wrapNeg32(leftX) & 0xFFFF;
+}
+
+// Whether the polygon's u and v steps are finite: a zero column fraction times an infinite or
+// NaN step is NaN, not zero.
+inline bool finitePolySteps(const GFXEdgeState& es)
+{
+    constexpr std::uint32_t EXPONENT = 0x7F800000;
+    return (std::bit_cast<std::uint32_t>(es.polySU) & EXPONENT) != EXPONENT &&
+           (std::bit_cast<std::uint32_t>(es.polySV) & EXPONENT) != EXPONENT;
+}
+
 // The scanlines of one call. Nearest: the x87 rounds to nearest, so that a rounded value
 // costs one store (gfxRoundToInt32); one loop for each state, so that the fast loop holds its
-// values on the register stack without a library call forcing them out.
-template <typename M, bool nearest>
+// values on the register stack without a library call forcing them out. Finite: the polygon's
+// steps are finite, so that a row whose left edge lies on a column takes the edge's values as
+// they stand; tested once per call, not per row.
+template <typename M, bool nearest, bool finite = false>
 GFXRaster* walkSection(GFXRaster* raster, const WalkConstants& k)
 {
     constexpr XHalves X = M::swappedX ? XHalves::swapped : XHalves::exact;
@@ -293,10 +332,6 @@ GFXRaster* walkSection(GFXRaster* raster, const WalkConstants& k)
     const double polySU = static_cast<double>(widen(es.polySU) / 65536.0L);
     const double polySV = static_cast<double>(widen(es.polySV) / 65536.0L);
     const double polySW = static_cast<double>(widen(es.polySW) / 65536.0L);
-    // A zero column fraction times an infinite or NaN step is NaN, not zero.
-    constexpr std::uint32_t EXPONENT = 0x7F800000;
-    const bool finiteSteps = (std::bit_cast<std::uint32_t>(es.polySU) & EXPONENT) != EXPONENT &&
-                             (std::bit_cast<std::uint32_t>(es.polySV) & EXPONENT) != EXPONENT;
 
     // While below destY, not until equal: a destY below currentY walks nothing.
     std::int32_t y = es.currentY;
@@ -316,10 +351,9 @@ GFXRaster* walkSection(GFXRaster* raster, const WalkConstants& k)
             raster->x = first;
             if constexpr (M::texture)
             {
-                // Distance from the left edge to the first pixel's column in 1/65536.
-                const std::int32_t fraction = wrapNeg32(left.value()) & 0xFFFF;
                 if constexpr (M::bothEdges)
                 {
+                    const std::int32_t fraction = columnFraction(left.value());
                     // 0 <= P < 1.
                     const long double P = fraction / 65536.0L;
                     // Reciprocal of the exact edge-to-edge width in pixels.
@@ -358,14 +392,14 @@ GFXRaster* walkSection(GFXRaster* raster, const WalkConstants& k)
                 else
                 {
                     // The polygon's steps move the left edge's values to the first pixel.
-                    const long double F = fraction;
                     if constexpr (M::persp)
                     {
+                        const long double F = columnFraction(left.value());
                         raster->setUFloat(static_cast<float>(leftU.value + F * polySU));
                         raster->setVFloat(static_cast<float>(leftV.value + F * polySV));
                         raster->setWFloat(static_cast<float>(leftW.value + F * polySW));
                     }
-                    else if (fraction == 0 && finiteSteps)
+                    else if (finite && (left.value() & 0xFFFF) == 0)
                     {
                         // On a column the products are zeros, so that the row need not wait
                         // for the steps, only for the test.
@@ -374,8 +408,14 @@ GFXRaster* walkSection(GFXRaster* raster, const WalkConstants& k)
                     }
                     else
                     {
-                        store(raster->u, leftU.value + F * polySU);
-                        store(raster->v, leftV.value + F * polySV);
+                        // Worked out here alone from x itself: the rows on a column need none
+                        // of it, and a negated copy of x walked beside it would cost them an
+                        // addition each.
+                        std::int32_t x = left.value();
+                        asm("" : "+r"(x));
+                        const long double F = columnFraction(x);
+                        store(raster->u, leftU.value + timesInMemory(F, polySU));
+                        store(raster->v, leftV.value + timesInMemory(F, polySV));
                     }
                 }
             }
@@ -420,8 +460,16 @@ GFXRaster* walkSection(GFXRaster* raster, const WalkConstants& k)
             haze.advance();
         if constexpr (M::texture)
         {
-            leftU.advance();
-            leftV.advance();
+            if constexpr (M::bothEdges)
+            {
+                leftU.advance();
+                leftV.advance();
+            }
+            else
+            {
+                leftU.advanceBy(es.leftUStep);
+                leftV.advanceBy(es.leftVStep);
+            }
             if constexpr (M::bothEdges)
             {
                 rightU.advance();
@@ -430,9 +478,13 @@ GFXRaster* walkSection(GFXRaster* raster, const WalkConstants& k)
         }
         if constexpr (M::persp)
         {
-            leftW.advance();
             if constexpr (M::bothEdges)
+            {
+                leftW.advance();
                 rightW.advance();
+            }
+            else
+                leftW.advanceBy(es.leftWStep);
         }
     }
 
@@ -482,7 +534,12 @@ template <unsigned C, Texels T, XHalves X, Gradients G> GFXRaster* walkEdges(GFX
                                  { fillConstants<M>(block, gfxEdgeState); });
     if constexpr (M::texture)
         if (gfxX87RoundsToNearest())
+        {
+            if constexpr (!M::persp && !M::bothEdges)
+                if (finitePolySteps(gfxEdgeState))
+                    return walkSection<M, true, true>(raster, k);
             return walkSection<M, true>(raster, k);
+        }
     return walkSection<M, false>(raster, k);
 }
 
