@@ -1176,7 +1176,20 @@ template <Steps P>
 
 #endif
 
-// Four spans of one run, their runs in their PlannedSpans.
+// The spans of a group of four whose runs did not pass (their bits clear in passed), to be
+// drawn in extended precision: rare, out of line.
+[[gnu::noinline]] void markFailedOfFour(PlannedSpan* const* s, unsigned passed)
+{
+    for (int i = 0; i < 4; ++i)
+        if (!((passed >> i) & 1))
+        {
+            s[i]->lean = false;
+            markExtended(*s[i]);
+        }
+}
+
+// Four spans of one run, their runs in their PlannedSpans; each came lean, and keeps it
+// unless its run did not pass.
 template <Steps P>
 [[gnu::always_inline]] inline void planFour(PlannedSpan* const* s, const SpanSteps& listSteps,
                                             bool wide)
@@ -1187,15 +1200,11 @@ template <Steps P>
     (void)wide;
     const unsigned passed = planFourNarrow<P>(s, listSteps);
 #endif
-    for (int i = 0; i < 4; ++i)
-    {
-        s[i]->lean = (passed >> i) & 1;
-        if (!s[i]->lean) [[unlikely]]
-            markExtended(*s[i]);
-    }
+    if (passed != 15) [[unlikely]]
+        markFailedOfFour(s, passed);
 }
 
-// Four spans of two runs, their runs in their PlannedSpans.
+// Four spans of two runs, their runs in their PlannedSpans, lean as planFour keeps them.
 template <Steps P>
 [[gnu::always_inline]] inline void planTwoFour(PlannedSpan* const* s, const SpanSteps& listSteps,
                                                bool wide)
@@ -1211,12 +1220,8 @@ template <Steps P>
                                            s[i]->count, s[i]->one, s[i]->second)}
                       << i;
     (void)wide;
-    for (int i = 0; i < 4; ++i)
-    {
-        s[i]->lean = (passed >> i) & 1;
-        if (!s[i]->lean) [[unlikely]]
-            markExtended(*s[i]);
-    }
+    if (passed != 15) [[unlikely]]
+        markFailedOfFour(s, passed);
 }
 
 // Plans a batch of spans into sfPlanned from r on, the first row at row; answers how many, r
@@ -1229,7 +1234,8 @@ int planBatch(const GFXRaster*& from, std::uint8_t*& rowOf, std::int32_t stride,
     // In locals, so that the stores of a batch's spans leave them in registers.
     const GFXRaster* r = from;
     std::uint8_t* row = rowOf;
-    int planned = 0;
+    PlannedSpan* next = sfPlanned;
+    PlannedSpan* const full = sfPlanned + kPlannedSpans;
     Run* runs = sfPlannedRuns;
     std::int32_t left = kPlannedRuns;
     PlannedSpan* waiting[4];
@@ -1237,13 +1243,13 @@ int planBatch(const GFXRaster*& from, std::uint8_t*& rowOf, std::int32_t stride,
     PlannedSpan* waitingTwo[4]; // spans of two runs
     int waitingTwoCount = 0;
     // Only a span longer than a run takes from the runs left, so only one tests them after.
-    for (; r && planned < kPlannedSpans; r = r->next)
+    for (; r && next != full; r = r->next)
     {
         if (r->f & GFX_RASTER_NEWLINE)
             row += stride;
         if (r->f & GFX_RASTER_EMPTY)
             continue;
-        PlannedSpan& s = sfPlanned[planned++];
+        PlannedSpan& s = *next++;
         const std::int32_t count = r->cnt + 1;
         if (count > run)
         {
@@ -1254,6 +1260,7 @@ int planBatch(const GFXRaster*& from, std::uint8_t*& rowOf, std::int32_t stride,
                 s.p = row + r->x;
                 s.count = count;
                 s.n = n;
+                s.lean = true;
                 waitingTwo[waitingTwoCount++] = &s;
                 if (waitingTwoCount == 4)
                 {
@@ -1277,6 +1284,7 @@ int planBatch(const GFXRaster*& from, std::uint8_t*& rowOf, std::int32_t stride,
         s.p = row + r->x;
         s.count = count;
         s.n = count;
+        s.lean = true;
         waiting[waitingCount++] = &s;
         if (waitingCount == 4)
         {
@@ -1300,7 +1308,7 @@ int planBatch(const GFXRaster*& from, std::uint8_t*& rowOf, std::int32_t stride,
     }
     from = r;
     rowOf = row;
-    return planned;
+    return static_cast<int>(next - sfPlanned);
 }
 
 template <typename M>
