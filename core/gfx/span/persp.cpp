@@ -1226,11 +1226,13 @@ template <Steps P>
 
 // Plans a batch of spans into sfPlanned from r on, the first row at row; answers how many, r
 // and row moved on past them. Spans of one run and spans of two wait to be planned four at a
-// time (wide: with 256-bit vectors), the 0 to 3 of each left at the end one at a time.
-template <Steps P>
-int planBatch(const GFXRaster*& from, std::uint8_t*& rowOf, std::int32_t stride,
-              const SpanSteps& listSteps, std::int32_t run, bool wide)
+// time (Wide: with 256-bit vectors), the 0 to 3 of each left at the end one at a time.
+template <Steps P, bool Wide>
+[[gnu::always_inline]] inline int planBatchOf(const GFXRaster*& from, std::uint8_t*& rowOf,
+                                              std::int32_t stride, const SpanSteps& listSteps,
+                                              std::int32_t run)
 {
+    constexpr bool wide = Wide;
     // In locals, so that the stores of a batch's spans leave them in registers.
     const GFXRaster* r = from;
     std::uint8_t* row = rowOf;
@@ -1309,6 +1311,39 @@ int planBatch(const GFXRaster*& from, std::uint8_t*& rowOf, std::int32_t stride,
     from = r;
     rowOf = row;
     return static_cast<int>(next - sfPlanned);
+}
+
+template <Steps P>
+[[gnu::noinline]] int planBatchNarrow(const GFXRaster*& from, std::uint8_t*& rowOf,
+                                      std::int32_t stride, const SpanSteps& listSteps,
+                                      std::int32_t run)
+{
+    return planBatchOf<P, false>(from, rowOf, stride, listSteps, run);
+}
+
+#if defined(__x86_64__)
+// Where the wide planners run, so does the rest of the planning: the same operations in the
+// three-operand encoding, which spares the copies of values that two-operand forms overwrite
+// (no fused multiply-add, which would round otherwise).
+template <Steps P>
+[[gnu::target("avx2"), gnu::noinline]] int
+planBatchWide(const GFXRaster*& from, std::uint8_t*& rowOf, std::int32_t stride,
+              const SpanSteps& listSteps, std::int32_t run)
+{
+    return planBatchOf<P, true>(from, rowOf, stride, listSteps, run);
+}
+#endif
+
+template <Steps P>
+int planBatch(const GFXRaster*& from, std::uint8_t*& rowOf, std::int32_t stride,
+              const SpanSteps& listSteps, std::int32_t run, bool wide)
+{
+#if defined(__x86_64__)
+    if (wide)
+        return planBatchWide<P>(from, rowOf, stride, listSteps, run);
+#endif
+    (void)wide;
+    return planBatchNarrow<P>(from, rowOf, stride, listSteps, run);
 }
 
 template <typename M>
