@@ -642,6 +642,12 @@ inline bool planTwoRuns(const GFXRaster&, const SpanSteps&, std::int32_t, std::i
 
 #endif
 
+// The runs stored for the long spans of a batch, and beside each its pixels, so that drawing
+// a run takes its count as it takes its values.
+constexpr int kPlannedRuns = 1024;
+Run sfPlannedRuns[kPlannedRuns];
+std::int32_t sfPlannedLengths[kPlannedRuns];
+
 // A span with its runs worked out. Spans are planned a batch at a time before any of them is
 // drawn, so that no divide result is waited for when a span's pixels or a run's start.
 struct PlannedSpan
@@ -656,24 +662,28 @@ struct PlannedSpan
     double w;      // w there
 #endif
     const GFXRaster* r;
-    std::uint8_t* p;     // the span's first pixel
-    const Run* runs;     // the stored runs, in order
-    std::int32_t n;      // the first run's pixels (a lean span's count when of one run)
-    std::int32_t count;  // the span's
-    std::int32_t stored; // runs stored
-    std::int32_t at;     // pixels the stored runs cover
+    std::uint8_t* p;             // the span's first pixel
+    const Run* runs;             // the stored runs, in order
+    const std::int32_t* lengths; // their pixels
+    std::int32_t n;              // the first run's pixels (a lean span's count when of one run)
+    std::int32_t count;          // the span's
+    std::int32_t stored;         // runs stored
+    std::int32_t at;             // pixels the stored runs cover
     bool failed; // the run after the stored ones might round otherwise than extended precision
 };
 
 // The span of r at p with steps and runs of run pixels, longer than one run, at most capacity
-// (1 or more) of its runs stored from runs on.
+// (1 or more) of its runs stored from entry first of the stored runs on.
 [[gnu::always_inline]] inline void planSpan(PlannedSpan& s, const GFXRaster& r, std::uint8_t* p,
-                                            const SpanSteps& steps, std::int32_t run, Run* runs,
-                                            std::int32_t capacity)
+                                            const SpanSteps& steps, std::int32_t run,
+                                            std::int32_t first, std::int32_t capacity)
 {
+    Run* const runs = sfPlannedRuns + first;
+    std::int32_t* const lengths = sfPlannedLengths + first;
     s.r = &r;
     s.p = p;
     s.runs = runs;
+    s.lengths = lengths;
     const std::int32_t count = r.cnt + 1;
     const std::int32_t n = firstRun(r.x, count, run);
     s.count = count;
@@ -708,6 +718,7 @@ struct PlannedSpan
     bool failed = !runBetween(_mm_mul_pd(uv, _mm_set1_pd(q0)), end, n, limit, runs[0]);
     if (!failed)
     {
+        lengths[0] = n;
         stored = 1;
         at = n;
         // The later runs, each from the exact quotients where the one before ends: the whole
@@ -727,6 +738,7 @@ struct PlannedSpan
                 failed = true;
                 break;
             }
+            lengths[stored] = run;
             ++stored;
             at += run;
         }
@@ -738,6 +750,7 @@ struct PlannedSpan
             end = divided(f);
             if (runBetween(start, end, last, limit, runs[stored])) [[likely]]
             {
+                lengths[stored] = last;
                 ++stored;
                 at += last;
             }
@@ -766,6 +779,7 @@ struct PlannedSpan
 {
     s.n = s.count;
     s.runs = nullptr;
+    s.lengths = nullptr;
     s.stored = 0;
     s.at = 0;
     s.failed = true;
@@ -776,14 +790,14 @@ struct PlannedSpan
 // how many it stored.
 [[gnu::always_inline]] inline std::int32_t planLong(PlannedSpan& s, const GFXRaster& r,
                                                     std::uint8_t* p, const SpanSteps& steps,
-                                                    std::int32_t run, Run* runs,
+                                                    std::int32_t run, std::int32_t first,
                                                     std::int32_t capacity)
 {
     const std::int32_t count = r.cnt + 1;
     const std::int32_t n = firstRun(r.x, count, run);
     if (count - n > run)
     {
-        planSpan(s, r, p, steps, run, runs, capacity);
+        planSpan(s, r, p, steps, run, first, capacity);
         s.lean = false;
         return s.stored;
     }
@@ -800,12 +814,12 @@ struct PlannedSpan
 // The span of r at p: a span of one run with its run in its PlannedSpan, a longer one with its
 // runs stored from runs on, at most capacity (1 or more) of them. Answers how many it stored.
 [[gnu::always_inline]] inline std::int32_t plan(PlannedSpan& s, const GFXRaster& r, std::uint8_t* p,
-                                                const SpanSteps& steps, std::int32_t run, Run* runs,
-                                                std::int32_t capacity)
+                                                const SpanSteps& steps, std::int32_t run,
+                                                std::int32_t first, std::int32_t capacity)
 {
     const std::int32_t count = r.cnt + 1;
     if (count > run)
-        return planLong(s, r, p, steps, run, runs, capacity);
+        return planLong(s, r, p, steps, run, first, capacity);
     s.r = &r;
     s.p = p;
     s.count = count;
@@ -899,12 +913,11 @@ template <typename Sink>
         return 0;
     }
     std::int32_t at = 0;
-    std::int32_t n = s.n;
-    for (const Run *q = s.runs, *stop = q + s.stored; q != stop; ++q)
+    const std::int32_t* n = s.lengths;
+    for (const Run *q = s.runs, *stop = q + s.stored; q != stop; ++q, ++n)
     {
-        sink(at, n, *q);
-        at += n;
-        n = std::min(s.count - at, run);
+        sink(at, *n, *q);
+        at += *n;
     }
     if (at == s.count)
         return 0;
@@ -937,10 +950,8 @@ template <typename M> SpanSteps stepsOf(const GFXRasterList* list, const GFXRast
 // when either is full, or when fewer runs are left than a long span may want; a span with
 // more runs than are left works out the rest as it draws.
 constexpr int kPlannedSpans = 32;
-constexpr int kPlannedRuns = 1024;
 constexpr int kRunsLeftForASpan = 64;
 PlannedSpan sfPlanned[kPlannedSpans];
-Run sfPlannedRuns[kPlannedRuns];
 
 template <Steps P> SpanSteps stepsOf(const SpanSteps& listSteps, const GFXRaster& r)
 {
@@ -1238,7 +1249,7 @@ template <Steps P, bool Wide>
     std::uint8_t* row = rowOf;
     PlannedSpan* next = sfPlanned;
     PlannedSpan* const full = sfPlanned + kPlannedSpans;
-    Run* runs = sfPlannedRuns;
+    std::int32_t first = 0; // the batch's next stored run
     std::int32_t left = kPlannedRuns;
     PlannedSpan* waiting[4];
     int waitingCount = 0;
@@ -1271,9 +1282,9 @@ template <Steps P, bool Wide>
                 }
                 continue;
             }
-            planSpan(s, *r, row + r->x, stepsOf<P>(listSteps, *r), run, runs, left);
+            planSpan(s, *r, row + r->x, stepsOf<P>(listSteps, *r), run, first, left);
             s.lean = false;
-            runs += s.stored;
+            first += s.stored;
             left -= s.stored;
             if (left < kRunsLeftForASpan) [[unlikely]]
             {
@@ -1447,7 +1458,7 @@ std::int32_t perspSpanRuns(const GFXRaster& r, float su, float sv, float sw, std
         return extendedRuns(line, count, firstRun(r.x, count, run), run, 0, keep);
     }
     PlannedSpan s;
-    plan(s, r, nullptr, steps, run, sfPlannedRuns, kPlannedRuns);
+    plan(s, r, nullptr, steps, run, 0, kPlannedRuns);
     return spanRuns(s, steps, run, keep);
 }
 
