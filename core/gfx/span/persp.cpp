@@ -1106,10 +1106,9 @@ storeRuns4(const Runs4& r, PlannedSpan* const* s, Run PlannedSpan::*run)
     _mm_storeu_ps(reinterpret_cast<float*>(&(s[3]->*run)), r3);
 }
 
-// Inline: it runs only inside the wide batch planner, whose vectors it shares.
 template <Steps P>
-[[gnu::target("avx2")]] inline unsigned planFourWide(PlannedSpan* const* s,
-                                                     const SpanSteps& listSteps)
+[[gnu::target("avx2"), gnu::noinline]] unsigned planFourWide(PlannedSpan* const* s,
+                                                             const SpanSteps& listSteps)
 {
     const FourRasters f = fourRasters<P>(s, listSteps);
     const __m128i counts = P == Steps::raster
@@ -1145,8 +1144,8 @@ template <Steps P>
 // one register for each of u, v and w of four spans. Answers a bit for each span whose runs
 // passed.
 template <Steps P>
-[[gnu::target("avx2")]] inline unsigned planTwoFourWide(PlannedSpan* const* s,
-                                                        const SpanSteps& listSteps)
+[[gnu::target("avx2"), gnu::noinline]] unsigned planTwoFourWide(PlannedSpan* const* s,
+                                                                const SpanSteps& listSteps)
 {
     const FourRasters f = fourRasters<P>(s, listSteps);
     const __m128i firsts = _mm_set_epi32(s[3]->n, s[2]->n, s[1]->n, s[0]->n);
