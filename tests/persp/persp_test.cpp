@@ -4,6 +4,7 @@
 // the first-call work, and polygons drawn through GFXDrawPoly against the affine path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -219,7 +220,7 @@ TEST(PerspRenderers, EveryMemberDrawsWhatTheReferenceDraws)
 // member m beside the reference on a guarded surface.
 void expectLengthsDrawAsReference(const MemberCase& m, std::int32_t shortest, std::int32_t longest)
 {
-    constexpr int kWidth = 80;
+    const int width = std::max(80, 16 + longest);
     const int height = 4 * (longest - shortest + 1);
     std::mt19937 rng(2116);
     SpanList t;
@@ -242,7 +243,7 @@ void expectLengthsDrawAsReference(const MemberCase& m, std::int32_t shortest, st
             rasters.push_back(r);
         }
     t.setSpans(0, rasters);
-    expectDrawsAsReference(m, t, rng, kWidth, height);
+    expectDrawsAsReference(m, t, rng, width, height);
 }
 
 // Spans of one run, 1 to 24 pixels at every alignment: every piece of a grouped run's stores,
@@ -264,6 +265,18 @@ TEST(PerspRenderers, EveryMemberDrawsSpansOfTwoRunsAsTheReferenceDraws)
     {
         SCOPED_TRACE(m.name);
         expectLengthsDrawAsReference(m, GFX_PERSP_RUN + 1, 2 * GFX_PERSP_RUN);
+    }
+}
+
+// Spans of two runs and a pixel up to six runs at every alignment, one a row: a long span's
+// stored runs, each drawn with the count kept beside it, its first run short by its alignment
+// and its last by what is left.
+TEST(PerspRenderers, EveryMemberDrawsSpansOfManyRunsAsTheReferenceDraws)
+{
+    for (const MemberCase& m : kMembers)
+    {
+        SCOPED_TRACE(m.name);
+        expectLengthsDrawAsReference(m, 2 * GFX_PERSP_RUN + 1, 6 * GFX_PERSP_RUN);
     }
 }
 

@@ -18,7 +18,9 @@
 // same operations (a choice made once, on the first call of any member). A span of two runs,
 // most of the rest of a small polygon's, has a lean path too: its three ends from two
 // divides, a bound of its own, and both runs kept with the span; with 256-bit vectors these
-// too are planned four at a time, with the same operations.
+// too are planned four at a time, with the same operations, and the rest of the batch's
+// planning runs in the same three-operand encoding. A longer span's runs are stored with
+// their pixel counts beside them, which its drawing takes as it takes the runs.
 //
 // Plain and constant-shade runs go out as the affine plain members' texels do
 // (opaquetexels.h), eight pixels to a pair of stores, Gouraud runs pixel by pixel; the members
@@ -642,6 +644,12 @@ inline bool planTwoRuns(const GFXRaster&, const SpanSteps&, std::int32_t, std::i
 
 #endif
 
+// The runs stored for the long spans of a batch, and beside each its pixels, so that drawing
+// a run takes its count as it takes its values.
+constexpr int kPlannedRuns = 1024;
+Run sfPlannedRuns[kPlannedRuns];
+std::int32_t sfPlannedLengths[kPlannedRuns];
+
 // A span with its runs worked out. Spans are planned a batch at a time before any of them is
 // drawn, so that no divide result is waited for when a span's pixels or a run's start.
 struct PlannedSpan
@@ -656,24 +664,28 @@ struct PlannedSpan
     double w;      // w there
 #endif
     const GFXRaster* r;
-    std::uint8_t* p;     // the span's first pixel
-    const Run* runs;     // the stored runs, in order
-    std::int32_t n;      // the first run's pixels (a lean span's count when of one run)
-    std::int32_t count;  // the span's
-    std::int32_t stored; // runs stored
-    std::int32_t at;     // pixels the stored runs cover
+    std::uint8_t* p;             // the span's first pixel
+    const Run* runs;             // the stored runs, in order
+    const std::int32_t* lengths; // their pixels
+    std::int32_t n;              // the first run's pixels (a lean span's count when of one run)
+    std::int32_t count;          // the span's
+    std::int32_t stored;         // runs stored
+    std::int32_t at;             // pixels the stored runs cover
     bool failed; // the run after the stored ones might round otherwise than extended precision
 };
 
 // The span of r at p with steps and runs of run pixels, longer than one run, at most capacity
-// (1 or more) of its runs stored from runs on.
+// (1 or more) of its runs stored from entry first of the stored runs on.
 [[gnu::always_inline]] inline void planSpan(PlannedSpan& s, const GFXRaster& r, std::uint8_t* p,
-                                            const SpanSteps& steps, std::int32_t run, Run* runs,
-                                            std::int32_t capacity)
+                                            const SpanSteps& steps, std::int32_t run,
+                                            std::int32_t first, std::int32_t capacity)
 {
+    Run* const runs = sfPlannedRuns + first;
+    std::int32_t* const lengths = sfPlannedLengths + first;
     s.r = &r;
     s.p = p;
     s.runs = runs;
+    s.lengths = lengths;
     const std::int32_t count = r.cnt + 1;
     const std::int32_t n = firstRun(r.x, count, run);
     s.count = count;
@@ -708,6 +720,7 @@ struct PlannedSpan
     bool failed = !runBetween(_mm_mul_pd(uv, _mm_set1_pd(q0)), end, n, limit, runs[0]);
     if (!failed)
     {
+        lengths[0] = n;
         stored = 1;
         at = n;
         // The later runs, each from the exact quotients where the one before ends: the whole
@@ -727,6 +740,7 @@ struct PlannedSpan
                 failed = true;
                 break;
             }
+            lengths[stored] = run;
             ++stored;
             at += run;
         }
@@ -738,6 +752,7 @@ struct PlannedSpan
             end = divided(f);
             if (runBetween(start, end, last, limit, runs[stored])) [[likely]]
             {
+                lengths[stored] = last;
                 ++stored;
                 at += last;
             }
@@ -766,6 +781,7 @@ struct PlannedSpan
 {
     s.n = s.count;
     s.runs = nullptr;
+    s.lengths = nullptr;
     s.stored = 0;
     s.at = 0;
     s.failed = true;
@@ -776,14 +792,14 @@ struct PlannedSpan
 // how many it stored.
 [[gnu::always_inline]] inline std::int32_t planLong(PlannedSpan& s, const GFXRaster& r,
                                                     std::uint8_t* p, const SpanSteps& steps,
-                                                    std::int32_t run, Run* runs,
+                                                    std::int32_t run, std::int32_t first,
                                                     std::int32_t capacity)
 {
     const std::int32_t count = r.cnt + 1;
     const std::int32_t n = firstRun(r.x, count, run);
     if (count - n > run)
     {
-        planSpan(s, r, p, steps, run, runs, capacity);
+        planSpan(s, r, p, steps, run, first, capacity);
         s.lean = false;
         return s.stored;
     }
@@ -800,12 +816,12 @@ struct PlannedSpan
 // The span of r at p: a span of one run with its run in its PlannedSpan, a longer one with its
 // runs stored from runs on, at most capacity (1 or more) of them. Answers how many it stored.
 [[gnu::always_inline]] inline std::int32_t plan(PlannedSpan& s, const GFXRaster& r, std::uint8_t* p,
-                                                const SpanSteps& steps, std::int32_t run, Run* runs,
-                                                std::int32_t capacity)
+                                                const SpanSteps& steps, std::int32_t run,
+                                                std::int32_t first, std::int32_t capacity)
 {
     const std::int32_t count = r.cnt + 1;
     if (count > run)
-        return planLong(s, r, p, steps, run, runs, capacity);
+        return planLong(s, r, p, steps, run, first, capacity);
     s.r = &r;
     s.p = p;
     s.count = count;
@@ -899,12 +915,11 @@ template <typename Sink>
         return 0;
     }
     std::int32_t at = 0;
-    std::int32_t n = s.n;
-    for (const Run *q = s.runs, *stop = q + s.stored; q != stop; ++q)
+    const std::int32_t* n = s.lengths;
+    for (const Run *q = s.runs, *stop = q + s.stored; q != stop; ++q, ++n)
     {
-        sink(at, n, *q);
-        at += n;
-        n = std::min(s.count - at, run);
+        sink(at, *n, *q);
+        at += *n;
     }
     if (at == s.count)
         return 0;
@@ -937,10 +952,8 @@ template <typename M> SpanSteps stepsOf(const GFXRasterList* list, const GFXRast
 // when either is full, or when fewer runs are left than a long span may want; a span with
 // more runs than are left works out the rest as it draws.
 constexpr int kPlannedSpans = 32;
-constexpr int kPlannedRuns = 1024;
 constexpr int kRunsLeftForASpan = 64;
 PlannedSpan sfPlanned[kPlannedSpans];
-Run sfPlannedRuns[kPlannedRuns];
 
 template <Steps P> SpanSteps stepsOf(const SpanSteps& listSteps, const GFXRaster& r)
 {
@@ -1176,7 +1189,20 @@ template <Steps P>
 
 #endif
 
-// Four spans of one run, their runs in their PlannedSpans.
+// The spans of a group of four whose runs did not pass (their bits clear in passed), to be
+// drawn in extended precision: rare, out of line.
+[[gnu::noinline]] void markFailedOfFour(PlannedSpan* const* s, unsigned passed)
+{
+    for (int i = 0; i < 4; ++i)
+        if (!((passed >> i) & 1))
+        {
+            s[i]->lean = false;
+            markExtended(*s[i]);
+        }
+}
+
+// Four spans of one run, their runs in their PlannedSpans; each came lean, and keeps it
+// unless its run did not pass.
 template <Steps P>
 [[gnu::always_inline]] inline void planFour(PlannedSpan* const* s, const SpanSteps& listSteps,
                                             bool wide)
@@ -1187,15 +1213,11 @@ template <Steps P>
     (void)wide;
     const unsigned passed = planFourNarrow<P>(s, listSteps);
 #endif
-    for (int i = 0; i < 4; ++i)
-    {
-        s[i]->lean = (passed >> i) & 1;
-        if (!s[i]->lean) [[unlikely]]
-            markExtended(*s[i]);
-    }
+    if (passed != 15) [[unlikely]]
+        markFailedOfFour(s, passed);
 }
 
-// Four spans of two runs, their runs in their PlannedSpans.
+// Four spans of two runs, their runs in their PlannedSpans, lean as planFour keeps them.
 template <Steps P>
 [[gnu::always_inline]] inline void planTwoFour(PlannedSpan* const* s, const SpanSteps& listSteps,
                                                bool wide)
@@ -1211,39 +1233,38 @@ template <Steps P>
                                            s[i]->count, s[i]->one, s[i]->second)}
                       << i;
     (void)wide;
-    for (int i = 0; i < 4; ++i)
-    {
-        s[i]->lean = (passed >> i) & 1;
-        if (!s[i]->lean) [[unlikely]]
-            markExtended(*s[i]);
-    }
+    if (passed != 15) [[unlikely]]
+        markFailedOfFour(s, passed);
 }
 
 // Plans a batch of spans into sfPlanned from r on, the first row at row; answers how many, r
 // and row moved on past them. Spans of one run and spans of two wait to be planned four at a
-// time (wide: with 256-bit vectors), the 0 to 3 of each left at the end one at a time.
-template <Steps P>
-int planBatch(const GFXRaster*& from, std::uint8_t*& rowOf, std::int32_t stride,
-              const SpanSteps& listSteps, std::int32_t run, bool wide)
+// time (Wide: with 256-bit vectors), the 0 to 3 of each left at the end one at a time.
+template <Steps P, bool Wide>
+[[gnu::always_inline]] inline int planBatchOf(const GFXRaster*& from, std::uint8_t*& rowOf,
+                                              std::int32_t stride, const SpanSteps& listSteps,
+                                              std::int32_t run)
 {
+    constexpr bool wide = Wide;
     // In locals, so that the stores of a batch's spans leave them in registers.
     const GFXRaster* r = from;
     std::uint8_t* row = rowOf;
-    int planned = 0;
-    Run* runs = sfPlannedRuns;
+    PlannedSpan* next = sfPlanned;
+    PlannedSpan* const full = sfPlanned + kPlannedSpans;
+    std::int32_t first = 0; // the batch's next stored run
     std::int32_t left = kPlannedRuns;
     PlannedSpan* waiting[4];
     int waitingCount = 0;
     PlannedSpan* waitingTwo[4]; // spans of two runs
     int waitingTwoCount = 0;
     // Only a span longer than a run takes from the runs left, so only one tests them after.
-    for (; r && planned < kPlannedSpans; r = r->next)
+    for (; r && next != full; r = r->next)
     {
         if (r->f & GFX_RASTER_NEWLINE)
             row += stride;
         if (r->f & GFX_RASTER_EMPTY)
             continue;
-        PlannedSpan& s = sfPlanned[planned++];
+        PlannedSpan& s = *next++;
         const std::int32_t count = r->cnt + 1;
         if (count > run)
         {
@@ -1254,6 +1275,7 @@ int planBatch(const GFXRaster*& from, std::uint8_t*& rowOf, std::int32_t stride,
                 s.p = row + r->x;
                 s.count = count;
                 s.n = n;
+                s.lean = true;
                 waitingTwo[waitingTwoCount++] = &s;
                 if (waitingTwoCount == 4)
                 {
@@ -1262,9 +1284,9 @@ int planBatch(const GFXRaster*& from, std::uint8_t*& rowOf, std::int32_t stride,
                 }
                 continue;
             }
-            planSpan(s, *r, row + r->x, stepsOf<P>(listSteps, *r), run, runs, left);
+            planSpan(s, *r, row + r->x, stepsOf<P>(listSteps, *r), run, first, left);
             s.lean = false;
-            runs += s.stored;
+            first += s.stored;
             left -= s.stored;
             if (left < kRunsLeftForASpan) [[unlikely]]
             {
@@ -1277,6 +1299,7 @@ int planBatch(const GFXRaster*& from, std::uint8_t*& rowOf, std::int32_t stride,
         s.p = row + r->x;
         s.count = count;
         s.n = count;
+        s.lean = true;
         waiting[waitingCount++] = &s;
         if (waitingCount == 4)
         {
@@ -1300,7 +1323,40 @@ int planBatch(const GFXRaster*& from, std::uint8_t*& rowOf, std::int32_t stride,
     }
     from = r;
     rowOf = row;
-    return planned;
+    return static_cast<int>(next - sfPlanned);
+}
+
+template <Steps P>
+[[gnu::noinline]] int planBatchNarrow(const GFXRaster*& from, std::uint8_t*& rowOf,
+                                      std::int32_t stride, const SpanSteps& listSteps,
+                                      std::int32_t run)
+{
+    return planBatchOf<P, false>(from, rowOf, stride, listSteps, run);
+}
+
+#if defined(__x86_64__)
+// Where the wide planners run, so does the rest of the planning: the same operations in the
+// three-operand encoding, which spares the copies of values that two-operand forms overwrite
+// (no fused multiply-add, which would round otherwise).
+template <Steps P>
+[[gnu::target("avx2"), gnu::noinline]] int
+planBatchWide(const GFXRaster*& from, std::uint8_t*& rowOf, std::int32_t stride,
+              const SpanSteps& listSteps, std::int32_t run)
+{
+    return planBatchOf<P, true>(from, rowOf, stride, listSteps, run);
+}
+#endif
+
+template <Steps P>
+int planBatch(const GFXRaster*& from, std::uint8_t*& rowOf, std::int32_t stride,
+              const SpanSteps& listSteps, std::int32_t run, bool wide)
+{
+#if defined(__x86_64__)
+    if (wide)
+        return planBatchWide<P>(from, rowOf, stride, listSteps, run);
+#endif
+    (void)wide;
+    return planBatchNarrow<P>(from, rowOf, stride, listSteps, run);
 }
 
 template <typename M>
@@ -1404,7 +1460,7 @@ std::int32_t perspSpanRuns(const GFXRaster& r, float su, float sv, float sw, std
         return extendedRuns(line, count, firstRun(r.x, count, run), run, 0, keep);
     }
     PlannedSpan s;
-    plan(s, r, nullptr, steps, run, sfPlannedRuns, kPlannedRuns);
+    plan(s, r, nullptr, steps, run, 0, kPlannedRuns);
     return spanRuns(s, steps, run, keep);
 }
 
