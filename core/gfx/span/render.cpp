@@ -92,6 +92,11 @@ template <Source S, Shade H, Rule R, Steps P, int G, unsigned K> struct Member
     static_assert(S == Source::texel || R != Rule::transparent, "only texels are transparent");
     static_assert(R != Rule::translucent || H == Shade::none, "translucency does not shade");
     static_assert(!(K & (PATCH_UV | PATCH_SHADE)) || P == Steps::list, "patched steps are linear");
+    // The members that skip texel 0 or read the destination write pixel by pixel: each drawn
+    // pixel's byte is its own whatever the grouping. A pair loop with its whole-pair store out
+    // of line took three taken branches a pair across three lines of code, and ran at speeds
+    // up to half apart as the code before it moved; one pixel a turn fits a line.
+    static_assert(S == Source::colour || R == Rule::opaque || G == 1, "masked pixels go singly");
 };
 
 template <typename M> inline constinit GFXSpanCode<RenderConstants> sfRenderCode{};
@@ -274,29 +279,19 @@ template <typename M> void drawOne(std::uint8_t* q, Pixels<M>& px)
     px.step();
 }
 
-// G pixels at an address aligned to G. Members that skip texel 0 store the whole group only
-// when none of it is skipped, and its drawn pixels alone otherwise.
+// G pixels at an address aligned to G, every one of them drawn.
 template <typename M> void drawGroup(std::uint8_t* q, Pixels<M>& px)
 {
     constexpr int G = M::group;
-    std::uint8_t values[G];
     std::uint8_t out[G]{};
     if constexpr (M::rule == Rule::translucent)
         std::memcpy(out, q, G);
-    bool all = true;
     for (int k = 0; k < G; ++k)
     {
-        values[k] = px.sourceValue();
-        all = all && px.drawn(values[k]);
-        out[k] = px.over(values[k], out[k]);
+        out[k] = px.over(px.sourceValue(), out[k]);
         px.step();
     }
-    if (all)
-        std::memcpy(q, out, G);
-    else
-        for (int k = 0; k < G; ++k)
-            if (px.drawn(values[k]))
-                q[k] = out[k];
+    std::memcpy(q, out, G);
 }
 
 template <typename M> void drawSpan(std::uint8_t* p, std::int32_t n, Pixels<M>& px)
@@ -407,22 +402,22 @@ using TextureShade = Member<Source::texel, Shade::rotated, Rule::opaque, Steps::
 using LinearTextureShade = Member<Source::texel, Shade::split, Rule::opaque, Steps::list, 2,
                                   PARTICIPANT | PATCH_TEXTURE | PATCH_UV | PATCH_SHADE>;
 using TextureTransparent =
-    Member<Source::texel, Shade::none, Rule::transparent, Steps::raster, 2, 0>;
+    Member<Source::texel, Shade::none, Rule::transparent, Steps::raster, 1, 0>;
 using LinearTextureTransparent =
-    Member<Source::texel, Shade::none, Rule::transparent, Steps::list, 2, PARTICIPANT | PATCH_UV>;
+    Member<Source::texel, Shade::none, Rule::transparent, Steps::list, 1, PARTICIPANT | PATCH_UV>;
 using TextureConstShade = Member<Source::texel, Shade::constant, Rule::opaque, Steps::raster, 4,
                                  PARTICIPANT | PATCH_TEXTURE>;
 using LinearTextureConstShade = Member<Source::texel, Shade::constant, Rule::opaque, Steps::list, 2,
                                        PARTICIPANT | PATCH_TEXTURE | PATCH_UV>;
 using TextureTransparentConstShade =
-    Member<Source::texel, Shade::constant, Rule::transparent, Steps::raster, 2, 0>;
+    Member<Source::texel, Shade::constant, Rule::transparent, Steps::raster, 1, 0>;
 using LinearTextureTransparentConstShade =
-    Member<Source::texel, Shade::constant, Rule::transparent, Steps::list, 2,
+    Member<Source::texel, Shade::constant, Rule::transparent, Steps::list, 1,
            PARTICIPANT | PATCH_TEXTURE | PATCH_UV>;
-using TextureTranslucent = Member<Source::texel, Shade::none, Rule::translucent, Steps::raster, 2,
+using TextureTranslucent = Member<Source::texel, Shade::none, Rule::translucent, Steps::raster, 1,
                                   PARTICIPANT | PATCH_TABLE>;
 using LinearTextureTranslucent = Member<Source::texel, Shade::none, Rule::translucent, Steps::list,
-                                        2, PARTICIPANT | PATCH_TABLE | PATCH_UV>;
+                                        1, PARTICIPANT | PATCH_TABLE | PATCH_UV>;
 
 } // namespace
 
