@@ -92,11 +92,9 @@ template <Source S, Shade H, Rule R, Steps P, int G, unsigned K> struct Member
     static_assert(S == Source::texel || R != Rule::transparent, "only texels are transparent");
     static_assert(R != Rule::translucent || H == Shade::none, "translucency does not shade");
     static_assert(!(K & (PATCH_UV | PATCH_SHADE)) || P == Steps::list, "patched steps are linear");
-    // The members that skip texel 0 or read the destination write pixel by pixel: each drawn
-    // pixel's byte is its own whatever the grouping. A pair loop with its whole-pair store out
-    // of line took three taken branches a pair across three lines of code, and ran at speeds
-    // up to half apart as the code before it moved; one pixel a turn fits a line.
-    static_assert(S == Source::colour || R == Rule::opaque || G == 1, "masked pixels go singly");
+    // Members that skip texel 0 or read the destination store pixel by pixel (drawMaskedSpan).
+    static constexpr bool masked = S == Source::texel && R != Rule::opaque;
+    static_assert(!masked || G == 1, "masked pixels go singly");
 };
 
 template <typename M> inline constinit GFXSpanCode<RenderConstants> sfRenderCode{};
@@ -294,6 +292,23 @@ template <typename M> void drawGroup(std::uint8_t* q, Pixels<M>& px)
     std::memcpy(q, out, G);
 }
 
+// The members that skip texel 0 or read the destination, two pixels a turn, each with its own
+// test and its own store: a drawn pixel's byte is its own whatever the grouping. The turn is one
+// straight block with one taken branch; a pair loop whose whole-pair store lay out of line took
+// three taken branches a pair over three lines of code, and its speed moved by up to half as
+// the code before it moved.
+template <typename M> void drawMaskedSpan(std::uint8_t* p, std::int32_t n, Pixels<M>& px)
+{
+    std::int32_t i = 0;
+    if (n & 1)
+        drawOne(p + i++, px);
+    for (; i < n; i += 2)
+    {
+        drawOne(p + i, px);
+        drawOne(p + i + 1, px);
+    }
+}
+
 template <typename M> void drawSpan(std::uint8_t* p, std::int32_t n, Pixels<M>& px)
 {
     constexpr int G = M::group;
@@ -353,7 +368,10 @@ void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* lis
                 [&c](std::uint8_t* p, std::int32_t n, const GFXRaster& r)
                 {
                     Pixels<M> px(c, r);
-                    drawSpan(p, n, px);
+                    if constexpr (M::masked)
+                        drawMaskedSpan(p, n, px);
+                    else
+                        drawSpan(p, n, px);
                 });
 }
 
