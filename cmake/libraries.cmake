@@ -50,7 +50,11 @@ quorvel_library(gfx DIRS core/gfx core/gfx/span PUBLIC core platform)
 # The 2D copier's wide rows call memcpy or memset once a row: a loop that straddles two 64-byte
 # lines of code is fetched in two pieces a row, a fifth slower on 64-pixel rows, and where it
 # fell moved with every change linked before it. GCC's flag puts its loops on a line.
+# The same holds for the span renderers' pixel loops: the loop that skips texel 0 ran at speeds
+# half apart as the code before it in its member moved by 16 bytes at a time.
 set_source_files_properties(${QUORVEL_ROOT}/core/gfx/span/copy2d.cpp
+                            ${QUORVEL_ROOT}/core/gfx/span/render.cpp
+                            ${QUORVEL_ROOT}/core/gfx/span/persp.cpp
                             PROPERTIES COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU>:-falign-loops=64>")
 quorvel_library(vx DIRS core/vx PUBLIC gfx core)
 

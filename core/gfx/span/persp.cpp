@@ -304,8 +304,9 @@ template <typename M>
 
 // The members that skip texel 0 or read the destination write pixel by pixel: each drawn
 // pixel's byte is its own whatever the grouping of the stores, and single stores spare the
-// putting together of a group and the test of whether all of it is drawn. u, v and the shade
-// are kept in locals shifted left by 8, so that an integer part is the top byte of its
+// putting together of a group and the test of whether all of it is drawn. Two pixels a turn
+// halve the taken branches, which bound the loop of one pixel a turn. u, v and the shade are
+// kept in locals shifted left by 8, so that an integer part is the top byte of its
 // accumulator.
 template <typename M>
 [[gnu::always_inline]] inline void drawMaskedRun(std::uint8_t* p, std::int32_t n, const Run& run,
@@ -340,14 +341,24 @@ template <typename M>
     };
     std::uint8_t* q = p;
     std::uint8_t* const end = p + n;
-    // A run has a pixel at least.
-    do
+    // Pixel k of the turn at q; inlined, as a lambda called thrice may not be.
+    const auto pixel = [&](std::ptrdiff_t k) __attribute__((always_inline))
     {
         const std::uint8_t t = texel();
         if (t != 0) [[likely]]
-            *q = over(t, *q);
+            q[k] = over(t, q[k]);
         step();
-    } while (++q != end);
+    };
+    if (n & 1)
+    {
+        pixel(0);
+        ++q;
+    }
+    for (; q != end; q += 2)
+    {
+        pixel(0);
+        pixel(1);
+    }
     // The shade goes on from here in the next run.
     if constexpr (M::shade == Shade::gouraud)
         px.s += static_cast<std::uint32_t>(n) * px.ss;

@@ -92,6 +92,9 @@ template <Source S, Shade H, Rule R, Steps P, int G, unsigned K> struct Member
     static_assert(S == Source::texel || R != Rule::transparent, "only texels are transparent");
     static_assert(R != Rule::translucent || H == Shade::none, "translucency does not shade");
     static_assert(!(K & (PATCH_UV | PATCH_SHADE)) || P == Steps::list, "patched steps are linear");
+    // Members that skip texel 0 or read the destination store pixel by pixel (drawMaskedSpan).
+    static constexpr bool masked = S == Source::texel && R != Rule::opaque;
+    static_assert(!masked || G == 1, "masked pixels go singly");
 };
 
 template <typename M> inline constinit GFXSpanCode<RenderConstants> sfRenderCode{};
@@ -274,29 +277,36 @@ template <typename M> void drawOne(std::uint8_t* q, Pixels<M>& px)
     px.step();
 }
 
-// G pixels at an address aligned to G. Members that skip texel 0 store the whole group only
-// when none of it is skipped, and its drawn pixels alone otherwise.
+// G pixels at an address aligned to G, every one of them drawn.
 template <typename M> void drawGroup(std::uint8_t* q, Pixels<M>& px)
 {
     constexpr int G = M::group;
-    std::uint8_t values[G];
     std::uint8_t out[G]{};
     if constexpr (M::rule == Rule::translucent)
         std::memcpy(out, q, G);
-    bool all = true;
     for (int k = 0; k < G; ++k)
     {
-        values[k] = px.sourceValue();
-        all = all && px.drawn(values[k]);
-        out[k] = px.over(values[k], out[k]);
+        out[k] = px.over(px.sourceValue(), out[k]);
         px.step();
     }
-    if (all)
-        std::memcpy(q, out, G);
-    else
-        for (int k = 0; k < G; ++k)
-            if (px.drawn(values[k]))
-                q[k] = out[k];
+    std::memcpy(q, out, G);
+}
+
+// The members that skip texel 0 or read the destination, two pixels a turn, each with its own
+// test and its own store: a drawn pixel's byte is its own whatever the grouping. The turn is one
+// straight block with one taken branch; a pair loop whose whole-pair store lay out of line took
+// three taken branches a pair over three lines of code, and its speed moved by up to half as
+// the code before it moved.
+template <typename M> void drawMaskedSpan(std::uint8_t* p, std::int32_t n, Pixels<M>& px)
+{
+    std::int32_t i = 0;
+    if (n & 1)
+        drawOne(p + i++, px);
+    for (; i < n; i += 2)
+    {
+        drawOne(p + i, px);
+        drawOne(p + i + 1, px);
+    }
 }
 
 template <typename M> void drawSpan(std::uint8_t* p, std::int32_t n, Pixels<M>& px)
@@ -358,7 +368,10 @@ void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* lis
                 [&c](std::uint8_t* p, std::int32_t n, const GFXRaster& r)
                 {
                     Pixels<M> px(c, r);
-                    drawSpan(p, n, px);
+                    if constexpr (M::masked)
+                        drawMaskedSpan(p, n, px);
+                    else
+                        drawSpan(p, n, px);
                 });
 }
 
@@ -407,22 +420,22 @@ using TextureShade = Member<Source::texel, Shade::rotated, Rule::opaque, Steps::
 using LinearTextureShade = Member<Source::texel, Shade::split, Rule::opaque, Steps::list, 2,
                                   PARTICIPANT | PATCH_TEXTURE | PATCH_UV | PATCH_SHADE>;
 using TextureTransparent =
-    Member<Source::texel, Shade::none, Rule::transparent, Steps::raster, 2, 0>;
+    Member<Source::texel, Shade::none, Rule::transparent, Steps::raster, 1, 0>;
 using LinearTextureTransparent =
-    Member<Source::texel, Shade::none, Rule::transparent, Steps::list, 2, PARTICIPANT | PATCH_UV>;
+    Member<Source::texel, Shade::none, Rule::transparent, Steps::list, 1, PARTICIPANT | PATCH_UV>;
 using TextureConstShade = Member<Source::texel, Shade::constant, Rule::opaque, Steps::raster, 4,
                                  PARTICIPANT | PATCH_TEXTURE>;
 using LinearTextureConstShade = Member<Source::texel, Shade::constant, Rule::opaque, Steps::list, 2,
                                        PARTICIPANT | PATCH_TEXTURE | PATCH_UV>;
 using TextureTransparentConstShade =
-    Member<Source::texel, Shade::constant, Rule::transparent, Steps::raster, 2, 0>;
+    Member<Source::texel, Shade::constant, Rule::transparent, Steps::raster, 1, 0>;
 using LinearTextureTransparentConstShade =
-    Member<Source::texel, Shade::constant, Rule::transparent, Steps::list, 2,
+    Member<Source::texel, Shade::constant, Rule::transparent, Steps::list, 1,
            PARTICIPANT | PATCH_TEXTURE | PATCH_UV>;
-using TextureTranslucent = Member<Source::texel, Shade::none, Rule::translucent, Steps::raster, 2,
+using TextureTranslucent = Member<Source::texel, Shade::none, Rule::translucent, Steps::raster, 1,
                                   PARTICIPANT | PATCH_TABLE>;
 using LinearTextureTranslucent = Member<Source::texel, Shade::none, Rule::translucent, Steps::list,
-                                        2, PARTICIPANT | PATCH_TABLE | PATCH_UV>;
+                                        1, PARTICIPANT | PATCH_TABLE | PATCH_UV>;
 
 } // namespace
 
