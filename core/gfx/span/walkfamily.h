@@ -464,16 +464,13 @@ GFXRaster* walkSection(GFXRaster* raster, const WalkConstants& k)
             {
                 leftU.advance();
                 leftV.advance();
+                rightU.advance();
+                rightV.advance();
             }
             else
             {
                 leftU.advanceBy(es.leftUStep);
                 leftV.advanceBy(es.leftVStep);
-            }
-            if constexpr (M::bothEdges)
-            {
-                rightU.advance();
-                rightV.advance();
             }
         }
         if constexpr (M::persp)
