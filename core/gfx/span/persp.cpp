@@ -667,7 +667,6 @@ struct PlannedSpan
 {
     Run one;    // the first run of a span of one or two runs
     Run second; // the second run of a span of two
-    bool lean;  // a span of one or two runs, its runs in one and second
 #if defined(__SSE2__)
     __m128d uv;    // u and v after the stored runs
     __m128d end;   // the quotients there
@@ -678,12 +677,32 @@ struct PlannedSpan
     std::uint8_t* p;             // the span's first pixel
     const Run* runs;             // the stored runs, in order
     const std::int32_t* lengths; // their pixels
-    std::int32_t n;              // the first run's pixels (a lean span's count when of one run)
-    std::int32_t count;          // the span's
-    std::int32_t stored;         // runs stored
-    std::int32_t at;             // pixels the stored runs cover
+    // A lean span (one or two runs, its runs in one and second) has n and m of 0 or more: its
+    // first run's pixels and its second's, m 0 for a span of one run; any other has an m of
+    // kNotLean. Side by side, so that a span of one run sets both with one store.
+    std::int32_t n;
+    std::int32_t m;
+    std::int32_t count;  // the span's; a lean span's is n + m
+    std::int32_t stored; // runs stored
+    std::int32_t at;     // pixels the stored runs cover
     bool failed; // the run after the stored ones might round otherwise than extended precision
 };
+
+constexpr std::int32_t kNotLean = -1;
+
+inline bool isLean(const PlannedSpan& s)
+{
+    return s.m >= 0;
+}
+
+// A lean span of n pixels and then m (0 for a span of one run).
+[[gnu::always_inline]] inline void setLean(PlannedSpan& s, std::int32_t n, std::int32_t m)
+{
+    static_assert(offsetof(PlannedSpan, m) == offsetof(PlannedSpan, n) + 4);
+    const std::uint64_t both =
+        static_cast<std::uint32_t>(n) | std::uint64_t{static_cast<std::uint32_t>(m)} << 32;
+    std::memcpy(&s.n, &both, sizeof both);
+}
 
 // The span of r at p with steps and runs of run pixels, longer than one run, at most capacity
 // (1 or more) of its runs stored from entry first of the stored runs on.
@@ -701,6 +720,7 @@ struct PlannedSpan
     const std::int32_t n = firstRun(r.x, count, run);
     s.count = count;
     s.n = n;
+    s.m = kNotLean;
 #if defined(__SSE2__)
     // Floats are exact in double; so are the products of two of them below, count and n being
     // below 2^24.
@@ -790,7 +810,9 @@ struct PlannedSpan
 // precision.
 [[gnu::noinline]] void markExtended(PlannedSpan& s)
 {
+    s.count = s.n + s.m;
     s.n = s.count;
+    s.m = kNotLean;
     s.runs = nullptr;
     s.lengths = nullptr;
     s.stored = 0;
@@ -811,15 +833,12 @@ struct PlannedSpan
     if (count - n > run)
     {
         planSpan(s, r, p, steps, run, first, capacity);
-        s.lean = false;
         return s.stored;
     }
     s.r = &r;
     s.p = p;
-    s.count = count;
-    s.n = n;
-    s.lean = planTwoRuns(r, steps, n, count, s.one, s.second);
-    if (!s.lean) [[unlikely]]
+    setLean(s, n, count - n);
+    if (!planTwoRuns(r, steps, n, count, s.one, s.second)) [[unlikely]]
         markExtended(s);
     return 0;
 }
@@ -835,10 +854,8 @@ struct PlannedSpan
         return planLong(s, r, p, steps, run, first, capacity);
     s.r = &r;
     s.p = p;
-    s.count = count;
-    s.n = count;
-    s.lean = planOneRun(r, steps, count, s.one);
-    if (!s.lean) [[unlikely]]
+    setLean(s, count, 0);
+    if (!planOneRun(r, steps, count, s.one)) [[unlikely]]
         markExtended(s);
     return 0;
 }
@@ -848,8 +865,8 @@ template <typename Sink>
 [[gnu::always_inline]] inline void leanRuns(const PlannedSpan& s, Sink sink)
 {
     sink(0, s.n, s.one);
-    if (s.n != s.count)
-        sink(s.n, s.count - s.n, s.second);
+    if (s.m != 0)
+        sink(s.n, s.m, s.second);
 }
 
 // The runs of a planned span from pixel done on, in extended precision, out of line.
@@ -920,7 +937,7 @@ template <typename Sink>
 [[gnu::always_inline]] inline std::int32_t spanRuns(const PlannedSpan& s, const SpanSteps& steps,
                                                     std::int32_t run, Sink sink)
 {
-    if (s.lean) [[likely]]
+    if (isLean(s)) [[likely]]
     {
         leanRuns(s, sink);
         return 0;
@@ -991,7 +1008,7 @@ template <Steps P>
     for (int i = 0; i < 4; ++i)
     {
         const GFXRaster& r = *s[i]->r;
-        passed |= unsigned{planOneRun(r, stepsOf<P>(listSteps, r), s[i]->count, s[i]->one)} << i;
+        passed |= unsigned{planOneRun(r, stepsOf<P>(listSteps, r), s[i]->n, s[i]->one)} << i;
     }
     return passed;
 }
@@ -1118,13 +1135,15 @@ storeRuns4(const Runs4& r, PlannedSpan* const* s, Run PlannedSpan::*run)
 }
 
 template <Steps P>
-[[gnu::target("avx2"), gnu::noinline]] unsigned planFourWide(PlannedSpan* const* s,
+[[gnu::target("avx2"), gnu::noinline]] unsigned planFourWide(PlannedSpan* const* group,
                                                              const SpanSteps& listSteps)
 {
+    // In registers: the runs' stores could otherwise overwrite the pointers for all it knows.
+    PlannedSpan* const s[4] = {group[0], group[1], group[2], group[3]};
     const FourRasters f = fourRasters<P>(s, listSteps);
     const __m128i counts = P == Steps::raster
                                ? _mm_add_epi32(_mm_castps_si128(f.cnt), _mm_set1_epi32(1))
-                               : _mm_set_epi32(s[3]->count, s[2]->count, s[1]->count, s[0]->count);
+                               : _mm_set_epi32(s[3]->n, s[2]->n, s[1]->n, s[0]->n);
     const __m256d k = _mm256_cvtepi32_pd(counts);
     const __m256d u0 = _mm256_cvtps_pd(f.u), v0 = _mm256_cvtps_pd(f.v), w0 = _mm256_cvtps_pd(f.w);
     const __m256d u1 = _mm256_add_pd(u0, _mm256_mul_pd(k, _mm256_cvtps_pd(f.su)));
@@ -1135,9 +1154,8 @@ template <Steps P>
     const __m256d startU = _mm256_mul_pd(u0, q0), startV = _mm256_mul_pd(v0, q0);
     const __m256d endU = _mm256_mul_pd(u1, q1), endV = _mm256_mul_pd(v1, q1);
     const __m256d limitU = oneRunLimit4(startU, endU), limitV = oneRunLimit4(startV, endV);
-    const Runs4 run =
-        runsOver4(startU, startV, endU, endV,
-                  recips4(s[0]->count, s[1]->count, s[2]->count, s[3]->count), limitU, limitV);
+    const Runs4 run = runsOver4(startU, startV, endU, endV,
+                                recips4(s[0]->n, s[1]->n, s[2]->n, s[3]->n), limitU, limitV);
     storeRuns4(run, s, &PlannedSpan::one);
     return static_cast<unsigned>(_mm256_movemask_pd(run.passed));
 }
@@ -1155,13 +1173,14 @@ template <Steps P>
 // one register for each of u, v and w of four spans. Answers a bit for each span whose runs
 // passed.
 template <Steps P>
-[[gnu::target("avx2"), gnu::noinline]] unsigned planTwoFourWide(PlannedSpan* const* s,
+[[gnu::target("avx2"), gnu::noinline]] unsigned planTwoFourWide(PlannedSpan* const* group,
                                                                 const SpanSteps& listSteps)
 {
+    // In registers, as in planFourWide.
+    PlannedSpan* const s[4] = {group[0], group[1], group[2], group[3]};
     const FourRasters f = fourRasters<P>(s, listSteps);
     const __m128i firsts = _mm_set_epi32(s[3]->n, s[2]->n, s[1]->n, s[0]->n);
-    const __m128i seconds =
-        _mm_sub_epi32(_mm_set_epi32(s[3]->count, s[2]->count, s[1]->count, s[0]->count), firsts);
+    const __m128i seconds = _mm_set_epi32(s[3]->m, s[2]->m, s[1]->m, s[0]->m);
     const __m256d k = _mm256_cvtepi32_pd(firsts), m = _mm256_cvtepi32_pd(seconds);
     const __m256d u0 = _mm256_cvtps_pd(f.u), v0 = _mm256_cvtps_pd(f.v), w0 = _mm256_cvtps_pd(f.w);
     const __m256d su0 = _mm256_cvtps_pd(f.su), sv0 = _mm256_cvtps_pd(f.sv),
@@ -1188,8 +1207,7 @@ template <Steps P>
     const __m256d limitU = twoRunLimit4(startU, midU, endU, grow),
                   limitV = twoRunLimit4(startV, midV, endV, grow);
     const __m256d recipFirst = recips4(s[0]->n, s[1]->n, s[2]->n, s[3]->n);
-    const __m256d recipSecond = recips4(s[0]->count - s[0]->n, s[1]->count - s[1]->n,
-                                        s[2]->count - s[2]->n, s[3]->count - s[3]->n);
+    const __m256d recipSecond = recips4(s[0]->m, s[1]->m, s[2]->m, s[3]->m);
     const Runs4 first = runsOver4(startU, startV, midU, midV, recipFirst, limitU, limitV);
     const Runs4 second = runsOver4(midU, midV, endU, endV, recipSecond, limitU, limitV);
     // u, v, du, dv of each span's run in one store.
@@ -1206,10 +1224,7 @@ template <Steps P>
 {
     for (int i = 0; i < 4; ++i)
         if (!((passed >> i) & 1))
-        {
-            s[i]->lean = false;
             markExtended(*s[i]);
-        }
 }
 
 // Four spans of one run, their runs in their PlannedSpans; each came lean, and keeps it
@@ -1241,7 +1256,7 @@ template <Steps P>
 #endif
         for (int i = 0; i < 4; ++i)
             passed |= unsigned{planTwoRuns(*s[i]->r, stepsOf<P>(listSteps, *s[i]->r), s[i]->n,
-                                           s[i]->count, s[i]->one, s[i]->second)}
+                                           s[i]->n + s[i]->m, s[i]->one, s[i]->second)}
                       << i;
     (void)wide;
     if (passed != 15) [[unlikely]]
@@ -1271,10 +1286,16 @@ template <Steps P, bool Wide>
     // Only a span longer than a run takes from the runs left, so only one tests them after.
     for (; r && next != full; r = r->next)
     {
-        if (r->f & GFX_RASTER_NEWLINE)
+        // Most rasters begin a row and carry no other flag: one test for both flags there.
+        if (r->f == GFX_RASTER_NEWLINE) [[likely]]
             row += stride;
-        if (r->f & GFX_RASTER_EMPTY)
-            continue;
+        else
+        {
+            if (r->f & GFX_RASTER_NEWLINE)
+                row += stride;
+            if (r->f & GFX_RASTER_EMPTY)
+                continue;
+        }
         PlannedSpan& s = *next++;
         const std::int32_t count = r->cnt + 1;
         if (count > run)
@@ -1284,9 +1305,7 @@ template <Steps P, bool Wide>
             {
                 s.r = r;
                 s.p = row + r->x;
-                s.count = count;
-                s.n = n;
-                s.lean = true;
+                setLean(s, n, count - n);
                 waitingTwo[waitingTwoCount++] = &s;
                 if (waitingTwoCount == 4)
                 {
@@ -1296,7 +1315,6 @@ template <Steps P, bool Wide>
                 continue;
             }
             planSpan(s, *r, row + r->x, stepsOf<P>(listSteps, *r), run, first, left);
-            s.lean = false;
             first += s.stored;
             left -= s.stored;
             if (left < kRunsLeftForASpan) [[unlikely]]
@@ -1308,9 +1326,7 @@ template <Steps P, bool Wide>
         }
         s.r = r;
         s.p = row + r->x;
-        s.count = count;
-        s.n = count;
-        s.lean = true;
+        setLean(s, count, 0);
         waiting[waitingCount++] = &s;
         if (waitingCount == 4)
         {
@@ -1321,15 +1337,14 @@ template <Steps P, bool Wide>
     for (int i = 0; i < waitingCount; ++i)
     {
         PlannedSpan& s = *waiting[i];
-        s.lean = planOneRun(*s.r, stepsOf<P>(listSteps, *s.r), s.count, s.one);
-        if (!s.lean) [[unlikely]]
+        if (!planOneRun(*s.r, stepsOf<P>(listSteps, *s.r), s.n, s.one)) [[unlikely]]
             markExtended(s);
     }
     for (int i = 0; i < waitingTwoCount; ++i)
     {
         PlannedSpan& s = *waitingTwo[i];
-        s.lean = planTwoRuns(*s.r, stepsOf<P>(listSteps, *s.r), s.n, s.count, s.one, s.second);
-        if (!s.lean) [[unlikely]]
+        if (!planTwoRuns(*s.r, stepsOf<P>(listSteps, *s.r), s.n, s.n + s.m, s.one, s.second))
+            [[unlikely]]
             markExtended(s);
     }
     from = r;
@@ -1391,7 +1406,7 @@ void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* lis
             const GFXRaster& span = *s.r;
             RunDrawer<M> draw{s.p,
                               Pixels<M>(c, span, M::steps == Steps::list ? list->ss : span.ss)};
-            if (s.lean) [[likely]]
+            if (isLean(s)) [[likely]]
                 leanRuns(s, draw);
             else
                 spanRuns(s, stepsOf<M>(list, span), c.run, draw);
@@ -1500,7 +1515,7 @@ std::int32_t listRuns(const GFXRasterList& list, std::int32_t run, bool wide,
         for (int i = 0; i < planned; ++i)
         {
             const PlannedSpan& s = sfPlanned[i];
-            if (s.lean)
+            if (isLean(s))
                 leanRuns(s, keep);
             else
                 extended += spanRuns(s, stepsOf<P>(listSteps, *s.r), run, keep);
