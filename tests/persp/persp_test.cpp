@@ -587,6 +587,18 @@ void expectPlannedAsExtended(SpanList& t, const PerspValues& h, std::int32_t run
     }
 }
 
+// The four-wide planners take each run's float 1 / n from a divide in double precision, not
+// from the table, whose entries are divided in extended precision: both round every run length
+// to the same float.
+TEST(PerspRunEnds, DoubleReciprocalsRoundToTheTablesFloats)
+{
+    for (std::int32_t n = 1; n <= GFX_PERSP_MAX_RUN; ++n)
+    {
+        const volatile double k = n;
+        ASSERT_EQ(static_cast<float>(1.0 / k), static_cast<float>(1.0L / n)) << "n " << n;
+    }
+}
+
 // Chains planned a batch at a time, their spans of one run four at a time with 256-bit vectors
 // where the processor has them, and one at a time: both give the runs of extended precision for
 // every span, and send the same runs the long way. Most spans are of one run, some longer and

@@ -1086,12 +1086,13 @@ fourRasters(PlannedSpan* const* s, const SpanSteps& listSteps)
     return f;
 }
 
-// The floats 1 / n of the reciprocal entries of four runs of n0 .. n3 pixels.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d recips4(std::int32_t n0, std::int32_t n1,
-                                                                   std::int32_t n2, std::int32_t n3)
+// The floats 1 / n of the reciprocal entries of four runs of k pixels, k the doubles of their
+// counts: 1 / k in double precision rounded to a float is each entry's float (a double rounding
+// that agrees with the extended one for every entry, which the tests check), in the rounding
+// to nearest that every member sets on its first call. Four table loads would cost more.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d recips4(__m256d k)
 {
-    return _mm256_cvtps_pd(_mm_set_ps(perspRecipTable[n3].recip, perspRecipTable[n2].recip,
-                                      perspRecipTable[n1].recip, perspRecipTable[n0].recip));
+    return _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_div_pd(_mm256_set1_pd(1.0), k)));
 }
 
 // One run of each of four spans: its rounded values, and whether they passed.
@@ -1154,8 +1155,7 @@ template <Steps P>
     const __m256d startU = _mm256_mul_pd(u0, q0), startV = _mm256_mul_pd(v0, q0);
     const __m256d endU = _mm256_mul_pd(u1, q1), endV = _mm256_mul_pd(v1, q1);
     const __m256d limitU = oneRunLimit4(startU, endU), limitV = oneRunLimit4(startV, endV);
-    const Runs4 run = runsOver4(startU, startV, endU, endV,
-                                recips4(s[0]->n, s[1]->n, s[2]->n, s[3]->n), limitU, limitV);
+    const Runs4 run = runsOver4(startU, startV, endU, endV, recips4(k), limitU, limitV);
     storeRuns4(run, s, &PlannedSpan::one);
     return static_cast<unsigned>(_mm256_movemask_pd(run.passed));
 }
@@ -1206,8 +1206,8 @@ template <Steps P>
         _mm256_cmp_pd(rho, _mm256_set1_pd(kTwoRunRho), _CMP_LT_OQ));
     const __m256d limitU = twoRunLimit4(startU, midU, endU, grow),
                   limitV = twoRunLimit4(startV, midV, endV, grow);
-    const __m256d recipFirst = recips4(s[0]->n, s[1]->n, s[2]->n, s[3]->n);
-    const __m256d recipSecond = recips4(s[0]->m, s[1]->m, s[2]->m, s[3]->m);
+    const __m256d recipFirst = recips4(k);
+    const __m256d recipSecond = recips4(m);
     const Runs4 first = runsOver4(startU, startV, midU, midV, recipFirst, limitU, limitV);
     const Runs4 second = runsOver4(midU, midV, endU, endV, recipSecond, limitU, limitV);
     // u, v, du, dv of each span's run in one store.
@@ -1263,6 +1263,41 @@ template <Steps P>
         markFailedOfFour(s, passed);
 }
 
+// A span of more than two runs, out of line: inlined, its planning holds registers that the
+// batch's loop wants for the spans of one or two runs. Answers how many runs it stored.
+template <Steps P>
+[[gnu::noinline]] std::int32_t
+planManyRunsNarrow(PlannedSpan& s, const GFXRaster& r, std::uint8_t* p, const SpanSteps& listSteps,
+                   std::int32_t run, std::int32_t first, std::int32_t capacity)
+{
+    planSpan(s, r, p, stepsOf<P>(listSteps, r), run, first, capacity);
+    return s.stored;
+}
+
+#if defined(__x86_64__)
+// The same in the three-operand encoding of the wide planning.
+template <Steps P>
+[[gnu::target("avx2"), gnu::noinline]] std::int32_t
+planManyRunsWide(PlannedSpan& s, const GFXRaster& r, std::uint8_t* p, const SpanSteps& listSteps,
+                 std::int32_t run, std::int32_t first, std::int32_t capacity)
+{
+    planSpan(s, r, p, stepsOf<P>(listSteps, r), run, first, capacity);
+    return s.stored;
+}
+#endif
+
+template <Steps P, bool Wide>
+[[gnu::always_inline]] inline std::int32_t
+planManyRuns(PlannedSpan& s, const GFXRaster& r, std::uint8_t* p, const SpanSteps& listSteps,
+             std::int32_t run, std::int32_t first, std::int32_t capacity)
+{
+#if defined(__x86_64__)
+    if constexpr (Wide)
+        return planManyRunsWide<P>(s, r, p, listSteps, run, first, capacity);
+#endif
+    return planManyRunsNarrow<P>(s, r, p, listSteps, run, first, capacity);
+}
+
 // Plans a batch of spans into sfPlanned from r on, the first row at row; answers how many, r
 // and row moved on past them. Spans of one run and spans of two wait to be planned four at a
 // time (Wide: with 256-bit vectors), the 0 to 3 of each left at the end one at a time.
@@ -1279,20 +1314,23 @@ template <Steps P, bool Wide>
     PlannedSpan* const full = sfPlanned + kPlannedSpans;
     std::int32_t first = 0; // the batch's next stored run
     std::int32_t left = kPlannedRuns;
+    // Counts and the row step as wide as the addresses they index or move, so that no use
+    // widens them.
+    const std::ptrdiff_t rowStep = stride;
     PlannedSpan* waiting[4];
-    int waitingCount = 0;
+    std::ptrdiff_t waitingCount = 0;
     PlannedSpan* waitingTwo[4]; // spans of two runs
-    int waitingTwoCount = 0;
+    std::ptrdiff_t waitingTwoCount = 0;
     // Only a span longer than a run takes from the runs left, so only one tests them after.
     for (; r && next != full; r = r->next)
     {
         // Most rasters begin a row and carry no other flag: one test for both flags there.
         if (r->f == GFX_RASTER_NEWLINE) [[likely]]
-            row += stride;
+            row += rowStep;
         else
         {
             if (r->f & GFX_RASTER_NEWLINE)
-                row += stride;
+                row += rowStep;
             if (r->f & GFX_RASTER_EMPTY)
                 continue;
         }
@@ -1314,9 +1352,10 @@ template <Steps P, bool Wide>
                 }
                 continue;
             }
-            planSpan(s, *r, row + r->x, stepsOf<P>(listSteps, *r), run, first, left);
-            first += s.stored;
-            left -= s.stored;
+            const std::int32_t stored =
+                planManyRuns<P, Wide>(s, *r, row + r->x, listSteps, run, first, left);
+            first += stored;
+            left -= stored;
             if (left < kRunsLeftForASpan) [[unlikely]]
             {
                 r = r->next;
@@ -1334,13 +1373,13 @@ template <Steps P, bool Wide>
             waitingCount = 0;
         }
     }
-    for (int i = 0; i < waitingCount; ++i)
+    for (std::ptrdiff_t i = 0; i < waitingCount; ++i)
     {
         PlannedSpan& s = *waiting[i];
         if (!planOneRun(*s.r, stepsOf<P>(listSteps, *s.r), s.n, s.one)) [[unlikely]]
             markExtended(s);
     }
-    for (int i = 0; i < waitingTwoCount; ++i)
+    for (std::ptrdiff_t i = 0; i < waitingTwoCount; ++i)
     {
         PlannedSpan& s = *waitingTwo[i];
         if (!planTwoRuns(*s.r, stepsOf<P>(listSteps, *s.r), s.n, s.n + s.m, s.one, s.second))
@@ -1403,13 +1442,15 @@ void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* lis
         for (int i = 0; i < planned; ++i)
         {
             const PlannedSpan& s = sfPlanned[i];
-            const GFXRaster& span = *s.r;
-            RunDrawer<M> draw{s.p,
-                              Pixels<M>(c, span, M::steps == Steps::list ? list->ss : span.ss)};
+            // The raster is read only where a member or the span's kind asks for it.
+            const auto drawer = [&](const GFXRaster& span) {
+                return RunDrawer<M>{
+                    s.p, Pixels<M>(c, span, M::steps == Steps::list ? list->ss : span.ss)};
+            };
             if (isLean(s)) [[likely]]
-                leanRuns(s, draw);
+                leanRuns(s, drawer(*s.r));
             else
-                spanRuns(s, stepsOf<M>(list, span), c.run, draw);
+                spanRuns(s, stepsOf<M>(list, *s.r), c.run, drawer(*s.r));
         }
     }
 }
