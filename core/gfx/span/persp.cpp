@@ -1263,41 +1263,6 @@ template <Steps P>
         markFailedOfFour(s, passed);
 }
 
-// A span of more than two runs, out of line: inlined, its planning holds registers that the
-// batch's loop wants for the spans of one or two runs. Answers how many runs it stored.
-template <Steps P>
-[[gnu::noinline]] std::int32_t
-planManyRunsNarrow(PlannedSpan& s, const GFXRaster& r, std::uint8_t* p, const SpanSteps& listSteps,
-                   std::int32_t run, std::int32_t first, std::int32_t capacity)
-{
-    planSpan(s, r, p, stepsOf<P>(listSteps, r), run, first, capacity);
-    return s.stored;
-}
-
-#if defined(__x86_64__)
-// The same in the three-operand encoding of the wide planning.
-template <Steps P>
-[[gnu::target("avx2"), gnu::noinline]] std::int32_t
-planManyRunsWide(PlannedSpan& s, const GFXRaster& r, std::uint8_t* p, const SpanSteps& listSteps,
-                 std::int32_t run, std::int32_t first, std::int32_t capacity)
-{
-    planSpan(s, r, p, stepsOf<P>(listSteps, r), run, first, capacity);
-    return s.stored;
-}
-#endif
-
-template <Steps P, bool Wide>
-[[gnu::always_inline]] inline std::int32_t
-planManyRuns(PlannedSpan& s, const GFXRaster& r, std::uint8_t* p, const SpanSteps& listSteps,
-             std::int32_t run, std::int32_t first, std::int32_t capacity)
-{
-#if defined(__x86_64__)
-    if constexpr (Wide)
-        return planManyRunsWide<P>(s, r, p, listSteps, run, first, capacity);
-#endif
-    return planManyRunsNarrow<P>(s, r, p, listSteps, run, first, capacity);
-}
-
 // Plans a batch of spans into sfPlanned from r on, the first row at row; answers how many, r
 // and row moved on past them. Spans of one run and spans of two wait to be planned four at a
 // time (Wide: with 256-bit vectors), the 0 to 3 of each left at the end one at a time.
@@ -1352,10 +1317,9 @@ template <Steps P, bool Wide>
                 }
                 continue;
             }
-            const std::int32_t stored =
-                planManyRuns<P, Wide>(s, *r, row + r->x, listSteps, run, first, left);
-            first += stored;
-            left -= stored;
+            planSpan(s, *r, row + r->x, stepsOf<P>(listSteps, *r), run, first, left);
+            first += s.stored;
+            left -= s.stored;
             if (left < kRunsLeftForASpan) [[unlikely]]
             {
                 r = r->next;
