@@ -289,13 +289,24 @@ template <typename M>
         const std::uint8_t* const texture = px.texture;
         const std::uint8_t* const base = px.base;
         const std::uint32_t rowLimit = px.rowLimit;
-        for (std::int32_t i = 0; i < n; ++i)
+        // Two pixels a turn, as the masked runs go: the loop's speed then does not hang on
+        // where its one branch falls.
+        const auto pixel = [&](std::uint8_t * q) __attribute__((always_inline))
         {
             const std::uint8_t t = texture[((tv >> 16) & 0xFF00) | (tu >> 24)];
-            p[i] = base[std::min(s >> 24, rowLimit) * 256 + t];
+            *q = base[std::min(s >> 24, rowLimit) * 256 + t];
             tu += du;
             tv += dv;
             s += ss;
+        };
+        std::uint8_t* q = p;
+        std::uint8_t* const end = p + n;
+        if (n & 1)
+            pixel(q++);
+        for (; q != end; q += 2)
+        {
+            pixel(q);
+            pixel(q + 1);
         }
         // The shade goes on from here in the next run.
         px.s += count * px.ss;
