@@ -217,7 +217,10 @@ Quotients divided(const Line& line)
     return {line.u * q, line.v * q};
 }
 
-// The 8.16 accumulators of one run of n pixels and their steps; only bits 0-23 count.
+// The 8.16 accumulators of one run of n pixels and their steps; only bits 0-23 count. Where
+// a renderer keeps the runs of its lean spans, it keeps them as it draws them: shifted left by
+// 8 (Shifted below), which costs the planning one vector shift for four spans and spares the
+// drawing a shift of each value.
 struct Run
 {
     std::uint32_t u, v, du, dv;
@@ -272,11 +275,12 @@ template <typename M> struct Pixels
 // time, then by the bits of what is left; a Gouraud one pixel by pixel, which spares it the
 // spills of four pixels' values in flight. u and v are kept shifted left by 8, so that a
 // coordinate's 8-bit integer part is the top byte of its accumulator.
-template <typename M>
+template <typename M, bool Shifted>
 [[gnu::always_inline]] inline void drawOpaqueRun(std::uint8_t* p, std::int32_t n, const Run& run,
                                                  Pixels<M>& px)
 {
-    const std::uint32_t u = run.u << 8, v = run.v << 8, du = run.du << 8, dv = run.dv << 8;
+    constexpr int k = Shifted ? 0 : 8;
+    const std::uint32_t u = run.u << k, v = run.v << k, du = run.du << k, dv = run.dv << k;
     const auto count = static_cast<std::uint32_t>(n);
     if constexpr (M::shade == Shade::none)
         gfxtexels::drawOpaqueTexels(p, count, {px.texture, u, v, du, dv});
@@ -319,12 +323,13 @@ template <typename M>
 // halve the taken branches, which bound the loop of one pixel a turn. u, v and the shade are
 // kept in locals shifted left by 8, so that an integer part is the top byte of its
 // accumulator.
-template <typename M>
+template <typename M, bool Shifted>
 [[gnu::always_inline]] inline void drawMaskedRun(std::uint8_t* p, std::int32_t n, const Run& run,
                                                  Pixels<M>& px)
 {
-    std::uint32_t u = run.u << 8, v = run.v << 8, s = px.s << 8;
-    const std::uint32_t du = run.du << 8, dv = run.dv << 8, ss = px.ss << 8;
+    constexpr int k = Shifted ? 0 : 8;
+    std::uint32_t u = run.u << k, v = run.v << k, s = px.s << 8;
+    const std::uint32_t du = run.du << k, dv = run.dv << k, ss = px.ss << 8;
     const std::uint8_t* const texture = px.texture;
     const std::uint8_t* const base = px.base;
     const std::uint8_t* const table = px.table;
@@ -375,7 +380,8 @@ template <typename M>
         px.s += static_cast<std::uint32_t>(n) * px.ss;
 }
 
-template <typename M>
+// Shifted: the run's values shifted left by 8 already.
+template <typename M, bool Shifted>
 [[gnu::always_inline]] inline void drawRun(std::uint8_t* p, std::int32_t n, const Run& run,
                                            Pixels<M>& px)
 {
@@ -385,12 +391,12 @@ template <typename M>
     if constexpr (M::rule == Rule::opaque)
     {
         if (n == GFX_PERSP_RUN)
-            drawOpaqueRun(p, GFX_PERSP_RUN, run, px);
+            drawOpaqueRun<M, Shifted>(p, GFX_PERSP_RUN, run, px);
         else
-            drawOpaqueRun(p, n, run, px);
+            drawOpaqueRun<M, Shifted>(p, n, run, px);
     }
     else
-        drawMaskedRun(p, n, run, px);
+        drawMaskedRun<M, Shifted>(p, n, run, px);
 }
 
 // The first run ends where the next starts on a multiple of 4 ((-x) & 3 pixels short of a
@@ -534,8 +540,9 @@ inline int nearItsInteger(__m128d x, __m128i i, __m128d limit)
     return _mm_movemask_pd(_mm_cmpnlt_pd(off, limit)) == 0;
 }
 
-// The run between quotients start and end, recip the float 1 / n of its reciprocal entry;
-// false when a rounding could differ from the extended one.
+// The run between quotients start and end, recip the float 1 / n of its reciprocal entry,
+// stored Shifted or not; false when a rounding could differ from the extended one.
+template <bool Shifted = false>
 [[gnu::always_inline]] inline bool runOver(__m128d start, __m128d end, double recip, __m128d limit,
                                            Run& r)
 {
@@ -546,7 +553,8 @@ inline int nearItsInteger(__m128d x, __m128i i, __m128d limit)
     // u, v, du, dv in one store.
     static_assert(sizeof(Run) == 16 && offsetof(Run, v) == 4 && offsetof(Run, du) == 8 &&
                   offsetof(Run, dv) == 12);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(&r), _mm_unpacklo_epi64(uv, duv));
+    const __m128i values = _mm_unpacklo_epi64(uv, duv);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&r), Shifted ? _mm_slli_epi32(values, 8) : values);
     return nearItsInteger(start, uv, limit) & nearItsInteger(d, duv, limit);
 }
 
@@ -576,8 +584,9 @@ inline int nearItsInteger(__m128d x, __m128i i, __m128d limit)
 
 constexpr double kOneRunUlps = 0x1p-49; // 16 units of double rounding
 
-// The run of a span of count pixels, count at most a run; false when a rounding could differ
-// from the extended one.
+// The run of a span of count pixels, count at most a run, stored Shifted or not; false when a
+// rounding could differ from the extended one.
+template <bool Shifted = false>
 [[gnu::always_inline]] inline bool planOneRun(const GFXRaster& r, const SpanSteps& steps,
                                               std::int32_t count, Run& out)
 {
@@ -593,7 +602,8 @@ constexpr double kOneRunUlps = 0x1p-49; // 16 units of double rounding
     const __m128d end = _mm_mul_pd(uvEnd, _mm_unpackhi_pd(q, q));
     const __m128d e =
         _mm_mul_pd(_mm_max_pd(magnitude(start), magnitude(end)), _mm_set1_pd(kOneRunUlps));
-    return runOver(start, end, perspRecipTable[count].recip, _mm_sub_pd(_mm_set1_pd(0.5), e), out);
+    return runOver<Shifted>(start, end, perspRecipTable[count].recip,
+                            _mm_sub_pd(_mm_set1_pd(0.5), e), out);
 }
 
 // ---- A span of two runs ----
@@ -620,8 +630,9 @@ constexpr double kOneRunUlps = 0x1p-49; // 16 units of double rounding
 constexpr double kTwoRunUlps = 0x1p-51; // 4 units of double rounding, for each of rho + 8
 constexpr double kTwoRunRho = 0x1p20;
 
-// The runs of a span of count pixels whose first run of n pixels and a second reach its end;
-// false when a rounding could differ from the extended one.
+// The runs of a span of count pixels whose first run of n pixels and a second reach its end,
+// stored Shifted or not; false when a rounding could differ from the extended one.
+template <bool Shifted = false>
 [[gnu::always_inline]] inline bool planTwoRuns(const GFXRaster& r, const SpanSteps& steps,
                                                std::int32_t n, std::int32_t count, Run& first,
                                                Run& second)
@@ -647,18 +658,20 @@ constexpr double kTwoRunRho = 0x1p20;
     const __m128d largest =
         _mm_max_pd(_mm_max_pd(magnitude(start), magnitude(mid)), magnitude(end));
     const __m128d limit = _mm_sub_pd(_mm_set1_pd(0.5), _mm_mul_pd(largest, _mm_set1_pd(grow)));
-    const bool a = runOver(start, mid, perspRecipTable[n].recip, limit, first);
-    const bool b = runOver(mid, end, perspRecipTable[count - n].recip, limit, second);
+    const bool a = runOver<Shifted>(start, mid, perspRecipTable[n].recip, limit, first);
+    const bool b = runOver<Shifted>(mid, end, perspRecipTable[count - n].recip, limit, second);
     return a & b;
 }
 
 #else
 
+template <bool Shifted = false>
 inline bool planOneRun(const GFXRaster&, const SpanSteps&, std::int32_t, Run&)
 {
     return false;
 }
 
+template <bool Shifted = false>
 inline bool planTwoRuns(const GFXRaster&, const SpanSteps&, std::int32_t, std::int32_t, Run&, Run&)
 {
     return false;
@@ -676,7 +689,7 @@ std::int32_t sfPlannedLengths[kPlannedRuns];
 // drawn, so that no divide result is waited for when a span's pixels or a run's start.
 struct PlannedSpan
 {
-    Run one;    // the first run of a span of one or two runs
+    Run one;    // the first run of a span of one or two runs (Shifted where a renderer plans)
     Run second; // the second run of a span of two
 #if defined(__SSE2__)
     __m128d uv;    // u and v after the stored runs
@@ -871,13 +884,22 @@ inline bool isLean(const PlannedSpan& s)
     return 0;
 }
 
-// The runs of a lean span, to sink.
-template <typename Sink>
+// The runs of a lean span, to sink; runs planned Shifted go to its drawn().
+template <bool Shifted = false, typename Sink>
 [[gnu::always_inline]] inline void leanRuns(const PlannedSpan& s, Sink sink)
 {
-    sink(0, s.n, s.one);
-    if (s.m != 0)
-        sink(s.n, s.m, s.second);
+    if constexpr (Shifted)
+    {
+        sink.drawn(0, s.n, s.one);
+        if (s.m != 0)
+            sink.drawn(s.n, s.m, s.second);
+    }
+    else
+    {
+        sink(0, s.n, s.one);
+        if (s.m != 0)
+            sink(s.n, s.m, s.second);
+    }
 }
 
 // The runs of a planned span from pixel done on, in extended precision, out of line.
@@ -975,7 +997,12 @@ template <typename M> struct RunDrawer
 
     [[gnu::always_inline]] void operator()(std::int32_t at, std::int32_t n, const Run& run)
     {
-        drawRun(p + at, n, run, px);
+        drawRun<M, false>(p + at, n, run, px);
+    }
+    // A run shifted left by 8 already.
+    [[gnu::always_inline]] void drawn(std::int32_t at, std::int32_t n, const Run& run)
+    {
+        drawRun<M, true>(p + at, n, run, px);
     }
 };
 
@@ -1011,7 +1038,7 @@ template <Steps P> SpanSteps stepsOf(const SpanSteps& listSteps, const GFXRaster
 
 // Four spans one at a time, the way every processor has. Answers a bit for each span whose run
 // passed.
-template <Steps P>
+template <Steps P, bool Shifted>
 [[gnu::always_inline]] inline unsigned planFourNarrow(PlannedSpan* const* s,
                                                       const SpanSteps& listSteps)
 {
@@ -1019,7 +1046,8 @@ template <Steps P>
     for (int i = 0; i < 4; ++i)
     {
         const GFXRaster& r = *s[i]->r;
-        passed |= unsigned{planOneRun(r, stepsOf<P>(listSteps, r), s[i]->n, s[i]->one)} << i;
+        passed |= unsigned{planOneRun<Shifted>(r, stepsOf<P>(listSteps, r), s[i]->n, s[i]->one)}
+                  << i;
     }
     return passed;
 }
@@ -1133,12 +1161,14 @@ struct Runs4
     return r;
 }
 
-// Each span's u, v, du, dv into its run in one store.
+// Each span's u, v, du, dv into its run in one store, Shifted or not.
+template <bool Shifted>
 [[gnu::target("avx2"), gnu::always_inline]] inline void
 storeRuns4(const Runs4& r, PlannedSpan* const* s, Run PlannedSpan::*run)
 {
-    __m128 r0 = _mm_castsi128_ps(r.u), r1 = _mm_castsi128_ps(r.v), r2 = _mm_castsi128_ps(r.du),
-           r3 = _mm_castsi128_ps(r.dv);
+    const auto kept = [](__m128i x)
+    { return _mm_castsi128_ps(Shifted ? _mm_slli_epi32(x, 8) : x); };
+    __m128 r0 = kept(r.u), r1 = kept(r.v), r2 = kept(r.du), r3 = kept(r.dv);
     _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
     _mm_storeu_ps(reinterpret_cast<float*>(&(s[0]->*run)), r0);
     _mm_storeu_ps(reinterpret_cast<float*>(&(s[1]->*run)), r1);
@@ -1146,7 +1176,7 @@ storeRuns4(const Runs4& r, PlannedSpan* const* s, Run PlannedSpan::*run)
     _mm_storeu_ps(reinterpret_cast<float*>(&(s[3]->*run)), r3);
 }
 
-template <Steps P>
+template <Steps P, bool Shifted>
 [[gnu::target("avx2"), gnu::noinline]] unsigned planFourWide(PlannedSpan* const* group,
                                                              const SpanSteps& listSteps)
 {
@@ -1154,7 +1184,8 @@ template <Steps P>
     PlannedSpan* const s[4] = {group[0], group[1], group[2], group[3]};
     const FourRasters f = fourRasters<P>(s, listSteps);
     const __m128i counts = P == Steps::raster
-                               ? _mm_add_epi32(_mm_castps_si128(f.cnt), _mm_set1_epi32(1))
+                               // cnt + 1 as cnt - (-1), all ones being one instruction
+                               ? _mm_sub_epi32(_mm_castps_si128(f.cnt), _mm_set1_epi32(-1))
                                : _mm_set_epi32(s[3]->n, s[2]->n, s[1]->n, s[0]->n);
     const __m256d k = _mm256_cvtepi32_pd(counts);
     const __m256d u0 = _mm256_cvtps_pd(f.u), v0 = _mm256_cvtps_pd(f.v), w0 = _mm256_cvtps_pd(f.w);
@@ -1167,7 +1198,7 @@ template <Steps P>
     const __m256d endU = _mm256_mul_pd(u1, q1), endV = _mm256_mul_pd(v1, q1);
     const __m256d limitU = oneRunLimit4(startU, endU), limitV = oneRunLimit4(startV, endV);
     const Runs4 run = runsOver4(startU, startV, endU, endV, recips4(k), limitU, limitV);
-    storeRuns4(run, s, &PlannedSpan::one);
+    storeRuns4<Shifted>(run, s, &PlannedSpan::one);
     return static_cast<unsigned>(_mm256_movemask_pd(run.passed));
 }
 
@@ -1183,15 +1214,21 @@ template <Steps P>
 // Four spans of two runs, the operations of planTwoRuns on the same values in the same order,
 // one register for each of u, v and w of four spans. Answers a bit for each span whose runs
 // passed.
-template <Steps P>
+template <Steps P, bool Shifted>
 [[gnu::target("avx2"), gnu::noinline]] unsigned planTwoFourWide(PlannedSpan* const* group,
                                                                 const SpanSteps& listSteps)
 {
     // In registers, as in planFourWide.
     PlannedSpan* const s[4] = {group[0], group[1], group[2], group[3]};
     const FourRasters f = fourRasters<P>(s, listSteps);
-    const __m128i firsts = _mm_set_epi32(s[3]->n, s[2]->n, s[1]->n, s[0]->n);
-    const __m128i seconds = _mm_set_epi32(s[3]->m, s[2]->m, s[1]->m, s[0]->m);
+    // n and m side by side in each span, four pairs in two registers, then parted.
+    static_assert(offsetof(PlannedSpan, m) == offsetof(PlannedSpan, n) + 4);
+    const auto pairOf = [](const PlannedSpan* span)
+    { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&span->n)); };
+    const __m128 pairs01 = _mm_castsi128_ps(_mm_unpacklo_epi64(pairOf(s[0]), pairOf(s[1])));
+    const __m128 pairs23 = _mm_castsi128_ps(_mm_unpacklo_epi64(pairOf(s[2]), pairOf(s[3])));
+    const __m128i firsts = _mm_castps_si128(_mm_shuffle_ps(pairs01, pairs23, 0x88));
+    const __m128i seconds = _mm_castps_si128(_mm_shuffle_ps(pairs01, pairs23, 0xDD));
     const __m256d k = _mm256_cvtepi32_pd(firsts), m = _mm256_cvtepi32_pd(seconds);
     const __m256d u0 = _mm256_cvtps_pd(f.u), v0 = _mm256_cvtps_pd(f.v), w0 = _mm256_cvtps_pd(f.w);
     const __m256d su0 = _mm256_cvtps_pd(f.su), sv0 = _mm256_cvtps_pd(f.sv),
@@ -1222,8 +1259,8 @@ template <Steps P>
     const Runs4 first = runsOver4(startU, startV, midU, midV, recipFirst, limitU, limitV);
     const Runs4 second = runsOver4(midU, midV, endU, endV, recipSecond, limitU, limitV);
     // u, v, du, dv of each span's run in one store.
-    storeRuns4(first, s, &PlannedSpan::one);
-    storeRuns4(second, s, &PlannedSpan::second);
+    storeRuns4<Shifted>(first, s, &PlannedSpan::one);
+    storeRuns4<Shifted>(second, s, &PlannedSpan::second);
     return static_cast<unsigned>(_mm256_movemask_pd(_mm256_and_pd(first.passed, second.passed)));
 }
 
@@ -1240,35 +1277,37 @@ template <Steps P>
 
 // Four spans of one run, their runs in their PlannedSpans; each came lean, and keeps it
 // unless its run did not pass.
-template <Steps P>
+template <Steps P, bool Shifted>
 [[gnu::always_inline]] inline void planFour(PlannedSpan* const* s, const SpanSteps& listSteps,
                                             bool wide)
 {
 #if defined(__x86_64__)
-    const unsigned passed = wide ? planFourWide<P>(s, listSteps) : planFourNarrow<P>(s, listSteps);
+    const unsigned passed =
+        wide ? planFourWide<P, Shifted>(s, listSteps) : planFourNarrow<P, Shifted>(s, listSteps);
 #else
     (void)wide;
-    const unsigned passed = planFourNarrow<P>(s, listSteps);
+    const unsigned passed = planFourNarrow<P, Shifted>(s, listSteps);
 #endif
     if (passed != 15) [[unlikely]]
         markFailedOfFour(s, passed);
 }
 
 // Four spans of two runs, their runs in their PlannedSpans, lean as planFour keeps them.
-template <Steps P>
+template <Steps P, bool Shifted>
 [[gnu::always_inline]] inline void planTwoFour(PlannedSpan* const* s, const SpanSteps& listSteps,
                                                bool wide)
 {
     unsigned passed = 0;
 #if defined(__x86_64__)
     if (wide)
-        passed = planTwoFourWide<P>(s, listSteps);
+        passed = planTwoFourWide<P, Shifted>(s, listSteps);
     else
 #endif
         for (int i = 0; i < 4; ++i)
-            passed |= unsigned{planTwoRuns(*s[i]->r, stepsOf<P>(listSteps, *s[i]->r), s[i]->n,
-                                           s[i]->n + s[i]->m, s[i]->one, s[i]->second)}
-                      << i;
+            passed |=
+                unsigned{planTwoRuns<Shifted>(*s[i]->r, stepsOf<P>(listSteps, *s[i]->r), s[i]->n,
+                                              s[i]->n + s[i]->m, s[i]->one, s[i]->second)}
+                << i;
     (void)wide;
     if (passed != 15) [[unlikely]]
         markFailedOfFour(s, passed);
@@ -1276,8 +1315,9 @@ template <Steps P>
 
 // Plans a batch of spans into sfPlanned from r on, the first row at row; answers how many, r
 // and row moved on past them. Spans of one run and spans of two wait to be planned four at a
-// time (Wide: with 256-bit vectors), the 0 to 3 of each left at the end one at a time.
-template <Steps P, bool Wide>
+// time (Wide: with 256-bit vectors), the 0 to 3 of each left at the end one at a time; their
+// runs are kept Shifted or not.
+template <Steps P, bool Wide, bool Shifted>
 [[gnu::always_inline]] inline int planBatchOf(const GFXRaster*& from, std::uint8_t*& rowOf,
                                               std::int32_t stride, const SpanSteps& listSteps,
                                               std::int32_t run)
@@ -1323,7 +1363,7 @@ template <Steps P, bool Wide>
                 waitingTwo[waitingTwoCount++] = &s;
                 if (waitingTwoCount == 4)
                 {
-                    planTwoFour<P>(waitingTwo, listSteps, wide);
+                    planTwoFour<P, Shifted>(waitingTwo, listSteps, wide);
                     waitingTwoCount = 0;
                 }
                 continue;
@@ -1344,21 +1384,21 @@ template <Steps P, bool Wide>
         waiting[waitingCount++] = &s;
         if (waitingCount == 4)
         {
-            planFour<P>(waiting, listSteps, wide);
+            planFour<P, Shifted>(waiting, listSteps, wide);
             waitingCount = 0;
         }
     }
     for (std::ptrdiff_t i = 0; i < waitingCount; ++i)
     {
         PlannedSpan& s = *waiting[i];
-        if (!planOneRun(*s.r, stepsOf<P>(listSteps, *s.r), s.n, s.one)) [[unlikely]]
+        if (!planOneRun<Shifted>(*s.r, stepsOf<P>(listSteps, *s.r), s.n, s.one)) [[unlikely]]
             markExtended(s);
     }
     for (std::ptrdiff_t i = 0; i < waitingTwoCount; ++i)
     {
         PlannedSpan& s = *waitingTwo[i];
-        if (!planTwoRuns(*s.r, stepsOf<P>(listSteps, *s.r), s.n, s.n + s.m, s.one, s.second))
-            [[unlikely]]
+        if (!planTwoRuns<Shifted>(*s.r, stepsOf<P>(listSteps, *s.r), s.n, s.n + s.m, s.one,
+                                  s.second)) [[unlikely]]
             markExtended(s);
     }
     from = r;
@@ -1366,37 +1406,38 @@ template <Steps P, bool Wide>
     return static_cast<int>(next - sfPlanned);
 }
 
-template <Steps P>
+template <Steps P, bool Shifted>
 [[gnu::noinline]] int planBatchNarrow(const GFXRaster*& from, std::uint8_t*& rowOf,
                                       std::int32_t stride, const SpanSteps& listSteps,
                                       std::int32_t run)
 {
-    return planBatchOf<P, false>(from, rowOf, stride, listSteps, run);
+    return planBatchOf<P, false, Shifted>(from, rowOf, stride, listSteps, run);
 }
 
 #if defined(__x86_64__)
 // Where the wide planners run, so does the rest of the planning: the same operations in the
 // three-operand encoding, which spares the copies of values that two-operand forms overwrite
 // (no fused multiply-add, which would round otherwise).
-template <Steps P>
+template <Steps P, bool Shifted>
 [[gnu::target("avx2"), gnu::noinline]] int
 planBatchWide(const GFXRaster*& from, std::uint8_t*& rowOf, std::int32_t stride,
               const SpanSteps& listSteps, std::int32_t run)
 {
-    return planBatchOf<P, true>(from, rowOf, stride, listSteps, run);
+    return planBatchOf<P, true, Shifted>(from, rowOf, stride, listSteps, run);
 }
 #endif
 
-template <Steps P>
+// Shifted: the lean spans' runs kept as they are drawn, where a renderer plans.
+template <Steps P, bool Shifted>
 int planBatch(const GFXRaster*& from, std::uint8_t*& rowOf, std::int32_t stride,
               const SpanSteps& listSteps, std::int32_t run, bool wide)
 {
 #if defined(__x86_64__)
     if (wide)
-        return planBatchWide<P>(from, rowOf, stride, listSteps, run);
+        return planBatchWide<P, Shifted>(from, rowOf, stride, listSteps, run);
 #endif
     (void)wide;
-    return planBatchNarrow<P>(from, rowOf, stride, listSteps, run);
+    return planBatchNarrow<P, Shifted>(from, rowOf, stride, listSteps, run);
 }
 
 template <typename M>
@@ -1413,7 +1454,7 @@ void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* lis
     const bool wide = sfWidePlanning;
     while (r)
     {
-        const int planned = planBatch<M::steps>(r, row, stride, listSteps, c.run, wide);
+        const int planned = planBatch<M::steps, true>(r, row, stride, listSteps, c.run, wide);
         for (int i = 0; i < planned; ++i)
         {
             const PlannedSpan& s = sfPlanned[i];
@@ -1423,7 +1464,7 @@ void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* lis
                     s.p, Pixels<M>(c, span, M::steps == Steps::list ? list->ss : span.ss)};
             };
             if (isLean(s)) [[likely]]
-                leanRuns(s, drawer(*s.r));
+                leanRuns<true>(s, drawer(*s.r));
             else
                 spanRuns(s, stepsOf<M>(list, *s.r), c.run, drawer(*s.r));
         }
@@ -1527,7 +1568,7 @@ std::int32_t listRuns(const GFXRasterList& list, std::int32_t run, bool wide,
     const GFXRaster* r = list.first;
     while (r)
     {
-        const int planned = planBatch<P>(r, at, 0, listSteps, run, wide);
+        const int planned = planBatch<P, false>(r, at, 0, listSteps, run, wide);
         for (int i = 0; i < planned; ++i)
         {
             const PlannedSpan& s = sfPlanned[i];
