@@ -19,8 +19,9 @@
 // most of the rest of a small polygon's, has a lean path too: its three ends from two
 // divides, a bound of its own, and both runs kept with the span; with 256-bit vectors these
 // too are planned four at a time, with the same operations, and the rest of the batch's
-// planning runs in the same three-operand encoding. A longer span's runs are stored with
-// their pixel counts beside them, which its drawing takes as it takes the runs.
+// planning runs in the same three-operand encoding. The renderers keep these lean spans' runs
+// as they draw them, shifted left by 8. A longer span's runs are stored with their pixel counts
+// beside them, which its drawing takes as it takes the runs.
 //
 // Plain and constant-shade runs go out as the affine plain members' texels do
 // (opaquetexels.h), eight pixels to a pair of stores, Gouraud runs pixel by pixel; the members
