@@ -1464,8 +1464,16 @@ void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* lis
                 return RunDrawer<M>{
                     s.p, Pixels<M>(c, span, M::steps == Steps::list ? list->ss : span.ss)};
             };
-            if (isLean(s)) [[likely]]
-                leanRuns<true>(s, drawer(*s.r));
+            // The span's kind in a local: the pixel stores could overwrite it for all the
+            // compiler knows, and it is tested again after the first run.
+            const std::int32_t m = s.m;
+            if (m >= 0) [[likely]]
+            {
+                RunDrawer<M> draw = drawer(*s.r);
+                draw.drawn(0, s.n, s.one);
+                if (m != 0)
+                    draw.drawn(s.n, m, s.second);
+            }
             else
                 spanRuns(s, stepsOf<M>(list, *s.r), c.run, drawer(*s.r));
         }
