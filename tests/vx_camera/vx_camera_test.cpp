@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -496,6 +497,8 @@ TEST_F(CameraTest, TransformProjectMatchesTheComposedFormulaBitForBit)
         {identity(), 2147483647.0f, -2147483647.0f},
         {identity(), 0.5f, -0.5f}, // ties at the int32 limits
         {identity(), -0.5f, 0.5f},
+        {turned, 0.3333333f, -1234.567f},
+        {halves, -0.1f, 0.7f},
     };
     std::vector<IntPoint3> points = {
         {0, 1, 0},
@@ -518,6 +521,12 @@ TEST_F(CameraTest, TransformProjectMatchesTheComposedFormulaBitForBit)
         {2147483646, 1, -2147483646},
         {-2147483646, 1, 2147483646},
         {-2147483647, 1, 2147483647},
+        // A sixteenth of a pixel and less from a tie.
+        {4097, 4096, -4095},
+        {-8193, 4096, 12289},
+        {1000001, 1000000, -999999},
+        {3, 48, -5},
+        {2147483645, 2147483646, -2147483645},
     };
     std::mt19937 random(11);
     std::uniform_int_distribution<int32_t> small(-2000, 2000);
@@ -526,24 +535,36 @@ TEST_F(CameraTest, TransformProjectMatchesTheComposedFormulaBitForBit)
         points.emplace_back(small(random), small(random) / 8, small(random));
     for (int i = 0; i < 100; ++i)
         points.emplace_back(any(random), any(random), any(random));
-    for (const Screen& screen : screens)
+    std::uniform_int_distribution<int32_t> depth(1, 5000);
+    for (int i = 0; i < 300; ++i)
+        points.emplace_back(any(random) / 4096, depth(random), any(random) / 4096);
+    // The rounding holds in every rounding mode; the mode is put back however the case ends.
+    struct ModeGuard
     {
-        camera.fState.objectToScreen = screen.transform;
-        camera.fOffsetX = screen.offsetX;
-        camera.fOffsetY = screen.offsetY;
-        for (const IntPoint3& p : points)
+        int mode = std::fegetround();
+        ~ModeGuard() { std::fesetround(mode); }
+    } guard;
+    for (const int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO})
+        for (const Screen& screen : screens)
         {
-            SCOPED_TRACE(testing::Message() << screen.transform.kind << " " << screen.offsetX
-                                            << ": " << p.x << ", " << p.y << ", " << p.z);
-            const GFXVertex expected = composed(p);
-            GFXVertex v;
-            camera.TransformProject(&p, &v);
-            EXPECT_EQ(v.x, expected.x);
-            EXPECT_EQ(v.y, expected.y);
-            EXPECT_EQ(v.z, expected.z);
-            EXPECT_EQ(std::memcmp(&v.w, &expected.w, sizeof v.w), 0);
+            ASSERT_EQ(std::fesetround(mode), 0);
+            camera.fState.objectToScreen = screen.transform;
+            camera.fOffsetX = screen.offsetX;
+            camera.fOffsetY = screen.offsetY;
+            for (const IntPoint3& p : points)
+            {
+                SCOPED_TRACE(testing::Message()
+                             << mode << " " << screen.transform.kind << " " << screen.offsetX
+                             << ": " << p.x << ", " << p.y << ", " << p.z);
+                const GFXVertex expected = composed(p);
+                GFXVertex v;
+                camera.TransformProject(&p, &v);
+                EXPECT_EQ(v.x, expected.x);
+                EXPECT_EQ(v.y, expected.y);
+                EXPECT_EQ(v.z, expected.z);
+                EXPECT_EQ(std::memcmp(&v.w, &expected.w, sizeof v.w), 0);
+            }
         }
-    }
 }
 
 TEST_F(CameraTest, ProjectedSizeGrowsAsTheDistanceShrinks)
