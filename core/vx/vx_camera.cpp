@@ -84,25 +84,6 @@ inline IntPoint3 pointThrough(const IntPoint3& p, const FixedTransform& t)
     return r;
 }
 
-// roundToInt32(v) inline, without the library's rounding call: to the nearest integer, ties
-// to even, whatever the rounding mode; INT32_INDEFINITE for NaN and out of range. Values from
-// -2147483648.5 to -2147483647.5 round to INT32_MIN, which is INT32_INDEFINITE, so one test of
-// |v| covers both ends.
-inline int32_t roundHalfEven(double v)
-{
-    if (!(std::fabs(v) < 2147483647.5)) // also true for NaN
-        return INT32_INDEFINITE;
-    const int32_t t = static_cast<int32_t>(v); // toward zero
-    // v's fraction, exact: v and t agree in every bit above the units.
-    const double f = v - static_cast<double>(t);
-    int32_t r = t;
-    if (f > 0.5 || (f == 0.5 && (t & 1) != 0))
-        ++r;
-    else if (f < -0.5 || (f == -0.5 && (t & 1) != 0))
-        --r;
-    return r;
-}
-
 } // namespace
 
 VXCamera* VXCamera::sfpLocked = nullptr;
@@ -390,12 +371,12 @@ int32_t VXCamera::ProjectSize(int32_t radius, int32_t distance) const
 
 void VXCamera::TransformProject(const IntPoint3* object, GFXVertex* out) const
 {
-    // Every vertex of a mesh comes through here: the transform and the rounding are done
-    // inline, with the same arithmetic as transformPoint and roundToInt32.
+    // Every vertex of a mesh comes through here: the transform is done inline, with the same
+    // arithmetic as transformPoint.
     const IntPoint3 p = pointThrough(*object, fState.objectToScreen);
     const double depth = static_cast<double>(std::max(p.y, 1));
-    out->x = roundHalfEven(static_cast<double>(fOffsetX) + static_cast<double>(p.x) / depth);
-    out->y = roundHalfEven(static_cast<double>(fOffsetY) - static_cast<double>(p.z) / depth);
+    out->x = roundToInt32(static_cast<double>(fOffsetX) + static_cast<double>(p.x) / depth);
+    out->y = roundToInt32(static_cast<double>(fOffsetY) - static_cast<double>(p.z) / depth);
     out->z = std::max(p.y, 1);
     out->w = static_cast<float>(1.0 / depth);
 }
