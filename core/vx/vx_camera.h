@@ -130,9 +130,6 @@ public:
     IntRect fClip;     // while locked: the viewport held inside the surface
 
     static VXCamera* sfpLocked;
-
-private:
-    void projectScaled(int64_t x, int64_t y, int64_t z, GFXVertex* out) const;
 };
 
 #endif

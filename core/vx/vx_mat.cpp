@@ -54,75 +54,32 @@ constexpr int64_t MATERIAL_ITEM_MIN = 8 + MATERIAL_BODY_FIXED;
 // A list body is an int32 size: 8 bytes of counts and at least 40 bytes per material.
 constexpr int64_t LIST_MATERIALS_MAX = (INT32_MAX - 8) / MATERIAL_ITEM_MIN;
 
-// The eight texture transforms, chosen by flags & 0x38. Single precision throughout;
-// a rotation uses each axis' own extent, so a non-square texture is stretched, not turned out.
-void transformNone(const MapDef& m, const FloatPoint2& uv, FloatPoint2* out)
+// The eight texture transforms, chosen by flags & 0x38, each over a run of coordinates (a
+// face's corners take one call). Single precision throughout; a rotation uses each axis' own
+// extent, so a non-square texture is stretched, not turned out. Each coordinate is read whole
+// before its result is written, so an output may be the input of a later coordinate.
+template <bool FlipX, bool FlipY, bool Rotate>
+void transformMany(const MapDef& m, const FloatPoint2* const* uv, FloatPoint2* out, int count)
 {
-    const float* o = m.getOrigin();
-    const float* e = m.getExtent();
-    out->x = o[0] + uv.x * e[0];
-    out->y = o[1] + uv.y * e[1];
-}
-
-void transformFlipX(const MapDef& m, const FloatPoint2& uv, FloatPoint2* out)
-{
-    const float* o = m.getOrigin();
-    const float* e = m.getExtent();
-    out->x = o[0] + (1.0f - uv.x) * e[0];
-    out->y = o[1] + uv.y * e[1];
-}
-
-void transformFlipY(const MapDef& m, const FloatPoint2& uv, FloatPoint2* out)
-{
-    const float* o = m.getOrigin();
-    const float* e = m.getExtent();
-    out->x = o[0] + uv.x * e[0];
-    out->y = o[1] + (1.0f - uv.y) * e[1];
-}
-
-void transformFlipXY(const MapDef& m, const FloatPoint2& uv, FloatPoint2* out)
-{
-    const float* o = m.getOrigin();
-    const float* e = m.getExtent();
-    out->x = o[0] + (1.0f - uv.x) * e[0];
-    out->y = o[1] + (1.0f - uv.y) * e[1];
-}
-
-void transformRotate(const MapDef& m, const FloatPoint2& uv, FloatPoint2* out)
-{
-    const float* o = m.getOrigin();
-    const float* e = m.getExtent();
-    out->x = o[0] + uv.y * e[0];
-    out->y = o[1] + (1.0f - uv.x) * e[1];
-}
-
-void transformRotateFlipX(const MapDef& m, const FloatPoint2& uv, FloatPoint2* out)
-{
-    const float* o = m.getOrigin();
-    const float* e = m.getExtent();
-    out->x = o[0] + (1.0f - uv.y) * e[0];
-    out->y = o[1] + (1.0f - uv.x) * e[1];
-}
-
-void transformRotateFlipY(const MapDef& m, const FloatPoint2& uv, FloatPoint2* out)
-{
-    const float* o = m.getOrigin();
-    const float* e = m.getExtent();
-    out->x = o[0] + uv.y * e[0];
-    out->y = o[1] + uv.x * e[1];
-}
-
-void transformRotateFlipXY(const MapDef& m, const FloatPoint2& uv, FloatPoint2* out)
-{
-    const float* o = m.getOrigin();
-    const float* e = m.getExtent();
-    out->x = o[0] + (1.0f - uv.y) * e[0];
-    out->y = o[1] + uv.x * e[1];
+    const float ox = m.getOrigin()[0];
+    const float oy = m.getOrigin()[1];
+    const float ex = m.getExtent()[0];
+    const float ey = m.getExtent()[1];
+    for (int i = 0; i < count; ++i)
+    {
+        // x follows u, or v when rotated; y follows v, or 1 - u when rotated.
+        const float a = Rotate ? uv[i]->y : uv[i]->x;
+        const float b = Rotate ? uv[i]->x : uv[i]->y;
+        out[i].x = ox + (FlipX ? 1.0f - a : a) * ex;
+        out[i].y = oy + (FlipY != Rotate ? 1.0f - b : b) * ey;
+    }
 }
 
 constexpr VXTextureTransform sfaTransforms[8] = {
-    transformNone,   transformFlipX,       transformFlipY,       transformFlipXY,
-    transformRotate, transformRotateFlipX, transformRotateFlipY, transformRotateFlipXY,
+    transformMany<false, false, false>, transformMany<true, false, false>,
+    transformMany<false, true, false>,  transformMany<true, true, false>,
+    transformMany<false, false, true>,  transformMany<true, false, true>,
+    transformMany<false, true, true>,   transformMany<true, true, true>,
 };
 
 } // namespace
@@ -266,7 +223,14 @@ void VXMaterial::transformTexture(FloatPoint2 uv, FloatPoint2* out) const
         *out = uv;
         return;
     }
-    fpTransform(*fpTexture, uv, out);
+    const FloatPoint2* in = &uv;
+    fpTransform(*fpTexture, &in, out, 1);
+}
+
+void VXMaterial::transformEach(int count, const FloatPoint2* const* uv, FloatPoint2* out) const
+{
+    for (int i = 0; i < count; ++i)
+        transformTexture(*uv[i], &out[i]);
 }
 
 const float* VXMaterial::getTextureMap() const

@@ -61,8 +61,9 @@ enum VXDrawType : int32_t
     VX_DRAW_PERSPECTIVE_SMOOTH = 9,
 };
 
-// Maps a texture coordinate (0..1 across the texture) to pixel coordinates of its page.
-using VXTextureTransform = void (*)(const MapDef& map, const FloatPoint2& uv, FloatPoint2* out);
+// Maps count texture coordinates (0..1 across the texture) to pixel coordinates of its page.
+using VXTextureTransform = void (*)(const MapDef& map, const FloatPoint2* const* uv,
+                                    FloatPoint2* out, int count);
 
 class VXMaterial : public ClassItem
 {
@@ -95,6 +96,15 @@ public:
     void unload();
     // out = uv mapped into the texture's page; uv unchanged when no texture is held.
     void transformTexture(FloatPoint2 uv, FloatPoint2* out) const;
+    // out[i] = *uv[i] mapped as transformTexture does it, with one check for all of them.
+    void transformTextures(int count, const FloatPoint2* const* uv, FloatPoint2* out) const
+    {
+        if (fLockCount != 0 && fType == VX_MAT_TEXTURE && fpTexture != nullptr &&
+            fpTransform != nullptr)
+            fpTransform(*fpTexture, uv, out, count);
+        else
+            transformEach(count, uv, out);
+    }
     // The texture's extent in its page (width - 1, height - 1); null without a texture.
     const float* getTextureMap() const;
     // The page bitmap that holds the texture; null while no texture is held.
@@ -134,6 +144,8 @@ private:
 
     int nameLength() const;
     bool readName(StreamIO& stream, int32_t length);
+    // transformTexture of each coordinate in turn, with its report or fallback.
+    void transformEach(int count, const FloatPoint2* const* uv, FloatPoint2* out) const;
 
     bool fLoadedWhole;
 };

@@ -9,6 +9,7 @@
 #include "g_surfac.h"
 #include "vx_camera.h"
 #include "vx_mat.h"
+#include "vx_txman.h"
 
 namespace
 {
@@ -25,8 +26,10 @@ constexpr int SHADE_ROWS_PER_LEVEL = 32;
 // The locked interface's surface; null (after GetLocked's fatal assertion) when none is locked.
 GFXSurface* lockedSurface()
 {
-    VXRenderInterface* ri = VXRenderInterface::GetLocked();
-    return ri != nullptr ? ri->fpSurface : nullptr;
+    if (VXRenderInterface::sfpLocked != nullptr)
+        return VXRenderInterface::sfpLocked->fpSurface;
+    (void)VXRenderInterface::GetLocked(); // its fatal assertion
+    return nullptr;
 }
 
 void storePoints(GFXVertex* const* v, int count)
@@ -46,8 +49,7 @@ bool anyNull(GFXVertex* const* v, int count)
 
 void transformCoords(const VXMaterial* material, const FloatPoint2* const* t, int count)
 {
-    for (int i = 0; i < count; ++i)
-        material->transformTexture(*t[i], &sfaTexCoords[i]);
+    material->transformTextures(count, t, sfaTexCoords);
     VXRenderInterface::sfPoly.texCoords = sfaTexCoordPointers;
 }
 
@@ -302,7 +304,9 @@ void VXRenderInterface::drawTextured(const VXMaterial* material, Shading shading
     GFXSurface* surface = lockedSurface();
     if (surface == nullptr)
         return;
-    GFXBitmap* texture = material->getTextureBitmap();
+    // getTextureBitmap, without the call.
+    GFXBitmap* texture =
+        material->fpTexture != nullptr ? material->fpTexture->getSheetBitmap() : nullptr;
     if (texture == nullptr)
         return; // its lock already reported the texture it could not load
     int32_t flags = 0;

@@ -3,6 +3,8 @@
 // interface, the camera and the real span code, against the same quad drawn straight.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -450,6 +452,119 @@ TEST_F(CameraTest, TransformProjectMatchesTransformThenProject)
         EXPECT_NEAR(a.y, b.y, 1);
         EXPECT_EQ(a.z, b.z);
     }
+}
+
+TEST_F(CameraTest, TransformProjectMatchesTheComposedFormulaBitForBit)
+{
+    // The projection as transformPoint and roundToInt32 compose it, against TransformProject,
+    // over transforms of every kind, offsets that make every point a tie or reach the int32
+    // limits, and points at depth 1, behind the eye and near the limits.
+    lockWithObject(identity());
+    const auto composed = [&](const IntPoint3& object)
+    {
+        IntPoint3 p;
+        transformPoint(&object, &camera.fState.objectToScreen, &p);
+        const double depth = static_cast<double>(std::max(p.y, 1));
+        GFXVertex v;
+        v.x = roundToInt32(static_cast<double>(camera.fOffsetX) + static_cast<double>(p.x) / depth);
+        v.y = roundToInt32(static_cast<double>(camera.fOffsetY) - static_cast<double>(p.z) / depth);
+        v.z = std::max(p.y, 1);
+        v.w = static_cast<float>(1.0 / depth);
+        return v;
+    };
+    struct Screen
+    {
+        FixedTransform transform;
+        float offsetX, offsetY;
+    };
+    FixedTransform halves = identity(); // scale 0.5 with offsets 0.5: ties at depth 1 and 2
+    halves.m[0] = halves.m[8] = 0x8000;
+    halves.kind = FIXED_TRANSFORM_GENERAL;
+    FixedTransform turned = placed(IntPoint3(0, 0, 0x2345), IntPoint3(-70, 3, 9));
+    FixedTransform tilted = placed(IntPoint3(0x1234, 0x777, 0x5000), IntPoint3(40, -800, 12));
+    FixedTransform huge = identity(); // scales of 2^14 push points past int32
+    huge.m[0] = huge.m[8] = 0x40000000;
+    huge.kind = FIXED_TRANSFORM_GENERAL;
+    FixedTransform wrapped = placed(IntPoint3(0x4321, 0, 0), IntPoint3(INT32_MAX, INT32_MIN, 5));
+    const Screen screens[] = {
+        {identity(), 24.0f, 20.0f},
+        {halves, 0.5f, 0.5f},
+        {halves, -0.5f, 1.5f},
+        {turned, 160.25f, -99.75f},
+        {tilted, 3.0f, 7.5f},
+        {huge, 0.0f, 0.0f},
+        {wrapped, 2147483520.0f, -2147483648.0f},
+        {identity(), 2147483647.0f, -2147483647.0f},
+        {identity(), 0.5f, -0.5f}, // ties at the int32 limits
+        {identity(), -0.5f, 0.5f},
+        {turned, 0.3333333f, -1234.567f},
+        {halves, -0.1f, 0.7f},
+    };
+    std::vector<IntPoint3> points = {
+        {0, 1, 0},
+        {1, 1, 1},
+        {-1, 1, -1},
+        {3, 1, -5},
+        {5, 2, 7},
+        {-7, 2, -9},
+        {0, 0, 0},
+        {10, -5, 10},
+        {-3, -1, 4},
+        {100, 3, -100},
+        {INT32_MAX, 1, INT32_MIN},
+        {INT32_MIN, 1, INT32_MAX},
+        {INT32_MAX, INT32_MAX, INT32_MAX},
+        {INT32_MIN, INT32_MIN, INT32_MIN},
+        {-2147483647, 2, 2147483647},
+        {65535, 1, -65535},
+        {1 << 17, 1, -(1 << 17)},
+        {2147483646, 1, -2147483646},
+        {-2147483646, 1, 2147483646},
+        {-2147483647, 1, 2147483647},
+        // A sixteenth of a pixel and less from a tie.
+        {4097, 4096, -4095},
+        {-8193, 4096, 12289},
+        {1000001, 1000000, -999999},
+        {3, 48, -5},
+        {2147483645, 2147483646, -2147483645},
+    };
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int32_t> small(-2000, 2000);
+    std::uniform_int_distribution<int32_t> any(INT32_MIN, INT32_MAX);
+    for (int i = 0; i < 300; ++i)
+        points.emplace_back(small(random), small(random) / 8, small(random));
+    for (int i = 0; i < 100; ++i)
+        points.emplace_back(any(random), any(random), any(random));
+    std::uniform_int_distribution<int32_t> depth(1, 5000);
+    for (int i = 0; i < 300; ++i)
+        points.emplace_back(any(random) / 4096, depth(random), any(random) / 4096);
+    // The rounding holds in every rounding mode; the mode is put back however the case ends.
+    struct ModeGuard
+    {
+        int mode = std::fegetround();
+        ~ModeGuard() { std::fesetround(mode); }
+    } guard;
+    for (const int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO})
+        for (const Screen& screen : screens)
+        {
+            ASSERT_EQ(std::fesetround(mode), 0);
+            camera.fState.objectToScreen = screen.transform;
+            camera.fOffsetX = screen.offsetX;
+            camera.fOffsetY = screen.offsetY;
+            for (const IntPoint3& p : points)
+            {
+                SCOPED_TRACE(testing::Message()
+                             << mode << " " << screen.transform.kind << " " << screen.offsetX
+                             << ": " << p.x << ", " << p.y << ", " << p.z);
+                const GFXVertex expected = composed(p);
+                GFXVertex v;
+                camera.TransformProject(&p, &v);
+                EXPECT_EQ(v.x, expected.x);
+                EXPECT_EQ(v.y, expected.y);
+                EXPECT_EQ(v.z, expected.z);
+                EXPECT_EQ(std::memcmp(&v.w, &expected.w, sizeof v.w), 0);
+            }
+        }
 }
 
 TEST_F(CameraTest, ProjectedSizeGrowsAsTheDistanceShrinks)

@@ -696,6 +696,12 @@ TEST_F(MaterialTest, TextureThatDidNotLoadAnswersNullAndIsNotTransformed)
     m.transformTexture(FloatPoint2(0.25f, 0.5f), &out);
     EXPECT_EQ(out.x, 0.25f);
     EXPECT_EQ(out.y, 0.5f);
+    const FloatPoint2 corners[] = {{0, 1}, {1, 0}};
+    const FloatPoint2* in[] = {&corners[0], &corners[1]};
+    FloatPoint2 both[2];
+    m.transformTextures(2, in, both);
+    EXPECT_EQ(both[0].y, 1.0f);
+    EXPECT_EQ(both[1].x, 1.0f);
     EXPECT_EQ(m.getTextureMap(), nullptr);
     EXPECT_EQ(boxes.texts().size(), 2u);
     m.unlock();
@@ -717,6 +723,14 @@ TEST_F(MaterialTest, UseBeforeLockIsFatal)
          {
              FloatPoint2 out;
              VXMaterial().transformTexture(FloatPoint2(0, 0), &out);
+         },
+         "VXMaterial::transformTexture: must call lock first"},
+        {[]
+         {
+             const FloatPoint2 uv(0, 0);
+             const FloatPoint2* in[] = {&uv, &uv, &uv};
+             FloatPoint2 out[3];
+             VXMaterial().transformTextures(3, in, out);
          },
          "VXMaterial::transformTexture: must call lock first"},
         {[] { std::ignore = VXMaterial().getTextureMap(); },
@@ -777,6 +791,71 @@ TEST_F(MaterialTest, EightTransformsOnANonSquareTextureAwayFromTheOrigin)
     EXPECT_EQ(corner.x, ox);
     EXPECT_EQ(corner.y, oy + 4.0f);
     rotated.unlock();
+    holder.unlock();
+}
+
+TEST_F(MaterialTest, FaceTransformsMatchTheTableBitForBit)
+{
+    // The table's formulas, one coordinate at a time, against the transforms that take a
+    // face's coordinates in one call: every bit the same, also far outside 0..1.
+    const MapDef* map = placeOffsetTexture("offset.bmp", 9, 5);
+    ASSERT_NE(map, nullptr);
+    const float ox = map->getOrigin()[0];
+    const float oy = map->getOrigin()[1];
+    const float ex = map->getExtent()[0];
+    const float ey = map->getExtent()[1];
+    VXMaterial holder; // keeps the texture on its page
+    lockTexture(holder, "offset.bmp", 0);
+    const auto table = [&](int32_t flags, const FloatPoint2& t)
+    {
+        const float u = t.x;
+        const float v = t.y;
+        switch (flags & 0x38)
+        {
+        case 0:
+            return FloatPoint2(ox + u * ex, oy + v * ey);
+        case 8:
+            return FloatPoint2(ox + (1.0f - u) * ex, oy + v * ey);
+        case 16:
+            return FloatPoint2(ox + u * ex, oy + (1.0f - v) * ey);
+        case 24:
+            return FloatPoint2(ox + (1.0f - u) * ex, oy + (1.0f - v) * ey);
+        case 32:
+            return FloatPoint2(ox + v * ex, oy + (1.0f - u) * ey);
+        case 40:
+            return FloatPoint2(ox + (1.0f - v) * ex, oy + (1.0f - u) * ey);
+        case 48:
+            return FloatPoint2(ox + v * ex, oy + u * ey);
+        default:
+            return FloatPoint2(ox + (1.0f - v) * ex, oy + u * ey);
+        }
+    };
+    const FloatPoint2 uvs[] = {
+        {0, 0},          {1, 1},          {0, 1},       {0.25f, 0.625f}, {-0.5f, 2.75f},
+        {-0.0f, 1e-40f}, {1e30f, -1e30f}, {0.1f, 0.9f}, {3e38f, -3e38f}, {1.0f / 3, 2.0f / 3},
+    };
+    constexpr int n = sizeof(uvs) / sizeof(uvs[0]);
+    const FloatPoint2* in[n];
+    for (int i = 0; i < n; ++i)
+        in[i] = &uvs[i];
+    for (int32_t flags = 0; flags < 64; flags += 8)
+    {
+        SCOPED_TRACE(flags);
+        VXMaterial m;
+        lockTexture(m, "offset.bmp", flags);
+        FloatPoint2 all[n];
+        m.transformTextures(n, in, all);
+        for (int i = 0; i < n; ++i)
+        {
+            SCOPED_TRACE(i);
+            const FloatPoint2 expected = table(flags, uvs[i]);
+            FloatPoint2 one;
+            m.transformTexture(uvs[i], &one);
+            EXPECT_EQ(std::memcmp(&all[i], &expected, sizeof expected), 0);
+            EXPECT_EQ(std::memcmp(&one, &expected, sizeof expected), 0);
+        }
+        m.unlock();
+    }
     holder.unlock();
 }
 
