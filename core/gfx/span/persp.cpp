@@ -1184,16 +1184,15 @@ template <Steps P, bool Shifted>
     // In registers: the runs' stores could otherwise overwrite the pointers for all it knows.
     PlannedSpan* const s[4] = {group[0], group[1], group[2], group[3]};
     const FourRasters f = fourRasters<P>(s, listSteps);
-    const __m128i counts = P == Steps::raster
-                               // cnt + 1 as cnt - (-1), all ones being one instruction
-                               ? _mm_sub_epi32(_mm_castps_si128(f.cnt), _mm_set1_epi32(-1))
-                               : _mm_set_epi32(s[3]->n, s[2]->n, s[1]->n, s[0]->n);
-    const __m256d k = _mm256_cvtepi32_pd(counts);
+    const __m256d one = _mm256_set1_pd(1.0);
+    // cnt + 1 as a double, the 1.0 being one the divides need anyway.
+    const __m256d k = P == Steps::raster
+                          ? _mm256_add_pd(_mm256_cvtepi32_pd(_mm_castps_si128(f.cnt)), one)
+                          : _mm256_cvtepi32_pd(_mm_set_epi32(s[3]->n, s[2]->n, s[1]->n, s[0]->n));
     const __m256d u0 = _mm256_cvtps_pd(f.u), v0 = _mm256_cvtps_pd(f.v), w0 = _mm256_cvtps_pd(f.w);
     const __m256d u1 = _mm256_add_pd(u0, _mm256_mul_pd(k, _mm256_cvtps_pd(f.su)));
     const __m256d v1 = _mm256_add_pd(v0, _mm256_mul_pd(k, _mm256_cvtps_pd(f.sv)));
     const __m256d w1 = _mm256_add_pd(w0, _mm256_mul_pd(k, _mm256_cvtps_pd(f.sw)));
-    const __m256d one = _mm256_set1_pd(1.0);
     const __m256d q0 = _mm256_div_pd(one, w0), q1 = _mm256_div_pd(one, w1);
     const __m256d startU = _mm256_mul_pd(u0, q0), startV = _mm256_mul_pd(v0, q0);
     const __m256d endU = _mm256_mul_pd(u1, q1), endV = _mm256_mul_pd(v1, q1);
