@@ -476,7 +476,7 @@ constexpr double kUlps = 0x1p-51; // four units of double rounding: both precisi
 struct FastLine
 {
     __m128d uv, suv; // u and v, their steps
-    double w, sw;
+    __m128d w, sw;   // w and its step, the same in both lanes: 1 / w then comes in both
 };
 
 inline __m128d magnitude(__m128d x)
@@ -488,7 +488,7 @@ inline __m128d magnitude(__m128d x)
 [[gnu::always_inline]] inline void advanceBy(FastLine& f, double k)
 {
     f.uv = _mm_add_pd(f.uv, _mm_mul_pd(_mm_set1_pd(k), f.suv));
-    f.w += k * f.sw;
+    f.w = _mm_add_pd(f.w, _mm_mul_pd(_mm_set1_pd(k), f.sw));
 }
 
 [[gnu::always_inline]] inline void advance(FastLine& f, std::int32_t n)
@@ -499,7 +499,7 @@ inline __m128d magnitude(__m128d x)
 // u / w and v / w.
 [[gnu::always_inline]] inline __m128d divided(const FastLine& f)
 {
-    return _mm_mul_pd(f.uv, _mm_set1_pd(1.0 / f.w));
+    return _mm_mul_pd(f.uv, _mm_div_pd(_mm_set1_pd(1.0), f.w));
 }
 
 // 0.5 less the span's bound, for u and v: how near its integer a value must lie for double
@@ -533,12 +533,13 @@ inline __m128d magnitude(__m128d x)
     return _mm_sub_pd(_mm_set1_pd(0.5), e);
 }
 
-// Whether x rounds to i in extended precision: i within limit of x. False for NaN and for
-// what did not fit (i is then 0x80000000, far from any x that did not fit).
-inline int nearItsInteger(__m128d x, __m128i i, __m128d limit)
+// All ones in each lane where x might round otherwise than to i in extended precision: i not
+// within limit of x. Set for NaN and for what did not fit (i is then 0x80000000, far from any
+// x that did not fit).
+inline __m128d farFromItsInteger(__m128d x, __m128i i, __m128d limit)
 {
     const __m128d off = magnitude(_mm_sub_pd(x, _mm_cvtepi32_pd(i)));
-    return _mm_movemask_pd(_mm_cmpnlt_pd(off, limit)) == 0;
+    return _mm_cmpnlt_pd(off, limit);
 }
 
 // The run between quotients start and end, recip the float 1 / n of its reciprocal entry,
@@ -556,7 +557,9 @@ template <bool Shifted = false>
                   offsetof(Run, dv) == 12);
     const __m128i values = _mm_unpacklo_epi64(uv, duv);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&r), Shifted ? _mm_slli_epi32(values, 8) : values);
-    return nearItsInteger(start, uv, limit) & nearItsInteger(d, duv, limit);
+    // Both checks under one mask test.
+    return _mm_movemask_pd(_mm_or_pd(farFromItsInteger(start, uv, limit),
+                                     farFromItsInteger(d, duv, limit))) == 0;
 }
 
 // The same for a run of n pixels.
@@ -760,12 +763,12 @@ inline bool isLean(const PlannedSpan& s)
     FastLine f{
         .uv = _mm_add_pd(uv, _mm_mul_pd(_mm_set1_pd(k), suv)),
         .suv = suv,
-        .w = w + k * sw,
-        .sw = sw,
+        .w = _mm_set1_pd(w + k * sw),
+        .sw = _mm_set1_pd(sw),
     };
     // 1 / w at the start and at the first run's end in one divide; at the span's end, when
     // that lies further on, in a second one, independent of the first.
-    const __m128d q = _mm_div_pd(_mm_set1_pd(1.0), _mm_set_pd(f.w, w));
+    const __m128d q = _mm_div_pd(_mm_set1_pd(1.0), _mm_set_pd(_mm_cvtsd_f64(f.w), w));
     const double q0 = _mm_cvtsd_f64(q);
     const double qEnd = 1.0 / wEnd;
     const __m128d limit = spanLimit(uv, w, q0, uvEnd, wEnd, qEnd, t, run);
@@ -817,7 +820,7 @@ inline bool isLean(const PlannedSpan& s)
         }
     }
     s.uv = f.uv;
-    s.w = f.w;
+    s.w = _mm_cvtsd_f64(f.w);
     s.end = end;
     s.stored = stored;
     s.at = at;
@@ -924,8 +927,8 @@ template <typename Sink>
     FastLine f{
         .uv = s.uv,
         .suv = _mm_set_pd(steps.sv, steps.su),
-        .w = s.w,
-        .sw = steps.sw,
+        .w = _mm_set1_pd(s.w),
+        .sw = _mm_set1_pd(steps.sw),
     };
     __m128d end = s.end;
     std::int32_t at = s.at;
