@@ -533,13 +533,19 @@ inline __m128d magnitude(__m128d x)
     return _mm_sub_pd(_mm_set1_pd(0.5), e);
 }
 
-// All ones in each lane where x might round otherwise than to i in extended precision: i not
-// within limit of x. Set for NaN and for what did not fit (i is then 0x80000000, far from any
-// x that did not fit).
-inline __m128d farFromItsInteger(__m128d x, __m128i i, __m128d limit)
+// How far x lies from i: NaN for NaN, and far for what did not fit (i is then 0x80000000, far
+// from any x that did not fit). x rounds to i in extended precision where this lies within the
+// limit.
+inline __m128d offItsInteger(__m128d x, __m128i i)
 {
-    const __m128d off = magnitude(_mm_sub_pd(x, _mm_cvtepi32_pd(i)));
-    return _mm_cmpnlt_pd(off, limit);
+    return magnitude(_mm_sub_pd(x, _mm_cvtepi32_pd(i)));
+}
+
+// The larger of a start's offset and its step's, the step's second: max answers its second
+// operand where either is NaN, and a NaN start makes its step NaN too, so a NaN anywhere stays.
+inline __m128d offBoth(__m128d start, __m128d step)
+{
+    return _mm_max_pd(start, step);
 }
 
 // The run between quotients start and end, recip the float 1 / n of its reciprocal entry,
@@ -557,9 +563,8 @@ template <bool Shifted = false>
                   offsetof(Run, dv) == 12);
     const __m128i values = _mm_unpacklo_epi64(uv, duv);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&r), Shifted ? _mm_slli_epi32(values, 8) : values);
-    // Both checks under one mask test.
-    return _mm_movemask_pd(_mm_or_pd(farFromItsInteger(start, uv, limit),
-                                     farFromItsInteger(d, duv, limit))) == 0;
+    const __m128d off = offBoth(offItsInteger(start, uv), offItsInteger(d, duv));
+    return _mm_movemask_pd(_mm_cmpnlt_pd(off, limit)) == 0;
 }
 
 // The same for a run of n pixels.
@@ -1084,11 +1089,12 @@ inline __m128 floatsAt(const std::int32_t* at)
     return _mm256_sub_pd(_mm256_set1_pd(0.5), e);
 }
 
-// Whether i lies within limit of x; false for NaN, as nearItsInteger.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d nearItsInteger4(__m256d x, __m128i i,
-                                                                           __m256d limit)
+// offBoth of four starts and their steps, each with its integer.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d offBoth4(__m256d start, __m128i i,
+                                                                    __m256d step, __m128i j)
 {
-    return _mm256_cmp_pd(magnitude4(_mm256_sub_pd(x, _mm256_cvtepi32_pd(i))), limit, _CMP_LT_OQ);
+    return _mm256_max_pd(magnitude4(_mm256_sub_pd(start, _mm256_cvtepi32_pd(i))),
+                         magnitude4(_mm256_sub_pd(step, _mm256_cvtepi32_pd(j))));
 }
 
 // u, v and w of four spans' rasters and their steps (each raster's, or the header's on the
@@ -1159,9 +1165,9 @@ struct Runs4
     r.v = _mm256_cvtpd_epi32(aV);
     r.du = _mm256_cvtpd_epi32(du);
     r.dv = _mm256_cvtpd_epi32(dv);
-    r.passed = _mm256_and_pd(
-        _mm256_and_pd(nearItsInteger4(aU, r.u, limitU), nearItsInteger4(du, r.du, limitU)),
-        _mm256_and_pd(nearItsInteger4(aV, r.v, limitV), nearItsInteger4(dv, r.dv, limitV)));
+    // Within the limit, false for NaN.
+    r.passed = _mm256_and_pd(_mm256_cmp_pd(offBoth4(aU, r.u, du, r.du), limitU, _CMP_LT_OQ),
+                             _mm256_cmp_pd(offBoth4(aV, r.v, dv, r.dv), limitV, _CMP_LT_OQ));
     return r;
 }
 
