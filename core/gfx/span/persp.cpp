@@ -1338,7 +1338,6 @@ template <Steps P, bool Wide, bool Shifted>
     PlannedSpan* next = sfPlanned;
     PlannedSpan* const full = sfPlanned + kPlannedSpans;
     std::int32_t first = 0; // the batch's next stored run
-    std::int32_t left = kPlannedRuns;
     // Counts and the row step as wide as the addresses they index or move, so that no use
     // widens them.
     const std::ptrdiff_t rowStep = stride;
@@ -1377,10 +1376,11 @@ template <Steps P, bool Wide, bool Shifted>
                 }
                 continue;
             }
-            planSpan(s, *r, row + r->x, stepsOf<P>(listSteps, *r), run, first, left);
+            // The runs left are kPlannedRuns - first: one count fewer to keep.
+            planSpan(s, *r, row + r->x, stepsOf<P>(listSteps, *r), run, first,
+                     kPlannedRuns - first);
             first += s.stored;
-            left -= s.stored;
-            if (left < kRunsLeftForASpan) [[unlikely]]
+            if (first > kPlannedRuns - kRunsLeftForASpan) [[unlikely]]
             {
                 r = r->next;
                 break;
