@@ -476,7 +476,7 @@ constexpr double kUlps = 0x1p-51; // four units of double rounding: both precisi
 struct FastLine
 {
     __m128d uv, suv; // u and v, their steps
-    double w, sw;
+    __m128d w, sw;   // w and its step, the same in both lanes: 1 / w then comes in both
 };
 
 inline __m128d magnitude(__m128d x)
@@ -488,7 +488,7 @@ inline __m128d magnitude(__m128d x)
 [[gnu::always_inline]] inline void advanceBy(FastLine& f, double k)
 {
     f.uv = _mm_add_pd(f.uv, _mm_mul_pd(_mm_set1_pd(k), f.suv));
-    f.w += k * f.sw;
+    f.w = _mm_add_pd(f.w, _mm_mul_pd(_mm_set1_pd(k), f.sw));
 }
 
 [[gnu::always_inline]] inline void advance(FastLine& f, std::int32_t n)
@@ -499,7 +499,7 @@ inline __m128d magnitude(__m128d x)
 // u / w and v / w.
 [[gnu::always_inline]] inline __m128d divided(const FastLine& f)
 {
-    return _mm_mul_pd(f.uv, _mm_set1_pd(1.0 / f.w));
+    return _mm_mul_pd(f.uv, _mm_div_pd(_mm_set1_pd(1.0), f.w));
 }
 
 // 0.5 less the span's bound, for u and v: how near its integer a value must lie for double
@@ -533,12 +533,19 @@ inline __m128d magnitude(__m128d x)
     return _mm_sub_pd(_mm_set1_pd(0.5), e);
 }
 
-// Whether x rounds to i in extended precision: i within limit of x. False for NaN and for
-// what did not fit (i is then 0x80000000, far from any x that did not fit).
-inline int nearItsInteger(__m128d x, __m128i i, __m128d limit)
+// How far x lies from i: NaN for NaN, and far for what did not fit (i is then 0x80000000, far
+// from any x that did not fit). x rounds to i in extended precision where this lies within the
+// limit.
+inline __m128d offItsInteger(__m128d x, __m128i i)
 {
-    const __m128d off = magnitude(_mm_sub_pd(x, _mm_cvtepi32_pd(i)));
-    return _mm_movemask_pd(_mm_cmpnlt_pd(off, limit)) == 0;
+    return magnitude(_mm_sub_pd(x, _mm_cvtepi32_pd(i)));
+}
+
+// The larger of a start's offset and its step's, the step's second: max answers its second
+// operand where either is NaN, and a NaN start makes its step NaN too, so a NaN anywhere stays.
+inline __m128d offBoth(__m128d start, __m128d step)
+{
+    return _mm_max_pd(start, step);
 }
 
 // The run between quotients start and end, recip the float 1 / n of its reciprocal entry,
@@ -556,7 +563,8 @@ template <bool Shifted = false>
                   offsetof(Run, dv) == 12);
     const __m128i values = _mm_unpacklo_epi64(uv, duv);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&r), Shifted ? _mm_slli_epi32(values, 8) : values);
-    return nearItsInteger(start, uv, limit) & nearItsInteger(d, duv, limit);
+    const __m128d off = offBoth(offItsInteger(start, uv), offItsInteger(d, duv));
+    return _mm_movemask_pd(_mm_cmpnlt_pd(off, limit)) == 0;
 }
 
 // The same for a run of n pixels.
@@ -760,12 +768,12 @@ inline bool isLean(const PlannedSpan& s)
     FastLine f{
         .uv = _mm_add_pd(uv, _mm_mul_pd(_mm_set1_pd(k), suv)),
         .suv = suv,
-        .w = w + k * sw,
-        .sw = sw,
+        .w = _mm_set1_pd(w + k * sw),
+        .sw = _mm_set1_pd(sw),
     };
     // 1 / w at the start and at the first run's end in one divide; at the span's end, when
     // that lies further on, in a second one, independent of the first.
-    const __m128d q = _mm_div_pd(_mm_set1_pd(1.0), _mm_set_pd(f.w, w));
+    const __m128d q = _mm_div_pd(_mm_set1_pd(1.0), _mm_set_pd(_mm_cvtsd_f64(f.w), w));
     const double q0 = _mm_cvtsd_f64(q);
     const double qEnd = 1.0 / wEnd;
     const __m128d limit = spanLimit(uv, w, q0, uvEnd, wEnd, qEnd, t, run);
@@ -817,7 +825,7 @@ inline bool isLean(const PlannedSpan& s)
         }
     }
     s.uv = f.uv;
-    s.w = f.w;
+    s.w = _mm_cvtsd_f64(f.w);
     s.end = end;
     s.stored = stored;
     s.at = at;
@@ -924,8 +932,8 @@ template <typename Sink>
     FastLine f{
         .uv = s.uv,
         .suv = _mm_set_pd(steps.sv, steps.su),
-        .w = s.w,
-        .sw = steps.sw,
+        .w = _mm_set1_pd(s.w),
+        .sw = _mm_set1_pd(steps.sw),
     };
     __m128d end = s.end;
     std::int32_t at = s.at;
@@ -1081,11 +1089,12 @@ inline __m128 floatsAt(const std::int32_t* at)
     return _mm256_sub_pd(_mm256_set1_pd(0.5), e);
 }
 
-// Whether i lies within limit of x; false for NaN, as nearItsInteger.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d nearItsInteger4(__m256d x, __m128i i,
-                                                                           __m256d limit)
+// offBoth of four starts and their steps, each with its integer.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d offBoth4(__m256d start, __m128i i,
+                                                                    __m256d step, __m128i j)
 {
-    return _mm256_cmp_pd(magnitude4(_mm256_sub_pd(x, _mm256_cvtepi32_pd(i))), limit, _CMP_LT_OQ);
+    return _mm256_max_pd(magnitude4(_mm256_sub_pd(start, _mm256_cvtepi32_pd(i))),
+                         magnitude4(_mm256_sub_pd(step, _mm256_cvtepi32_pd(j))));
 }
 
 // u, v and w of four spans' rasters and their steps (each raster's, or the header's on the
@@ -1156,9 +1165,9 @@ struct Runs4
     r.v = _mm256_cvtpd_epi32(aV);
     r.du = _mm256_cvtpd_epi32(du);
     r.dv = _mm256_cvtpd_epi32(dv);
-    r.passed = _mm256_and_pd(
-        _mm256_and_pd(nearItsInteger4(aU, r.u, limitU), nearItsInteger4(du, r.du, limitU)),
-        _mm256_and_pd(nearItsInteger4(aV, r.v, limitV), nearItsInteger4(dv, r.dv, limitV)));
+    // Within the limit, false for NaN.
+    r.passed = _mm256_and_pd(_mm256_cmp_pd(offBoth4(aU, r.u, du, r.du), limitU, _CMP_LT_OQ),
+                             _mm256_cmp_pd(offBoth4(aV, r.v, dv, r.dv), limitV, _CMP_LT_OQ));
     return r;
 }
 
@@ -1184,16 +1193,15 @@ template <Steps P, bool Shifted>
     // In registers: the runs' stores could otherwise overwrite the pointers for all it knows.
     PlannedSpan* const s[4] = {group[0], group[1], group[2], group[3]};
     const FourRasters f = fourRasters<P>(s, listSteps);
-    const __m128i counts = P == Steps::raster
-                               // cnt + 1 as cnt - (-1), all ones being one instruction
-                               ? _mm_sub_epi32(_mm_castps_si128(f.cnt), _mm_set1_epi32(-1))
-                               : _mm_set_epi32(s[3]->n, s[2]->n, s[1]->n, s[0]->n);
-    const __m256d k = _mm256_cvtepi32_pd(counts);
+    const __m256d one = _mm256_set1_pd(1.0);
+    // cnt + 1 as a double, the 1.0 being one the divides need anyway.
+    const __m256d k = P == Steps::raster
+                          ? _mm256_add_pd(_mm256_cvtepi32_pd(_mm_castps_si128(f.cnt)), one)
+                          : _mm256_cvtepi32_pd(_mm_set_epi32(s[3]->n, s[2]->n, s[1]->n, s[0]->n));
     const __m256d u0 = _mm256_cvtps_pd(f.u), v0 = _mm256_cvtps_pd(f.v), w0 = _mm256_cvtps_pd(f.w);
     const __m256d u1 = _mm256_add_pd(u0, _mm256_mul_pd(k, _mm256_cvtps_pd(f.su)));
     const __m256d v1 = _mm256_add_pd(v0, _mm256_mul_pd(k, _mm256_cvtps_pd(f.sv)));
     const __m256d w1 = _mm256_add_pd(w0, _mm256_mul_pd(k, _mm256_cvtps_pd(f.sw)));
-    const __m256d one = _mm256_set1_pd(1.0);
     const __m256d q0 = _mm256_div_pd(one, w0), q1 = _mm256_div_pd(one, w1);
     const __m256d startU = _mm256_mul_pd(u0, q0), startV = _mm256_mul_pd(v0, q0);
     const __m256d endU = _mm256_mul_pd(u1, q1), endV = _mm256_mul_pd(v1, q1);
@@ -1330,7 +1338,6 @@ template <Steps P, bool Wide, bool Shifted>
     PlannedSpan* next = sfPlanned;
     PlannedSpan* const full = sfPlanned + kPlannedSpans;
     std::int32_t first = 0; // the batch's next stored run
-    std::int32_t left = kPlannedRuns;
     // Counts and the row step as wide as the addresses they index or move, so that no use
     // widens them.
     const std::ptrdiff_t rowStep = stride;
@@ -1369,10 +1376,11 @@ template <Steps P, bool Wide, bool Shifted>
                 }
                 continue;
             }
-            planSpan(s, *r, row + r->x, stepsOf<P>(listSteps, *r), run, first, left);
+            // The runs left are kPlannedRuns - first: one count fewer to keep.
+            planSpan(s, *r, row + r->x, stepsOf<P>(listSteps, *r), run, first,
+                     kPlannedRuns - first);
             first += s.stored;
-            left -= s.stored;
-            if (left < kRunsLeftForASpan) [[unlikely]]
+            if (first > kPlannedRuns - kRunsLeftForASpan) [[unlikely]]
             {
                 r = r->next;
                 break;
