@@ -82,19 +82,6 @@ inline void gfxStoreRounded(std::int32_t& to, long double v, bool nearest)
                         : static_cast<std::int32_t>(magnitude);
 }
 
-// Whether SSE conversions round to nearest with the invalid exception masked, so that they
-// answer what gfxRoundFloatBits does.
-inline bool gfxSSERoundsToNearest()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    constexpr unsigned ROUNDING = 0x6000; // 00: to nearest
-    constexpr unsigned INVALID_MASK = 0x0080;
-    return (_mm_getcsr() & (ROUNDING | INVALID_MASK)) == INVALID_MASK;
-#else
-    return false;
-#endif
-}
-
 // Two rounded floats' int32 bit patterns, as floats, in one register pair.
 struct GFXFloatPair
 {
@@ -102,15 +89,26 @@ struct GFXFloatPair
     float second;
 };
 
-// gfxRoundFloatBits of a and b, by one conversion of both while the SSE unit rounds to nearest
-// with the invalid exception masked: a small polygon's renderer waits for these steps.
+// gfxRoundFloatBits of a and b, by one conversion of both while the SSE unit rounds to nearest:
+// a small polygon's renderer waits for these steps. Beside them the conversion rounds 1.5 and
+// -1.5, which come back as 2 and -2 in that mode alone, and only values below 2^31 in
+// magnitude are converted, which cannot raise the invalid exception, masked or not. Reading
+// the control register to learn the same waits for the work before it.
 [[gnu::always_inline]] inline GFXFloatPair gfxRoundFloatPair(float a, float b)
 {
 #if defined(__x86_64__) || defined(__i386__)
-    if (gfxSSERoundsToNearest())
+    const __m128 both = _mm_setr_ps(a, b, 1.5f, -1.5f);
+    const __m128i magnitudes = _mm_and_si128(_mm_castps_si128(both), _mm_set1_epi32(0x7FFFFFFF));
+    const __m128i below2To31 = _mm_cmplt_epi32(magnitudes, _mm_set1_epi32(0x4F000000));
+    if (_mm_movemask_ps(_mm_castsi128_ps(below2To31)) == 0xF)
     {
-        const __m128 both = _mm_castsi128_ps(_mm_cvtps_epi32(_mm_setr_ps(a, b, 0.0f, 0.0f)));
-        return {_mm_cvtss_f32(both), _mm_cvtss_f32(_mm_shuffle_ps(both, both, 1))};
+        const __m128i rounded = _mm_cvtps_epi32(both);
+        const __m128i ties = _mm_cmpeq_epi32(rounded, _mm_setr_epi32(0, 0, 2, -2));
+        if ((_mm_movemask_ps(_mm_castsi128_ps(ties)) & 0xC) == 0xC)
+        {
+            const __m128 bits = _mm_castsi128_ps(rounded);
+            return {_mm_cvtss_f32(bits), _mm_cvtss_f32(_mm_shuffle_ps(bits, bits, 1))};
+        }
     }
 #endif
     return {std::bit_cast<float>(gfxRoundFloatBits(a)), std::bit_cast<float>(gfxRoundFloatBits(b))};

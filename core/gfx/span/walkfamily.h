@@ -342,12 +342,14 @@ GFXRaster* walkSection(GFXRaster* raster, const WalkConstants& k)
         const std::int32_t n = pixelCount<X>(first, right.column());
         // The textured members that divide test equal edges first, so that they never divide
         // by zero; equal edges have no pixel column between them, so the test changes nothing.
-        const bool empty = (M::texture && M::bothEdges && left.value() == right.value()) || n < 1;
+        // Tested as the raster's count itself, whose subtraction sets the flags for the test.
+        const std::int32_t cnt = n - 1; // |n| < 65536
+        const bool empty = (M::texture && M::bothEdges && left.value() == right.value()) || cnt < 0;
         if (empty)
             raster->f = GFX_RASTER_NEWLINE | GFX_RASTER_EMPTY;
         else
         {
-            raster->cnt = n - 1;
+            raster->cnt = cnt;
             raster->x = first;
             if constexpr (M::texture)
             {
