@@ -25,6 +25,7 @@
 #include "p_draw.h"
 #include "polyclip.h"
 #include "rasterize.h"
+#include "ssemodes.h"
 
 namespace
 {
@@ -1503,16 +1504,6 @@ TEST_F(PolyDrawLibrary, CommonTrianglePathLeavesWhatTheGeneralPathLeaves)
 TEST_F(PolyDrawLibrary, CommonTriangleStepsIgnoreTheSSERoundingMode)
 {
     const unsigned savedCsr = _mm_getcsr();
-    struct Mode
-    {
-        const char* name;
-        unsigned csr;
-    };
-    const Mode modes[] = {{"nearest", 0x1F80},
-                          {"toward zero", 0x7F80},
-                          {"upward", 0x5F80},
-                          {"downward", 0x3F80},
-                          {"nearest, invalid unmasked", 0x1F00}};
     struct Shape
     {
         int at[3][2];
@@ -1527,7 +1518,7 @@ TEST_F(PolyDrawLibrary, CommonTriangleStepsIgnoreTheSSERoundingMode)
         {{{10, 9}, {12, 9}, {10, 26}}, {{0, 0}, {70000.0f, 0}, {0, 5}}},
     };
     GFXRasterList* list = GFXSurface::getRasterList();
-    for (const Mode& mode : modes)
+    for (const testsse::Mode& mode : testsse::kModes)
         for (const Shape& shape : shapes)
         {
             Polygon p(3, GFX_POLY_TEXTURE, &texture);

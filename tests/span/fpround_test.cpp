@@ -13,6 +13,7 @@
 #include <xmmintrin.h>
 
 #include "fpround.h"
+#include "ssemodes.h"
 
 namespace
 {
@@ -25,19 +26,6 @@ public:
 
     unsigned fSaved = _mm_getcsr();
 };
-
-struct Mode
-{
-    const char* name;
-    unsigned csr;
-};
-
-constexpr Mode MODES[] = {{"nearest", 0x1F80},
-                          {"toward zero", 0x7F80},
-                          {"upward", 0x5F80},
-                          {"downward", 0x3F80},
-                          {"nearest, invalid unmasked", 0x1F00},
-                          {"toward zero, invalid unmasked", 0x7F00}};
 
 std::vector<float> edgeValues()
 {
@@ -61,7 +49,7 @@ TEST_F(SSEControl, PairedRoundingAnswersTheIntegerRoundingInEveryMode)
     for (int i = 0; i < 2000; ++i)
         values.push_back(static_cast<float>(static_cast<int>(bits(rng) % 4096) - 2048) / 8.0f);
 
-    for (const Mode& mode : MODES)
+    for (const testsse::Mode& mode : testsse::kModes)
         for (std::size_t i = 0; i < values.size(); ++i)
         {
             const float a = values[i];
