@@ -6,34 +6,16 @@
 #include "m_fixed.h"
 #include "m_trig.h"
 
+using fixedxform::fullMatrixTimes;
+using fixedxform::matrixTimes;
+using fixedxform::product;
+using fixedxform::roundSum;
+
 namespace
 {
 
 // AXIS[r][c]: the coefficient that takes axis r to axis c; row r is the image of axis r.
 constexpr int AXIS[3][3] = {{0, 1, 4}, {2, 3, 5}, {6, 7, 8}};
-
-// a * b as the bits of a 64-bit sum: the sums below wrap as the processor's 64-bit adds did,
-// rather than overflow.
-inline uint64_t product(int32_t a, int32_t b)
-{
-    return uint64_t(int64_t(a) * b);
-}
-
-// A 64-bit sum of 16.16 products, rounded once to 16.16: (sum + 0x8000) >> 16, halves up.
-inline int32_t roundSum(uint64_t sum)
-{
-    return low32(int64_t(sum + FIXED_HALF) >> 16);
-}
-
-inline int32_t roundSum(int32_t a0, int32_t b0, int32_t a1, int32_t b1)
-{
-    return roundSum(product(a0, b0) + product(a1, b1));
-}
-
-inline int32_t roundSum(int32_t a0, int32_t b0, int32_t a1, int32_t b1, int32_t a2, int32_t b2)
-{
-    return roundSum(product(a0, b0) + product(a1, b1) + product(a2, b2));
-}
 
 // Element (r, c) of the product a then b, summed over the first `terms` intermediate axes.
 int32_t productElement(const int32_t* a, const int32_t* b, int r, int c, int terms)
@@ -56,30 +38,6 @@ void copyMatrix(const int32_t* from, int32_t* to)
 {
     for (int i = 0; i < 9; ++i)
         to[i] = from[i];
-}
-
-// v through the full matrix m, whatever the kind, each coordinate rounded once.
-IntPoint3 fullMatrixTimes(const IntPoint3& v, const int32_t* m)
-{
-    return IntPoint3(roundSum(v.x, m[0], v.y, m[2], v.z, m[6]),
-                     roundSum(v.x, m[1], v.y, m[3], v.z, m[7]),
-                     roundSum(v.x, m[4], v.y, m[5], v.z, m[8]));
-}
-
-// src through the matrix as its kind allows.
-IntPoint3 matrixTimes(const IntPoint3& src, const FixedTransform& t)
-{
-    const int32_t* m = t.m;
-    switch (t.kind)
-    {
-    case FIXED_TRANSFORM_IDENTITY:
-        return src;
-    case FIXED_TRANSFORM_ROTATE_XY:
-        return IntPoint3(roundSum(src.x, m[0], src.y, m[2]), roundSum(src.x, m[1], src.y, m[3]),
-                         src.z);
-    default:
-        return fullMatrixTimes(src, m);
-    }
 }
 
 // The kind that anglesToMatrix gives three binary angles (only their low 16 bits count).
@@ -122,14 +80,6 @@ void setIdentityMatrix(int32_t* m)
 }
 
 } // namespace
-
-IntPoint3* transformPoint(const IntPoint3* src, const FixedTransform* t, IntPoint3* dst)
-{
-    IntPoint3 result = matrixTimes(*src, *t);
-    result += t->translation;
-    *dst = result;
-    return dst;
-}
 
 IntPoint3* transformVector(const IntPoint3* src, const FixedTransform* t, IntPoint3* dst)
 {

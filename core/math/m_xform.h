@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "m_fixed.h"
 #include "m_point.h"
 
 // What the matrix is known to be. Every routine treats the two general kinds alike.
@@ -39,9 +40,6 @@ struct FixedTransform
     void inverse();
 };
 
-// src through t's matrix, plus t's translation. Returns dst.
-IntPoint3* transformPoint(const IntPoint3* src, const FixedTransform* t, IntPoint3* dst);
-
 // src through t's matrix only. Returns dst.
 IntPoint3* transformVector(const IntPoint3* src, const FixedTransform* t, IntPoint3* dst);
 
@@ -58,3 +56,65 @@ void matrixToAngles(const FixedTransform* t, IntPoint3* angles);
 // p taken into t's frame (p minus the translation, through the transposed matrix, each
 // coordinate rounded), dotted with n in 32-bit arithmetic without a shift.
 int32_t inverseTransformDot(const IntPoint3* p, const FixedTransform* t, const IntPoint3* n);
+
+// The arithmetic of the transforms, inline: a mesh takes every vertex through it.
+namespace fixedxform
+{
+
+// a * b as the bits of a 64-bit sum: the sums below wrap as the processor's 64-bit adds did,
+// rather than overflow.
+inline std::uint64_t product(int32_t a, int32_t b)
+{
+    return std::uint64_t(std::int64_t(a) * b);
+}
+
+// A 64-bit sum of 16.16 products, rounded once to 16.16: (sum + 0x8000) >> 16, halves up.
+inline int32_t roundSum(std::uint64_t sum)
+{
+    return low32(std::int64_t(sum + FIXED_HALF) >> 16);
+}
+
+inline int32_t roundSum(int32_t a0, int32_t b0, int32_t a1, int32_t b1)
+{
+    return roundSum(product(a0, b0) + product(a1, b1));
+}
+
+inline int32_t roundSum(int32_t a0, int32_t b0, int32_t a1, int32_t b1, int32_t a2, int32_t b2)
+{
+    return roundSum(product(a0, b0) + product(a1, b1) + product(a2, b2));
+}
+
+// v through the full matrix m, whatever the kind, each coordinate rounded once.
+inline IntPoint3 fullMatrixTimes(const IntPoint3& v, const int32_t* m)
+{
+    return IntPoint3(roundSum(v.x, m[0], v.y, m[2], v.z, m[6]),
+                     roundSum(v.x, m[1], v.y, m[3], v.z, m[7]),
+                     roundSum(v.x, m[4], v.y, m[5], v.z, m[8]));
+}
+
+// src through the matrix as its kind allows.
+inline IntPoint3 matrixTimes(const IntPoint3& src, const FixedTransform& t)
+{
+    const int32_t* m = t.m;
+    switch (t.kind)
+    {
+    case FIXED_TRANSFORM_IDENTITY:
+        return src;
+    case FIXED_TRANSFORM_ROTATE_XY:
+        return IntPoint3(roundSum(src.x, m[0], src.y, m[2]), roundSum(src.x, m[1], src.y, m[3]),
+                         src.z);
+    default:
+        return fullMatrixTimes(src, m);
+    }
+}
+
+} // namespace fixedxform
+
+// src through t's matrix, plus t's translation. Returns dst.
+inline IntPoint3* transformPoint(const IntPoint3* src, const FixedTransform* t, IntPoint3* dst)
+{
+    IntPoint3 result = fixedxform::matrixTimes(*src, *t);
+    result += t->translation;
+    *dst = result;
+    return dst;
+}

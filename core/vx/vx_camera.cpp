@@ -52,38 +52,6 @@ double planeDistance(double across, double depth, double a)
     return (across - a * depth) / std::sqrt(1.0 + a * a);
 }
 
-// a * b as the bits of a 64-bit sum, and such a sum of 16.16 products rounded once to 16.16,
-// halves up: the arithmetic of transformPoint.
-inline uint64_t product(int32_t a, int32_t b)
-{
-    return uint64_t(int64_t(a) * b);
-}
-
-inline int32_t roundSum(uint64_t sum)
-{
-    return low32(int64_t(sum + FIXED_HALF) >> 16);
-}
-
-// transformPoint(p, t) inline: the matrix as its kind allows, then the translation.
-inline IntPoint3 pointThrough(const IntPoint3& p, const FixedTransform& t)
-{
-    const int32_t* m = t.m;
-    IntPoint3 r = p;
-    if (t.kind == FIXED_TRANSFORM_ROTATE_XY)
-    {
-        r.x = roundSum(product(p.x, m[0]) + product(p.y, m[2]));
-        r.y = roundSum(product(p.x, m[1]) + product(p.y, m[3]));
-    }
-    else if (t.kind != FIXED_TRANSFORM_IDENTITY)
-    {
-        r.x = roundSum(product(p.x, m[0]) + product(p.y, m[2]) + product(p.z, m[6]));
-        r.y = roundSum(product(p.x, m[1]) + product(p.y, m[3]) + product(p.z, m[7]));
-        r.z = roundSum(product(p.x, m[4]) + product(p.y, m[5]) + product(p.z, m[8]));
-    }
-    r += t.translation;
-    return r;
-}
-
 } // namespace
 
 VXCamera* VXCamera::sfpLocked = nullptr;
@@ -371,9 +339,8 @@ int32_t VXCamera::ProjectSize(int32_t radius, int32_t distance) const
 
 void VXCamera::TransformProject(const IntPoint3* object, GFXVertex* out) const
 {
-    // Every vertex of a mesh comes through here: the transform is done inline, with the same
-    // arithmetic as transformPoint.
-    const IntPoint3 p = pointThrough(*object, fState.objectToScreen);
+    IntPoint3 p;
+    transformPoint(object, &fState.objectToScreen, &p);
     const double depth = static_cast<double>(std::max(p.y, 1));
     out->x = roundToInt32(static_cast<double>(fOffsetX) + static_cast<double>(p.x) / depth);
     out->y = roundToInt32(static_cast<double>(fOffsetY) - static_cast<double>(p.z) / depth);

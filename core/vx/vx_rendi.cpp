@@ -9,7 +9,6 @@
 #include "g_surfac.h"
 #include "vx_camera.h"
 #include "vx_mat.h"
-#include "vx_txman.h"
 
 namespace
 {
@@ -26,10 +25,8 @@ constexpr int SHADE_ROWS_PER_LEVEL = 32;
 // The locked interface's surface; null (after GetLocked's fatal assertion) when none is locked.
 GFXSurface* lockedSurface()
 {
-    if (VXRenderInterface::sfpLocked != nullptr)
-        return VXRenderInterface::sfpLocked->fpSurface;
-    (void)VXRenderInterface::GetLocked(); // its fatal assertion
-    return nullptr;
+    VXRenderInterface* ri = VXRenderInterface::GetLocked();
+    return ri != nullptr ? ri->fpSurface : nullptr;
 }
 
 void storePoints(GFXVertex* const* v, int count)
@@ -304,9 +301,7 @@ void VXRenderInterface::drawTextured(const VXMaterial* material, Shading shading
     GFXSurface* surface = lockedSurface();
     if (surface == nullptr)
         return;
-    // getTextureBitmap, without the call.
-    GFXBitmap* texture =
-        material->fpTexture != nullptr ? material->fpTexture->getSheetBitmap() : nullptr;
+    GFXBitmap* texture = material->getTextureBitmap();
     if (texture == nullptr)
         return; // its lock already reported the texture it could not load
     int32_t flags = 0;
