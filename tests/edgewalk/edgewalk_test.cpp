@@ -534,8 +534,9 @@ TEST_F(EdgeWalkerTest, LinearMembersOnAColumnKeepWhatTheStepsMake)
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float steps[] = {0.0f, -0.0f, 1.0f / 3.0f, -65536.0f * 7.3f, inf, -inf, nan};
-    // Every row on a column; then one on, one off, one on again.
-    const std::int32_t xSteps[] = {0, 2 * FIX, FIX / 2};
+    // Every row on a column, leftward too; then one on, one off, one on again; then the first
+    // row alone on one.
+    const std::int32_t xSteps[] = {0, 2 * FIX, -FIX, FIX / 2, FIX + 1};
     for (const Kind kind : everyMember())
     {
         if (!kind.linear || !kind.texture())

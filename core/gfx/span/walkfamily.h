@@ -299,12 +299,19 @@ inline bool finitePolySteps(const GFXEdgeState& es)
            (std::bit_cast<std::uint32_t>(es.polySV) & EXPONENT) != EXPONENT;
 }
 
+// Whether every row's left edge lies on a column: it starts on one and steps by whole columns.
+inline bool onColumns(const GFXEdgeState& es)
+{
+    return ((es.leftX | es.leftXStep) & 0xFFFF) == 0;
+}
+
 // The scanlines of one call. Nearest: the x87 rounds to nearest, so that a rounded value
 // costs one store (gfxRoundToInt32); one loop for each state, so that the fast loop holds its
 // values on the register stack without a library call forcing them out. Finite: the polygon's
 // steps are finite, so that a row whose left edge lies on a column takes the edge's values as
-// they stand; tested once per call, not per row.
-template <typename M, bool nearest, bool finite = false>
+// they stand; tested once per call, not per row. Columns: the left edge starts on a column and
+// steps by whole columns, so that every row takes the edge's values as they stand.
+template <typename M, bool nearest, bool finite = false, bool columns = false>
 GFXRaster* walkSection(GFXRaster* raster, const WalkConstants& k)
 {
     constexpr XHalves X = M::swappedX ? XHalves::swapped : XHalves::exact;
@@ -401,7 +408,7 @@ GFXRaster* walkSection(GFXRaster* raster, const WalkConstants& k)
                         raster->setVFloat(static_cast<float>(leftV.value + F * polySV));
                         raster->setWFloat(static_cast<float>(leftW.value + F * polySW));
                     }
-                    else if (finite && (left.value() & 0xFFFF) == 0)
+                    else if (finite && (columns || (left.value() & 0xFFFF) == 0))
                     {
                         // On a column the products are zeros, so that the row need not wait
                         // for the steps, only for the test.
@@ -536,7 +543,11 @@ template <unsigned C, Texels T, XHalves X, Gradients G> GFXRaster* walkEdges(GFX
         {
             if constexpr (!M::persp && !M::bothEdges)
                 if (finitePolySteps(gfxEdgeState))
+                {
+                    if (onColumns(gfxEdgeState))
+                        return walkSection<M, true, true, true>(raster, k);
                     return walkSection<M, true, true>(raster, k);
+                }
             return walkSection<M, true>(raster, k);
         }
     return walkSection<M, false>(raster, k);
