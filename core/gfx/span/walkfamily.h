@@ -448,8 +448,8 @@ GFXRaster* walkSection(GFXRaster* raster, const WalkConstants& k)
                             storeAndAdvance(raster->u, raster->v, leftU.value, leftV.value, es);
                         else
                         {
-                            gfxStoreRounded(raster->u, leftU.value, nearest);
-                            gfxStoreRounded(raster->v, leftV.value, nearest);
+                            store(raster->u, leftU.value);
+                            store(raster->v, leftV.value);
                         }
                     }
                     else
