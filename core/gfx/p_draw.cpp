@@ -328,7 +328,7 @@ bool drawPlainTriangle(GFXSurface* surface, GFXPoly* poly, bool& insideTried)
     const GFXTextureSteps steps = gfxTextureSteps(poly, !affine);
     const std::int32_t stride = surface->getStride();
     const IntRect* clip = surface->getClipRect();
-    if (!polyInsideStrips(poly, clip))
+    if (!triangleInsideStrips(poly, clip))
     {
         insideTried = true;
         return false;

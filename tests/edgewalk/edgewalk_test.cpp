@@ -534,8 +534,10 @@ TEST_F(EdgeWalkerTest, LinearMembersOnAColumnKeepWhatTheStepsMake)
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float steps[] = {0.0f, -0.0f, 1.0f / 3.0f, -65536.0f * 7.3f, inf, -inf, nan};
-    // Every row on a column; then one on, one off, one on again.
-    const std::int32_t xSteps[] = {0, 2 * FIX, FIX / 2};
+    // Every row on a column, leftward too; then one on, one off, one on again; then the first
+    // row alone on one. The right edge moves away, or crosses the left one into empty rows.
+    const std::int32_t xSteps[] = {0, 2 * FIX, -FIX, FIX / 2, FIX + 1};
+    const std::int32_t rightSteps[] = {2 * FIX, -4 * FIX};
     for (const Kind kind : everyMember())
     {
         if (!kind.linear || !kind.texture())
@@ -543,23 +545,30 @@ TEST_F(EdgeWalkerTest, LinearMembersOnAColumnKeepWhatTheStepsMake)
         for (const float step : steps)
             for (const float other : {step, 2.0f})
                 for (const std::int32_t xStep : xSteps)
-                {
-                    GFXEdgeState es = section(2 * FIX, 9 * FIX, 3);
-                    clearValues(es);
-                    es.leftXStep = xStep;
-                    es.rightXStep = 2 * FIX;
-                    es.leftU = -0.0f;
-                    es.leftV = 65536.0f * 100.5f;
-                    es.leftW = 0.5f;
-                    es.polySU = step;
-                    es.polySV = other;
-                    es.polySW = step;
-                    expectSameWalk(walkWith(walkerOf(kind), es, 3), referenceWith(kind, es, 3),
-                                   nameOf(kind) + ", step " + std::to_string(step) + ", " +
-                                       std::to_string(other) + ", x step " + std::to_string(xStep));
-                    if (HasFatalFailure())
-                        return;
-                }
+                    for (const std::int32_t rightStep : rightSteps)
+                    {
+                        GFXEdgeState es = section(2 * FIX, 9 * FIX, 3);
+                        clearValues(es);
+                        es.leftXStep = xStep;
+                        es.rightXStep = rightStep;
+                        es.leftU = -0.0f;
+                        es.leftV = 65536.0f * 100.5f;
+                        es.leftW = 0.5f;
+                        // Rows apart by steps that no whole sum or swapped store would keep.
+                        es.leftUStep = 65536.0f * 1.3f;
+                        es.leftVStep = -65536.0f * 2.7f;
+                        es.leftWStep = 0.01f;
+                        es.polySU = step;
+                        es.polySV = other;
+                        es.polySW = step;
+                        expectSameWalk(walkWith(walkerOf(kind), es, 3), referenceWith(kind, es, 3),
+                                       nameOf(kind) + ", step " + std::to_string(step) + ", " +
+                                           std::to_string(other) + ", x steps " +
+                                           std::to_string(xStep) + ", " +
+                                           std::to_string(rightStep));
+                        if (HasFatalFailure())
+                            return;
+                    }
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <utility>
@@ -190,6 +191,41 @@ TEST(ClipPoly, InsideShortcutRefusesVerticesOnOrAcrossAnEdge)
         shape[c.vertex] = {c.x, c.y};
         TestPoly p(at(shape), 0);
         EXPECT_EQ(clipPolyInside(&p.poly, &kRect) != nullptr, c.taken) << c.x << "," << c.y;
+    }
+}
+
+// The triangle's test of all six coordinates at once answers as the test vertex by vertex:
+// every coordinate on, beside and far from each bound, in each vertex, against rectangles
+// that are ordinary, one pixel wide, empty and turned inside out.
+TEST(ClipPoly, TriangleInsideTestAnswersAsTheVertexByVertexOne)
+{
+    const IntRect rects[] = {kRect,
+                             IntRect(-5, -7, -5, -7),
+                             IntRect(10, 10, 9, 9),
+                             IntRect(40, 60, 20, 30),
+                             IntRect(INT32_MIN, INT32_MIN, 0, 0),
+                             IntRect(0, 0, INT32_MAX, INT32_MAX)};
+    for (const IntRect& r : rects)
+    {
+        const auto near = [](std::int32_t low, std::int32_t high)
+        {
+            return std::vector<std::int32_t>{low,       wrapAdd32(low, 1), high, wrapAdd32(high, 1),
+                                             INT32_MIN, INT32_MAX,         50};
+        };
+        // The other two vertices on the first column and row inside the strips, if any.
+        const std::pair<int, int> corner = {wrapAdd32(r.topLeft.x, 1), wrapAdd32(r.topLeft.y, 1)};
+        for (int vertex = 0; vertex < 3; ++vertex)
+            for (const std::int32_t x : near(r.topLeft.x, r.bottomRight.x))
+                for (const std::int32_t y : near(r.topLeft.y, r.bottomRight.y))
+                {
+                    Points shape(3, corner);
+                    shape[static_cast<std::size_t>(vertex)] = {x, y};
+                    TestPoly p(at(shape), 0);
+                    EXPECT_EQ(triangleInsideStrips(&p.poly, &r), polyInsideStrips(&p.poly, &r))
+                        << "vertex " << vertex << " at " << x << "," << y << " in " << r.topLeft.x
+                        << "," << r.topLeft.y << " .. " << r.bottomRight.x << ","
+                        << r.bottomRight.y;
+                }
     }
 }
 

@@ -3,7 +3,12 @@
 // returns its own static polygon, valid until the stage runs again.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <emmintrin.h>
+#endif
 
 #include "m_point.h"
 #include "p_raster.h"
@@ -32,6 +37,30 @@ inline bool polyInsideStrips(const GFXPoly* input, const IntRect* clip)
             return false;
     }
     return true;
+}
+
+// The same test of a polygon of three vertices, all six coordinates against the strips at
+// once: the vertices' x, y pairs in two vectors, one branch where the loop takes one per bound.
+inline bool triangleInsideStrips(const GFXPoly* input, const IntRect* clip)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static_assert(sizeof(IntPoint2) == 8 && offsetof(IntPoint2, y) == 4,
+                  "a point is x, y as two adjacent int32");
+    const auto pair = [](const IntPoint2& p)
+    { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p)); };
+    const __m128i first = _mm_unpacklo_epi64(pair(*input->vertices[0]), pair(*input->vertices[1]));
+    const __m128i last = pair(*input->vertices[2]);
+    const __m128i third = _mm_unpacklo_epi64(last, last);
+    const __m128i low = _mm_unpacklo_epi64(pair(clip->topLeft), pair(clip->topLeft));
+    const __m128i high = _mm_unpacklo_epi64(pair(clip->bottomRight), pair(clip->bottomRight));
+    // Inside: above the low bound and not above the high one, in every lane.
+    const __m128i inside =
+        _mm_and_si128(_mm_andnot_si128(_mm_cmpgt_epi32(first, high), _mm_cmpgt_epi32(first, low)),
+                      _mm_andnot_si128(_mm_cmpgt_epi32(third, high), _mm_cmpgt_epi32(third, low)));
+    return _mm_movemask_ps(_mm_castsi128_ps(inside)) == 0xF;
+#else
+    return polyInsideStrips(input, clip);
+#endif
 }
 
 // The header's su, sv, sw, ss and sz from vertices 0, 1 and 2, for the attributes the

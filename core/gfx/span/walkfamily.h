@@ -299,17 +299,49 @@ inline bool finitePolySteps(const GFXEdgeState& es)
            (std::bit_cast<std::uint32_t>(es.polySV) & EXPONENT) != EXPONENT;
 }
 
+// A row's u and v stored rounded to nearest from the register stack, then advanced by their
+// steps in the edge state; both stay where they were on the stack, without a copy made for a
+// popping store.
+inline void storeAndAdvance(std::int32_t& toU, std::int32_t& toV, long double& u, long double& v,
+                            const GFXEdgeState& es)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    asm("fistl %0\n\t"
+        "fadds %4\n\t"
+        "fxch %%st(1)\n\t"
+        "fistl %1\n\t"
+        "fadds %5\n\t"
+        "fxch %%st(1)"
+        : "=m"(toV), "=m"(toU), "+t"(v), "+u"(u)
+        : "m"(es.leftVStep), "m"(es.leftUStep));
+#else
+    toU = roundToInt32(u);
+    toV = roundToInt32(v);
+    u += es.leftUStep;
+    v += es.leftVStep;
+#endif
+}
+
+// Whether every row's left edge lies on a column: it starts on one and steps by whole columns.
+inline bool onColumns(const GFXEdgeState& es)
+{
+    return ((es.leftX | es.leftXStep) & 0xFFFF) == 0;
+}
+
 // The scanlines of one call. Nearest: the x87 rounds to nearest, so that a rounded value
 // costs one store (gfxRoundToInt32); one loop for each state, so that the fast loop holds its
 // values on the register stack without a library call forcing them out. Finite: the polygon's
 // steps are finite, so that a row whose left edge lies on a column takes the edge's values as
-// they stand; tested once per call, not per row.
-template <typename M, bool nearest, bool finite = false>
+// they stand; tested once per call, not per row. Columns: the left edge starts on a column and
+// steps by whole columns, so that every row takes the edge's values as they stand.
+template <typename M, bool nearest, bool finite = false, bool columns = false>
 GFXRaster* walkSection(GFXRaster* raster, const WalkConstants& k)
 {
     constexpr XHalves X = M::swappedX ? XHalves::swapped : XHalves::exact;
     GFXEdgeState& es = gfxEdgeState;
     const auto store = [](std::int32_t& to, long double v) { gfxStoreRounded(to, v, nearest); };
+    // Every row stores the left edge's u and v as they stand: each row's stores and sums in one.
+    constexpr bool joined = columns && M::texture && !M::persp && !M::bothEdges && nearest;
 
     // The call's state, as the original's registers held it.
     EdgeX<X> left(es.leftX, stepOf<M, PATCH_X>(k.leftXStep, es.leftXStep));
@@ -346,7 +378,14 @@ GFXRaster* walkSection(GFXRaster* raster, const WalkConstants& k)
         const std::int32_t cnt = n - 1; // |n| < 65536
         const bool empty = (M::texture && M::bothEdges && left.value() == right.value()) || cnt < 0;
         if (empty)
+        {
             raster->f = GFX_RASTER_NEWLINE | GFX_RASTER_EMPTY;
+            if constexpr (joined)
+            {
+                leftU.advanceBy(es.leftUStep);
+                leftV.advanceBy(es.leftVStep);
+            }
+        }
         else
         {
             raster->cnt = cnt;
@@ -401,12 +440,17 @@ GFXRaster* walkSection(GFXRaster* raster, const WalkConstants& k)
                         raster->setVFloat(static_cast<float>(leftV.value + F * polySV));
                         raster->setWFloat(static_cast<float>(leftW.value + F * polySW));
                     }
-                    else if (finite && (left.value() & 0xFFFF) == 0)
+                    else if (finite && (columns || (left.value() & 0xFFFF) == 0))
                     {
                         // On a column the products are zeros, so that the row need not wait
                         // for the steps, only for the test.
-                        store(raster->u, leftU.value);
-                        store(raster->v, leftV.value);
+                        if constexpr (joined)
+                            storeAndAdvance(raster->u, raster->v, leftU.value, leftV.value, es);
+                        else
+                        {
+                            store(raster->u, leftU.value);
+                            store(raster->v, leftV.value);
+                        }
                     }
                     else
                     {
@@ -469,7 +513,7 @@ GFXRaster* walkSection(GFXRaster* raster, const WalkConstants& k)
                 rightU.advance();
                 rightV.advance();
             }
-            else
+            else if constexpr (!joined)
             {
                 leftU.advanceBy(es.leftUStep);
                 leftV.advanceBy(es.leftVStep);
@@ -536,7 +580,11 @@ template <unsigned C, Texels T, XHalves X, Gradients G> GFXRaster* walkEdges(GFX
         {
             if constexpr (!M::persp && !M::bothEdges)
                 if (finitePolySteps(gfxEdgeState))
+                {
+                    if (onColumns(gfxEdgeState))
+                        return walkSection<M, true, true, true>(raster, k);
                     return walkSection<M, true, true>(raster, k);
+                }
             return walkSection<M, true>(raster, k);
         }
     return walkSection<M, false>(raster, k);
