@@ -19,9 +19,9 @@
 // most of the rest of a small polygon's, has a lean path too: its three ends from two
 // divides, a bound of its own, and both runs kept with the span; with 256-bit vectors these
 // too are planned four at a time, with the same operations, and the rest of the batch's
-// planning runs in the same three-operand encoding. The renderers keep these lean spans' runs
-// as they draw them, shifted left by 8. A longer span's runs are stored with their pixel counts
-// beside them, which its drawing takes as it takes the runs.
+// planning runs in the same three-operand encoding. A longer span's runs are stored in order,
+// all whole runs but its first and its last, whose pixels the span keeps. The renderers keep
+// the runs they plan as they draw them, shifted left by 8.
 //
 // Plain and constant-shade runs go out as the affine plain members' texels do
 // (opaquetexels.h), eight pixels to a pair of stores, Gouraud runs pixel by pixel; the members
@@ -568,10 +568,11 @@ template <bool Shifted = false>
 }
 
 // The same for a run of n pixels.
+template <bool Shifted = false>
 [[gnu::always_inline]] inline bool runBetween(__m128d start, __m128d end, std::int32_t n,
                                               __m128d limit, Run& r)
 {
-    return runOver(start, end, perspRecipTable[n].recip, limit, r);
+    return runOver<Shifted>(start, end, perspRecipTable[n].recip, limit, r);
 }
 
 // ---- A span of one run ----
@@ -688,11 +689,11 @@ inline bool planTwoRuns(const GFXRaster&, const SpanSteps&, std::int32_t, std::i
 
 #endif
 
-// The runs stored for the long spans of a batch, and beside each its pixels, so that drawing
-// a run takes its count as it takes its values.
+// The runs stored for the long spans of a batch. A span's stored runs are its first run, whole
+// runs, and last the one its last pixels take: only the first's and the last's pixels differ
+// from a whole run's, and the span keeps both.
 constexpr int kPlannedRuns = 1024;
 Run sfPlannedRuns[kPlannedRuns];
-std::int32_t sfPlannedLengths[kPlannedRuns];
 
 // A span with its runs worked out. Spans are planned a batch at a time before any of them is
 // drawn, so that no divide result is waited for when a span's pixels or a run's start.
@@ -707,9 +708,9 @@ struct PlannedSpan
     double w;      // w there
 #endif
     const GFXRaster* r;
-    std::uint8_t* p;             // the span's first pixel
-    const Run* runs;             // the stored runs, in order
-    const std::int32_t* lengths; // their pixels
+    std::uint8_t* p;   // the span's first pixel
+    const Run* runs;   // the stored runs, in order
+    std::int32_t last; // the pixels of the last stored run, where more than one is stored
     // A lean span (one or two runs, its runs in one and second) has n and m of 0 or more: its
     // first run's pixels and its second's, m 0 for a span of one run; any other has an m of
     // kNotLean. Side by side, so that a span of one run sets both with one store.
@@ -738,17 +739,16 @@ inline bool isLean(const PlannedSpan& s)
 }
 
 // The span of r at p with steps and runs of run pixels, longer than one run, at most capacity
-// (1 or more) of its runs stored from entry first of the stored runs on.
+// (1 or more) of its runs stored from entry first of the stored runs on, Shifted or not.
+template <bool Shifted = false>
 [[gnu::always_inline]] inline void planSpan(PlannedSpan& s, const GFXRaster& r, std::uint8_t* p,
                                             const SpanSteps& steps, std::int32_t run,
                                             std::int32_t first, std::int32_t capacity)
 {
     Run* const runs = sfPlannedRuns + first;
-    std::int32_t* const lengths = sfPlannedLengths + first;
     s.r = &r;
     s.p = p;
     s.runs = runs;
-    s.lengths = lengths;
     const std::int32_t count = r.cnt + 1;
     const std::int32_t n = firstRun(r.x, count, run);
     s.count = count;
@@ -781,10 +781,10 @@ inline bool isLean(const PlannedSpan& s)
     __m128d end = _mm_mul_pd(f.uv, _mm_unpackhi_pd(q, q));
     std::int32_t stored = 0;
     std::int32_t at = 0;
-    bool failed = !runBetween(_mm_mul_pd(uv, _mm_set1_pd(q0)), end, n, limit, runs[0]);
+    std::int32_t last = run; // a whole run, unless the short one is stored
+    bool failed = !runBetween<Shifted>(_mm_mul_pd(uv, _mm_set1_pd(q0)), end, n, limit, runs[0]);
     if (!failed)
     {
-        lengths[0] = n;
         stored = 1;
         at = n;
         // The later runs, each from the exact quotients where the one before ends: the whole
@@ -799,26 +799,25 @@ inline bool isLean(const PlannedSpan& s)
             advanceBy(f, kRun);
             const __m128d start = end;
             end = divided(f);
-            if (!runOver(start, end, recipRun, limit, runs[stored])) [[unlikely]]
+            if (!runOver<Shifted>(start, end, recipRun, limit, runs[stored])) [[unlikely]]
             {
                 failed = true;
                 break;
             }
-            lengths[stored] = run;
             ++stored;
             at += run;
         }
         if (!failed && at < count && stored < capacity)
         {
-            const std::int32_t last = count - at;
-            advance(f, last);
+            const std::int32_t rest = count - at;
+            advance(f, rest);
             const __m128d start = end;
             end = divided(f);
-            if (runBetween(start, end, last, limit, runs[stored])) [[likely]]
+            if (runBetween<Shifted>(start, end, rest, limit, runs[stored])) [[likely]]
             {
-                lengths[stored] = last;
                 ++stored;
-                at += last;
+                at += rest;
+                last = rest;
             }
             else
                 failed = true;
@@ -828,6 +827,7 @@ inline bool isLean(const PlannedSpan& s)
     s.w = _mm_cvtsd_f64(f.w);
     s.end = end;
     s.stored = stored;
+    s.last = last;
     s.at = at;
     s.failed = failed;
 #else
@@ -847,7 +847,6 @@ inline bool isLean(const PlannedSpan& s)
     s.n = s.count;
     s.m = kNotLean;
     s.runs = nullptr;
-    s.lengths = nullptr;
     s.stored = 0;
     s.at = 0;
     s.failed = true;
@@ -974,22 +973,45 @@ template <typename Sink>
 
 // The runs of a planned span, to sink as extendedRuns gives them: in double precision while
 // that rounds as extended precision would, in extended precision from the first run where it
-// might not. Answers how many runs came from extended precision.
-template <typename Sink>
+// might not. Answers how many runs came from extended precision. Stored runs planned Shifted go
+// to sink's drawn().
+template <bool Shifted = false, typename Sink>
 [[gnu::always_inline]] inline std::int32_t spanRuns(const PlannedSpan& s, const SpanSteps& steps,
                                                     std::int32_t run, Sink sink)
 {
+    const auto stored = [&sink](std::int32_t at, std::int32_t n, const Run& r)
+        __attribute__((always_inline))
+    {
+        if constexpr (Shifted)
+            sink.drawn(at, n, r);
+        else
+            sink(at, n, r);
+    };
     if (isLean(s)) [[likely]]
     {
         leanRuns(s, sink);
         return 0;
     }
     std::int32_t at = 0;
-    const std::int32_t* n = s.lengths;
-    for (const Run *q = s.runs, *stop = q + s.stored; q != stop; ++q, ++n)
+    if (s.stored > 0) [[likely]]
     {
-        sink(at, *n, *q);
-        at += *n;
+        stored(0, s.n, s.runs[0]);
+        at = s.n;
+        // The whole runs between the first and the last, with their pixels known where the
+        // runs are of the default length.
+        const Run* q = s.runs + 1;
+        const Run* const lastRun = s.runs + s.stored - 1;
+        if (run == GFX_PERSP_RUN) [[likely]]
+            for (; q < lastRun; ++q, at += GFX_PERSP_RUN)
+                stored(at, GFX_PERSP_RUN, *q);
+        else
+            for (; q < lastRun; ++q, at += run)
+                stored(at, run, *q);
+        if (q == lastRun)
+        {
+            stored(at, s.last, *q);
+            at += s.last;
+        }
     }
     if (at == s.count)
         return 0;
@@ -1377,8 +1399,8 @@ template <Steps P, bool Wide, bool Shifted>
                 continue;
             }
             // The runs left are kPlannedRuns - first: one count fewer to keep.
-            planSpan(s, *r, row + r->x, stepsOf<P>(listSteps, *r), run, first,
-                     kPlannedRuns - first);
+            planSpan<Shifted>(s, *r, row + r->x, stepsOf<P>(listSteps, *r), run, first,
+                              kPlannedRuns - first);
             first += s.stored;
             if (first > kPlannedRuns - kRunsLeftForASpan) [[unlikely]]
             {
@@ -1483,7 +1505,7 @@ void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* lis
                     draw.drawn(s.n, m, s.second);
             }
             else
-                spanRuns(s, stepsOf<M>(list, *s.r), c.run, drawer(*s.r));
+                spanRuns<true>(s, stepsOf<M>(list, *s.r), c.run, drawer(*s.r));
         }
     }
 }
