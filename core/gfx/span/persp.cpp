@@ -381,6 +381,69 @@ template <typename M, bool Shifted>
         px.s += static_cast<std::uint32_t>(n) * px.ss;
 }
 
+#if defined(__SSE2__)
+
+// The texel offsets ((v >> 16) & 0xFF00) | (u >> 24) of four pixels, u and v shifted left by
+// 8, as signed 16-bit values in their lanes: v shifted arithmetically keeps its top byte's
+// sign above the offset, so that a pack of two such groups does not saturate.
+inline __m128i texelOffsets(__m128i u, __m128i v)
+{
+    const __m128i high = _mm_and_si128(_mm_srai_epi32(v, 16), _mm_set1_epi32(~0xFF));
+    return _mm_or_si128(high, _mm_srli_epi32(u, 24));
+}
+
+// A whole run of a plain or constant-shade member: the texel offsets of its pixels worked out
+// eight at a time in vector registers (pixel i at u + i du and v + i dv, the sums of the
+// pixel loop in the same 32-bit wrap-around), then the texels fetched and stored four to a
+// group as the other runs' are.
+template <typename M, bool Shifted>
+[[gnu::always_inline]] inline void drawWholeRun(std::uint8_t* p, const Run& run, Pixels<M>& px)
+{
+    constexpr int k = Shifted ? 0 : 8;
+    const __m128i du = _mm_set1_epi32(static_cast<int>(run.du << k));
+    const __m128i dv = _mm_set1_epi32(static_cast<int>(run.dv << k));
+    // 0, 1, 2 and 3 steps.
+    const auto ramp = [](__m128i d)
+    {
+        return _mm_add_epi32(_mm_add_epi32(_mm_slli_si128(d, 4), _mm_slli_si128(d, 8)),
+                             _mm_slli_si128(d, 12));
+    };
+    __m128i u0 = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(run.u << k)), ramp(du));
+    __m128i v0 = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(run.v << k)), ramp(dv));
+    __m128i u1 = _mm_add_epi32(u0, _mm_slli_epi32(du, 2));
+    __m128i v1 = _mm_add_epi32(v0, _mm_slli_epi32(dv, 2));
+    const __m128i du8 = _mm_slli_epi32(du, 3), dv8 = _mm_slli_epi32(dv, 3);
+    alignas(16) std::uint16_t offsets[GFX_PERSP_RUN];
+    static_assert(GFX_PERSP_RUN % 8 == 0);
+    for (int i = 0; i < GFX_PERSP_RUN; i += 8)
+    {
+        _mm_store_si128(reinterpret_cast<__m128i*>(offsets + i),
+                        _mm_packs_epi32(texelOffsets(u0, v0), texelOffsets(u1, v1)));
+        u0 = _mm_add_epi32(u0, du8);
+        u1 = _mm_add_epi32(u1, du8);
+        v0 = _mm_add_epi32(v0, dv8);
+        v1 = _mm_add_epi32(v1, dv8);
+    }
+    const std::uint8_t* const texture = px.texture;
+    const std::uint8_t* const row = px.base;
+    const auto texel = [&](int i) -> std::uint32_t
+    {
+        const std::uint8_t t = texture[offsets[i]];
+        if constexpr (M::shade == Shade::constant)
+            return row[t];
+        else
+            return t;
+    };
+    for (int i = 0; i < GFX_PERSP_RUN; i += 4)
+    {
+        const std::uint32_t word =
+            texel(i) | texel(i + 1) << 8 | texel(i + 2) << 16 | texel(i + 3) << 24;
+        std::memcpy(p + i, &word, sizeof word);
+    }
+}
+
+#endif
+
 // Shifted: the run's values shifted left by 8 already.
 template <typename M, bool Shifted>
 [[gnu::always_inline]] inline void drawRun(std::uint8_t* p, std::int32_t n, const Run& run,
@@ -391,6 +454,14 @@ template <typename M, bool Shifted>
     // they branch on skipped texels either way.
     if constexpr (M::rule == Rule::opaque)
     {
+#if defined(__SSE2__)
+        if constexpr (M::shade != Shade::gouraud)
+            if (n == GFX_PERSP_RUN)
+            {
+                drawWholeRun<M, Shifted>(p, run, px);
+                return;
+            }
+#endif
         if (n == GFX_PERSP_RUN)
             drawOpaqueRun<M, Shifted>(p, GFX_PERSP_RUN, run, px);
         else
