@@ -23,8 +23,9 @@
 // all whole runs but its first and its last, whose pixels the span keeps. The renderers keep
 // the runs they plan as they draw them, shifted left by 8.
 //
-// Plain and constant-shade runs go out as the affine plain members' texels do
-// (opaquetexels.h), eight pixels to a pair of stores, Gouraud runs pixel by pixel; the members
+// Plain and constant-shade runs of eight pixels or more take their texel offsets from vector
+// registers, eight at a time, and go out four pixels to a store; shorter ones go out as the
+// affine plain members' texels do (opaquetexels.h); Gouraud runs pixel by pixel; the members
 // that skip texel 0 or read the destination write pixel by pixel, which gives the same bytes
 // as any grouping of their stores.
 #include "persp.h"
@@ -392,12 +393,13 @@ inline __m128i texelOffsets(__m128i u, __m128i v)
     return _mm_or_si128(high, _mm_srli_epi32(u, 24));
 }
 
-// A whole run of a plain or constant-shade member: the texel offsets of its pixels worked out
-// eight at a time in vector registers (pixel i at u + i du and v + i dv, the sums of the
-// pixel loop in the same 32-bit wrap-around), then the texels fetched and stored four to a
-// group as the other runs' are.
+// A run of n pixels of a plain or constant-shade member, n at most a whole run: the texel
+// offsets of its pixels worked out eight at a time in vector registers (pixel i at u + i du
+// and v + i dv, the sums of the pixel loop in the same 32-bit wrap-around), then the texels
+// fetched and stored four to a group, and what is left by the bits of its count.
 template <typename M, bool Shifted>
-[[gnu::always_inline]] inline void drawWholeRun(std::uint8_t* p, const Run& run, Pixels<M>& px)
+[[gnu::always_inline]] inline void drawOffsetRun(std::uint8_t* p, std::int32_t n, const Run& run,
+                                                 Pixels<M>& px)
 {
     constexpr int k = Shifted ? 0 : 8;
     const __m128i du = _mm_set1_epi32(static_cast<int>(run.du << k));
@@ -415,7 +417,7 @@ template <typename M, bool Shifted>
     const __m128i du8 = _mm_slli_epi32(du, 3), dv8 = _mm_slli_epi32(dv, 3);
     alignas(16) std::uint16_t offsets[GFX_PERSP_RUN];
     static_assert(GFX_PERSP_RUN % 8 == 0);
-    for (int i = 0; i < GFX_PERSP_RUN; i += 8)
+    for (std::int32_t i = 0; i < n; i += 8)
     {
         _mm_store_si128(reinterpret_cast<__m128i*>(offsets + i),
                         _mm_packs_epi32(texelOffsets(u0, v0), texelOffsets(u1, v1)));
@@ -426,7 +428,7 @@ template <typename M, bool Shifted>
     }
     const std::uint8_t* const texture = px.texture;
     const std::uint8_t* const row = px.base;
-    const auto texel = [&](int i) -> std::uint32_t
+    const auto texel = [&](std::int32_t i) -> std::uint32_t
     {
         const std::uint8_t t = texture[offsets[i]];
         if constexpr (M::shade == Shade::constant)
@@ -434,12 +436,21 @@ template <typename M, bool Shifted>
         else
             return t;
     };
-    for (int i = 0; i < GFX_PERSP_RUN; i += 4)
+    std::int32_t i = 0;
+    for (; i + 4 <= n; i += 4)
     {
         const std::uint32_t word =
             texel(i) | texel(i + 1) << 8 | texel(i + 2) << 16 | texel(i + 3) << 24;
         std::memcpy(p + i, &word, sizeof word);
     }
+    if (n & 2)
+    {
+        const auto pair = static_cast<std::uint16_t>(texel(i) | texel(i + 1) << 8);
+        std::memcpy(p + i, &pair, sizeof pair);
+        i += 2;
+    }
+    if (n & 1)
+        p[i] = static_cast<std::uint8_t>(texel(i));
 }
 
 #endif
@@ -450,17 +461,22 @@ template <typename M, bool Shifted>
                                            Pixels<M>& px)
 {
     // A whole run of the default length is drawn with its pixel count known, as straight code
-    // without a loop to set up or pixels left over. The masked members gain nothing from it:
-    // they branch on skipped texels either way.
+    // without a loop to set up or pixels left over; a plain or constant-shade run of eight
+    // pixels or more takes its texel offsets from vector registers. The masked members gain
+    // nothing from either: they branch on skipped texels either way.
     if constexpr (M::rule == Rule::opaque)
     {
 #if defined(__SSE2__)
         if constexpr (M::shade != Shade::gouraud)
+        {
             if (n == GFX_PERSP_RUN)
-            {
-                drawWholeRun<M, Shifted>(p, run, px);
-                return;
-            }
+                drawOffsetRun<M, Shifted>(p, GFX_PERSP_RUN, run, px);
+            else if (n >= 8 && n < GFX_PERSP_RUN)
+                drawOffsetRun<M, Shifted>(p, n, run, px);
+            else
+                drawOpaqueRun<M, Shifted>(p, n, run, px);
+            return;
+        }
 #endif
         if (n == GFX_PERSP_RUN)
             drawOpaqueRun<M, Shifted>(p, GFX_PERSP_RUN, run, px);
