@@ -23,11 +23,12 @@
 // all whole runs but its first and its last, whose pixels the span keeps. The renderers keep
 // the runs they plan as they draw them, shifted left by 8.
 //
-// Plain and constant-shade runs of eight pixels or more take their texel offsets from vector
-// registers, eight at a time, and go out four pixels to a store; shorter ones go out as the
-// affine plain members' texels do (opaquetexels.h); Gouraud runs pixel by pixel; the members
-// that skip texel 0 or read the destination write pixel by pixel, which gives the same bytes
-// as any grouping of their stores.
+// Plain runs of eight pixels or more take their texel offsets from vector registers, eight at
+// a time, and go out four pixels to a store; shorter ones and constant-shade runs go out as
+// the affine plain members' texels do (opaquetexels.h). Gouraud runs go out pixel by pixel,
+// and so do the members that skip texel 0 or read the destination, which gives the same bytes
+// as any grouping of their stores; the runs of eight pixels or more of their spans of more
+// than two runs take their texel offsets from vector registers too.
 #include "persp.h"
 
 #include <algorithm>
@@ -272,12 +273,58 @@ template <typename M> struct Pixels
     }
 };
 
+#if defined(__SSE2__)
+
+// The texel offsets ((v >> 16) & 0xFF00) | (u >> 24) of four pixels, u and v shifted left by
+// 8, as signed 16-bit values in their lanes: v shifted arithmetically keeps its top byte's
+// sign above the offset, so that a pack of two such groups does not saturate.
+inline __m128i texelOffsets(__m128i u, __m128i v)
+{
+    const __m128i high = _mm_and_si128(_mm_srai_epi32(v, 16), _mm_set1_epi32(~0xFF));
+    return _mm_or_si128(high, _mm_srli_epi32(u, 24));
+}
+
+// The texel offsets of a run's pixels, n of them at most a whole run, eight at a time in
+// vector registers: pixel i at u + i du and v + i dv, the sums of the pixel loops in the same
+// 32-bit wrap-around. Fills offsets up to the next multiple of 8 past n.
+template <bool Shifted>
+[[gnu::always_inline]] inline void runOffsets(const Run& run, std::int32_t n,
+                                              std::uint16_t* offsets)
+{
+    constexpr int k = Shifted ? 0 : 8;
+    const __m128i du = _mm_set1_epi32(static_cast<int>(run.du << k));
+    const __m128i dv = _mm_set1_epi32(static_cast<int>(run.dv << k));
+    // 0, 1, 2 and 3 steps.
+    const auto ramp = [](__m128i d)
+    {
+        return _mm_add_epi32(_mm_add_epi32(_mm_slli_si128(d, 4), _mm_slli_si128(d, 8)),
+                             _mm_slli_si128(d, 12));
+    };
+    __m128i u0 = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(run.u << k)), ramp(du));
+    __m128i v0 = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(run.v << k)), ramp(dv));
+    __m128i u1 = _mm_add_epi32(u0, _mm_slli_epi32(du, 2));
+    __m128i v1 = _mm_add_epi32(v0, _mm_slli_epi32(dv, 2));
+    const __m128i du8 = _mm_slli_epi32(du, 3), dv8 = _mm_slli_epi32(dv, 3);
+    for (std::int32_t i = 0; i < n; i += 8)
+    {
+        _mm_store_si128(reinterpret_cast<__m128i*>(offsets + i),
+                        _mm_packs_epi32(texelOffsets(u0, v0), texelOffsets(u1, v1)));
+        u0 = _mm_add_epi32(u0, du8);
+        u1 = _mm_add_epi32(u1, du8);
+        v0 = _mm_add_epi32(v0, dv8);
+        v1 = _mm_add_epi32(v1, dv8);
+    }
+}
+
+#endif
+
 // Opaque members write every pixel once, so the grouping of their stores does not show: a
 // plain or constant-shade run goes out as the affine plain members' texels do, eight at a
 // time, then by the bits of what is left; a Gouraud one pixel by pixel, which spares it the
 // spills of four pixels' values in flight. u and v are kept shifted left by 8, so that a
-// coordinate's 8-bit integer part is the top byte of its accumulator.
-template <typename M, bool Shifted>
+// coordinate's 8-bit integer part is the top byte of its accumulator. Offsets: a Gouraud
+// run's texel offsets taken from vector registers first, n at most a whole run.
+template <typename M, bool Shifted, bool Offsets = false>
 [[gnu::always_inline]] inline void drawOpaqueRun(std::uint8_t* p, std::int32_t n, const Run& run,
                                                  Pixels<M>& px)
 {
@@ -295,14 +342,25 @@ template <typename M, bool Shifted>
         const std::uint8_t* const texture = px.texture;
         const std::uint8_t* const base = px.base;
         const std::uint32_t rowLimit = px.rowLimit;
+        alignas(16) std::uint16_t offsets[Offsets ? GFX_PERSP_RUN : 1];
+#if defined(__SSE2__)
+        if constexpr (Offsets)
+            runOffsets<Shifted>(run, n, offsets);
+#endif
         // Two pixels a turn, as the masked runs go: the loop's speed then does not hang on
         // where its one branch falls.
         const auto pixel = [&](std::uint8_t * q) __attribute__((always_inline))
         {
-            const std::uint8_t t = texture[((tv >> 16) & 0xFF00) | (tu >> 24)];
+            std::uint8_t t;
+            if constexpr (Offsets)
+                t = texture[offsets[q - p]];
+            else
+            {
+                t = texture[((tv >> 16) & 0xFF00) | (tu >> 24)];
+                tu += du;
+                tv += dv;
+            }
             *q = base[std::min(s >> 24, rowLimit) * 256 + t];
-            tu += du;
-            tv += dv;
             s += ss;
         };
         std::uint8_t* q = p;
@@ -319,123 +377,21 @@ template <typename M, bool Shifted>
     }
 }
 
-// The members that skip texel 0 or read the destination write pixel by pixel: each drawn
-// pixel's byte is its own whatever the grouping of the stores, and single stores spare the
-// putting together of a group and the test of whether all of it is drawn. Two pixels a turn
-// halve the taken branches, which bound the loop of one pixel a turn. u, v and the shade are
-// kept in locals shifted left by 8, so that an integer part is the top byte of its
-// accumulator.
-template <typename M, bool Shifted>
-[[gnu::always_inline]] inline void drawMaskedRun(std::uint8_t* p, std::int32_t n, const Run& run,
-                                                 Pixels<M>& px)
-{
-    constexpr int k = Shifted ? 0 : 8;
-    std::uint32_t u = run.u << k, v = run.v << k, s = px.s << 8;
-    const std::uint32_t du = run.du << k, dv = run.dv << k, ss = px.ss << 8;
-    const std::uint8_t* const texture = px.texture;
-    const std::uint8_t* const base = px.base;
-    const std::uint8_t* const table = px.table;
-    const std::uint32_t rowLimit = px.rowLimit;
-    const auto texel = [&] { return texture[((v >> 16) & 0xFF00) | (u >> 24)]; };
-    // The byte a drawn texel leaves over destination d, with the shade before its step.
-    const auto over = [&](std::uint8_t t, std::uint8_t d) -> std::uint8_t
-    {
-        if constexpr (M::rule == Rule::translucent)
-            return table[t * 256u + d];
-        else if constexpr (M::shade == Shade::none)
-            return t;
-        else if constexpr (M::shade == Shade::constant)
-            return base[t];
-        else
-            return base[std::min(s >> 24, rowLimit) * 256 + t];
-    };
-    // After every pixel, a skipped texel 0 included.
-    const auto step = [&]
-    {
-        u += du;
-        v += dv;
-        if constexpr (M::shade == Shade::gouraud)
-            s += ss;
-    };
-    std::uint8_t* q = p;
-    std::uint8_t* const end = p + n;
-    // Pixel k of the turn at q; inlined, as a lambda called thrice may not be.
-    const auto pixel = [&](std::ptrdiff_t k) __attribute__((always_inline))
-    {
-        const std::uint8_t t = texel();
-        if (t != 0) [[likely]]
-            q[k] = over(t, q[k]);
-        step();
-    };
-    if (n & 1)
-    {
-        pixel(0);
-        ++q;
-    }
-    for (; q != end; q += 2)
-    {
-        pixel(0);
-        pixel(1);
-    }
-    // The shade goes on from here in the next run.
-    if constexpr (M::shade == Shade::gouraud)
-        px.s += static_cast<std::uint32_t>(n) * px.ss;
-}
-
 #if defined(__SSE2__)
 
-// The texel offsets ((v >> 16) & 0xFF00) | (u >> 24) of four pixels, u and v shifted left by
-// 8, as signed 16-bit values in their lanes: v shifted arithmetically keeps its top byte's
-// sign above the offset, so that a pack of two such groups does not saturate.
-inline __m128i texelOffsets(__m128i u, __m128i v)
-{
-    const __m128i high = _mm_and_si128(_mm_srai_epi32(v, 16), _mm_set1_epi32(~0xFF));
-    return _mm_or_si128(high, _mm_srli_epi32(u, 24));
-}
-
-// A run of n pixels of a plain or constant-shade member, n at most a whole run: the texel
-// offsets of its pixels worked out eight at a time in vector registers (pixel i at u + i du
-// and v + i dv, the sums of the pixel loop in the same 32-bit wrap-around), then the texels
-// fetched and stored four to a group, and what is left by the bits of its count.
+// A plain run of n pixels, n at most a whole run: its texel offsets from vector registers,
+// then the texels fetched and stored four to a group, and what is left by the bits of its
+// count.
 template <typename M, bool Shifted>
 [[gnu::always_inline]] inline void drawOffsetRun(std::uint8_t* p, std::int32_t n, const Run& run,
                                                  Pixels<M>& px)
 {
-    constexpr int k = Shifted ? 0 : 8;
-    const __m128i du = _mm_set1_epi32(static_cast<int>(run.du << k));
-    const __m128i dv = _mm_set1_epi32(static_cast<int>(run.dv << k));
-    // 0, 1, 2 and 3 steps.
-    const auto ramp = [](__m128i d)
-    {
-        return _mm_add_epi32(_mm_add_epi32(_mm_slli_si128(d, 4), _mm_slli_si128(d, 8)),
-                             _mm_slli_si128(d, 12));
-    };
-    __m128i u0 = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(run.u << k)), ramp(du));
-    __m128i v0 = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(run.v << k)), ramp(dv));
-    __m128i u1 = _mm_add_epi32(u0, _mm_slli_epi32(du, 2));
-    __m128i v1 = _mm_add_epi32(v0, _mm_slli_epi32(dv, 2));
-    const __m128i du8 = _mm_slli_epi32(du, 3), dv8 = _mm_slli_epi32(dv, 3);
-    alignas(16) std::uint16_t offsets[GFX_PERSP_RUN];
     static_assert(GFX_PERSP_RUN % 8 == 0);
-    for (std::int32_t i = 0; i < n; i += 8)
-    {
-        _mm_store_si128(reinterpret_cast<__m128i*>(offsets + i),
-                        _mm_packs_epi32(texelOffsets(u0, v0), texelOffsets(u1, v1)));
-        u0 = _mm_add_epi32(u0, du8);
-        u1 = _mm_add_epi32(u1, du8);
-        v0 = _mm_add_epi32(v0, dv8);
-        v1 = _mm_add_epi32(v1, dv8);
-    }
+    alignas(16) std::uint16_t offsets[GFX_PERSP_RUN];
+    runOffsets<Shifted>(run, n, offsets);
+    static_assert(M::shade == Shade::none && M::rule == Rule::opaque);
     const std::uint8_t* const texture = px.texture;
-    const std::uint8_t* const row = px.base;
-    const auto texel = [&](std::int32_t i) -> std::uint32_t
-    {
-        const std::uint8_t t = texture[offsets[i]];
-        if constexpr (M::shade == Shade::constant)
-            return row[t];
-        else
-            return t;
-    };
+    const auto texel = [&](std::int32_t i) -> std::uint32_t { return texture[offsets[i]]; };
     std::int32_t i = 0;
     for (; i + 4 <= n; i += 4)
     {
@@ -455,19 +411,101 @@ template <typename M, bool Shifted>
 
 #endif
 
-// Shifted: the run's values shifted left by 8 already.
-template <typename M, bool Shifted>
+// The members that skip texel 0 or read the destination write pixel by pixel: each drawn
+// pixel's byte is its own whatever the grouping of the stores, and single stores spare the
+// putting together of a group and the test of whether all of it is drawn. Two pixels a turn
+// halve the taken branches, which bound the loop of one pixel a turn. u, v and the shade are
+// kept in locals shifted left by 8, so that an integer part is the top byte of its
+// accumulator. Offsets: the texel offsets of the run's pixels taken from vector registers
+// first, n at most a whole run.
+template <typename M, bool Shifted, bool Offsets = false>
+[[gnu::always_inline]] inline void drawMaskedRun(std::uint8_t* p, std::int32_t n, const Run& run,
+                                                 Pixels<M>& px)
+{
+    constexpr int k = Shifted ? 0 : 8;
+    std::uint32_t u = run.u << k, v = run.v << k, s = px.s << 8;
+    const std::uint32_t du = run.du << k, dv = run.dv << k, ss = px.ss << 8;
+    const std::uint8_t* const texture = px.texture;
+    const std::uint8_t* const base = px.base;
+    const std::uint8_t* const table = px.table;
+    const std::uint32_t rowLimit = px.rowLimit;
+    alignas(16) std::uint16_t offsets[Offsets ? GFX_PERSP_RUN : 1];
+#if defined(__SSE2__)
+    if constexpr (Offsets)
+        runOffsets<Shifted>(run, n, offsets);
+#endif
+    // The texel of pixel i of the run.
+    const auto texel = [&](std::ptrdiff_t i)
+    {
+        if constexpr (Offsets)
+            return texture[offsets[i]];
+        else
+            return texture[((v >> 16) & 0xFF00) | (u >> 24)];
+    };
+    // The byte a drawn texel leaves over destination d, with the shade before its step.
+    const auto over = [&](std::uint8_t t, std::uint8_t d) -> std::uint8_t
+    {
+        if constexpr (M::rule == Rule::translucent)
+            return table[t * 256u + d];
+        else if constexpr (M::shade == Shade::none)
+            return t;
+        else if constexpr (M::shade == Shade::constant)
+            return base[t];
+        else
+            return base[std::min(s >> 24, rowLimit) * 256 + t];
+    };
+    // After every pixel, a skipped texel 0 included.
+    const auto step = [&]
+    {
+        if constexpr (!Offsets)
+        {
+            u += du;
+            v += dv;
+        }
+        if constexpr (M::shade == Shade::gouraud)
+            s += ss;
+    };
+    std::uint8_t* q = p;
+    std::uint8_t* const end = p + n;
+    // Pixel k of the turn at q; inlined, as a lambda called thrice may not be.
+    const auto pixel = [&](std::ptrdiff_t k) __attribute__((always_inline))
+    {
+        const std::uint8_t t = texel(q - p + k);
+        if (t != 0) [[likely]]
+            q[k] = over(t, q[k]);
+        step();
+    };
+    if (n & 1)
+    {
+        pixel(0);
+        ++q;
+    }
+    for (; q != end; q += 2)
+    {
+        pixel(0);
+        pixel(1);
+    }
+    // The shade goes on from here in the next run.
+    if constexpr (M::shade == Shade::gouraud)
+        px.s += static_cast<std::uint32_t>(n) * px.ss;
+}
+
+// Shifted: the run's values shifted left by 8 already. Long: a run of a span of more than two
+// runs.
+template <typename M, bool Shifted, bool Long = false>
 [[gnu::always_inline]] inline void drawRun(std::uint8_t* p, std::int32_t n, const Run& run,
                                            Pixels<M>& px)
 {
-    // A whole run of the default length is drawn with its pixel count known, as straight code
-    // without a loop to set up or pixels left over; a plain or constant-shade run of eight
-    // pixels or more takes its texel offsets from vector registers. The masked members gain
-    // nothing from either: they branch on skipped texels either way.
+    // A plain run of eight pixels up to a whole one takes its texel offsets from vector
+    // registers; so does such a run of a long span of the other members but the constant-shade
+    // ones, whose third load a pixel costs more than the offsets spare (and the set-up of the
+    // offsets more than they spare in the short runs of lean spans). An opaque run of the
+    // default length is straight code without a loop to set up or pixels left over; the
+    // masked members gain nothing from that: they branch on skipped texels either way.
     if constexpr (M::rule == Rule::opaque)
     {
 #if defined(__SSE2__)
-        if constexpr (M::shade != Shade::gouraud)
+        if constexpr (M::shade == Shade::none)
         {
             if (n == GFX_PERSP_RUN)
                 drawOffsetRun<M, Shifted>(p, GFX_PERSP_RUN, run, px);
@@ -475,16 +513,33 @@ template <typename M, bool Shifted>
                 drawOffsetRun<M, Shifted>(p, n, run, px);
             else
                 drawOpaqueRun<M, Shifted>(p, n, run, px);
-            return;
         }
-#endif
+        else if (M::shade == Shade::gouraud && Long && n == GFX_PERSP_RUN)
+            drawOpaqueRun<M, Shifted, true>(p, GFX_PERSP_RUN, run, px);
+        else if (M::shade == Shade::gouraud && Long && n >= 8 && n < GFX_PERSP_RUN)
+            drawOpaqueRun<M, Shifted, true>(p, n, run, px);
+        else if (n == GFX_PERSP_RUN)
+            drawOpaqueRun<M, Shifted>(p, GFX_PERSP_RUN, run, px);
+        else
+            drawOpaqueRun<M, Shifted>(p, n, run, px);
+#else
         if (n == GFX_PERSP_RUN)
             drawOpaqueRun<M, Shifted>(p, GFX_PERSP_RUN, run, px);
         else
             drawOpaqueRun<M, Shifted>(p, n, run, px);
+#endif
     }
     else
+    {
+#if defined(__SSE2__)
+        if (Long && n >= 8 && n <= GFX_PERSP_RUN)
+        {
+            drawMaskedRun<M, Shifted, true>(p, n, run, px);
+            return;
+        }
+#endif
         drawMaskedRun<M, Shifted>(p, n, run, px);
+    }
 }
 
 // The first run ends where the next starts on a multiple of 4 ((-x) & 3 pixels short of a
@@ -1061,7 +1116,7 @@ template <typename Sink>
 // The runs of a planned span, to sink as extendedRuns gives them: in double precision while
 // that rounds as extended precision would, in extended precision from the first run where it
 // might not. Answers how many runs came from extended precision. Stored runs planned Shifted go
-// to sink's drawn().
+// to sink's drawnLong().
 template <bool Shifted = false, typename Sink>
 [[gnu::always_inline]] inline std::int32_t spanRuns(const PlannedSpan& s, const SpanSteps& steps,
                                                     std::int32_t run, Sink sink)
@@ -1070,7 +1125,7 @@ template <bool Shifted = false, typename Sink>
         __attribute__((always_inline))
     {
         if constexpr (Shifted)
-            sink.drawn(at, n, r);
+            sink.drawnLong(at, n, r);
         else
             sink(at, n, r);
     };
@@ -1121,6 +1176,11 @@ template <typename M> struct RunDrawer
     [[gnu::always_inline]] void drawn(std::int32_t at, std::int32_t n, const Run& run)
     {
         drawRun<M, true>(p + at, n, run, px);
+    }
+    // The same for a run of a span of more than two runs.
+    [[gnu::always_inline]] void drawnLong(std::int32_t at, std::int32_t n, const Run& run)
+    {
+        drawRun<M, true, true>(p + at, n, run, px);
     }
 };
 
