@@ -19,14 +19,16 @@
 // most of the rest of a small polygon's, has a lean path too: its three ends from two
 // divides, a bound of its own, and both runs kept with the span; with 256-bit vectors these
 // too are planned four at a time, with the same operations, and the rest of the batch's
-// planning runs in the same three-operand encoding. The renderers keep these lean spans' runs
-// as they draw them, shifted left by 8. A longer span's runs are stored with their pixel counts
-// beside them, which its drawing takes as it takes the runs.
+// planning runs in the same three-operand encoding. A longer span's runs are stored in order,
+// all whole runs but its first and its last, whose pixels the span keeps. The renderers keep
+// the runs they plan as they draw them, shifted left by 8.
 //
-// Plain and constant-shade runs go out as the affine plain members' texels do
-// (opaquetexels.h), eight pixels to a pair of stores, Gouraud runs pixel by pixel; the members
-// that skip texel 0 or read the destination write pixel by pixel, which gives the same bytes
-// as any grouping of their stores.
+// Plain runs of eight pixels or more take their texel offsets from vector registers, eight at
+// a time, and go out four pixels to a store; shorter ones and constant-shade runs go out as
+// the affine plain members' texels do (opaquetexels.h). Gouraud runs go out pixel by pixel,
+// and so do the members that skip texel 0 or read the destination, which gives the same bytes
+// as any grouping of their stores; the runs of eight pixels or more of their spans of more
+// than two runs take their texel offsets from vector registers too.
 #include "persp.h"
 
 #include <algorithm>
@@ -271,12 +273,58 @@ template <typename M> struct Pixels
     }
 };
 
+#if defined(__SSE2__)
+
+// The texel offsets ((v >> 16) & 0xFF00) | (u >> 24) of four pixels, u and v shifted left by
+// 8, as signed 16-bit values in their lanes: v shifted arithmetically keeps its top byte's
+// sign above the offset, so that a pack of two such groups does not saturate.
+inline __m128i texelOffsets(__m128i u, __m128i v)
+{
+    const __m128i high = _mm_and_si128(_mm_srai_epi32(v, 16), _mm_set1_epi32(~0xFF));
+    return _mm_or_si128(high, _mm_srli_epi32(u, 24));
+}
+
+// The texel offsets of a run's pixels, n of them at most a whole run, eight at a time in
+// vector registers: pixel i at u + i du and v + i dv, the sums of the pixel loops in the same
+// 32-bit wrap-around. Fills offsets up to the next multiple of 8 past n.
+template <bool Shifted>
+[[gnu::always_inline]] inline void runOffsets(const Run& run, std::int32_t n,
+                                              std::uint16_t* offsets)
+{
+    constexpr int k = Shifted ? 0 : 8;
+    const __m128i du = _mm_set1_epi32(static_cast<int>(run.du << k));
+    const __m128i dv = _mm_set1_epi32(static_cast<int>(run.dv << k));
+    // 0, 1, 2 and 3 steps.
+    const auto ramp = [](__m128i d)
+    {
+        return _mm_add_epi32(_mm_add_epi32(_mm_slli_si128(d, 4), _mm_slli_si128(d, 8)),
+                             _mm_slli_si128(d, 12));
+    };
+    __m128i u0 = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(run.u << k)), ramp(du));
+    __m128i v0 = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(run.v << k)), ramp(dv));
+    __m128i u1 = _mm_add_epi32(u0, _mm_slli_epi32(du, 2));
+    __m128i v1 = _mm_add_epi32(v0, _mm_slli_epi32(dv, 2));
+    const __m128i du8 = _mm_slli_epi32(du, 3), dv8 = _mm_slli_epi32(dv, 3);
+    for (std::int32_t i = 0; i < n; i += 8)
+    {
+        _mm_store_si128(reinterpret_cast<__m128i*>(offsets + i),
+                        _mm_packs_epi32(texelOffsets(u0, v0), texelOffsets(u1, v1)));
+        u0 = _mm_add_epi32(u0, du8);
+        u1 = _mm_add_epi32(u1, du8);
+        v0 = _mm_add_epi32(v0, dv8);
+        v1 = _mm_add_epi32(v1, dv8);
+    }
+}
+
+#endif
+
 // Opaque members write every pixel once, so the grouping of their stores does not show: a
 // plain or constant-shade run goes out as the affine plain members' texels do, eight at a
 // time, then by the bits of what is left; a Gouraud one pixel by pixel, which spares it the
 // spills of four pixels' values in flight. u and v are kept shifted left by 8, so that a
-// coordinate's 8-bit integer part is the top byte of its accumulator.
-template <typename M, bool Shifted>
+// coordinate's 8-bit integer part is the top byte of its accumulator. Offsets: a Gouraud
+// run's texel offsets taken from vector registers first, n at most a whole run.
+template <typename M, bool Shifted, bool Offsets = false>
 [[gnu::always_inline]] inline void drawOpaqueRun(std::uint8_t* p, std::int32_t n, const Run& run,
                                                  Pixels<M>& px)
 {
@@ -294,14 +342,25 @@ template <typename M, bool Shifted>
         const std::uint8_t* const texture = px.texture;
         const std::uint8_t* const base = px.base;
         const std::uint32_t rowLimit = px.rowLimit;
+        alignas(16) std::uint16_t offsets[Offsets ? GFX_PERSP_RUN : 1];
+#if defined(__SSE2__)
+        if constexpr (Offsets)
+            runOffsets<Shifted>(run, n, offsets);
+#endif
         // Two pixels a turn, as the masked runs go: the loop's speed then does not hang on
         // where its one branch falls.
         const auto pixel = [&](std::uint8_t * q) __attribute__((always_inline))
         {
-            const std::uint8_t t = texture[((tv >> 16) & 0xFF00) | (tu >> 24)];
+            std::uint8_t t;
+            if constexpr (Offsets)
+                t = texture[offsets[q - p]];
+            else
+            {
+                t = texture[((tv >> 16) & 0xFF00) | (tu >> 24)];
+                tu += du;
+                tv += dv;
+            }
             *q = base[std::min(s >> 24, rowLimit) * 256 + t];
-            tu += du;
-            tv += dv;
             s += ss;
         };
         std::uint8_t* q = p;
@@ -318,13 +377,48 @@ template <typename M, bool Shifted>
     }
 }
 
+#if defined(__SSE2__)
+
+// A plain run of n pixels, n at most a whole run: its texel offsets from vector registers,
+// then the texels fetched and stored four to a group, and what is left by the bits of its
+// count.
+template <typename M, bool Shifted>
+[[gnu::always_inline]] inline void drawOffsetRun(std::uint8_t* p, std::int32_t n, const Run& run,
+                                                 Pixels<M>& px)
+{
+    static_assert(GFX_PERSP_RUN % 8 == 0);
+    alignas(16) std::uint16_t offsets[GFX_PERSP_RUN];
+    runOffsets<Shifted>(run, n, offsets);
+    static_assert(M::shade == Shade::none && M::rule == Rule::opaque);
+    const std::uint8_t* const texture = px.texture;
+    const auto texel = [&](std::int32_t i) -> std::uint32_t { return texture[offsets[i]]; };
+    std::int32_t i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const std::uint32_t word =
+            texel(i) | texel(i + 1) << 8 | texel(i + 2) << 16 | texel(i + 3) << 24;
+        std::memcpy(p + i, &word, sizeof word);
+    }
+    if (n & 2)
+    {
+        const auto pair = static_cast<std::uint16_t>(texel(i) | texel(i + 1) << 8);
+        std::memcpy(p + i, &pair, sizeof pair);
+        i += 2;
+    }
+    if (n & 1)
+        p[i] = static_cast<std::uint8_t>(texel(i));
+}
+
+#endif
+
 // The members that skip texel 0 or read the destination write pixel by pixel: each drawn
 // pixel's byte is its own whatever the grouping of the stores, and single stores spare the
 // putting together of a group and the test of whether all of it is drawn. Two pixels a turn
 // halve the taken branches, which bound the loop of one pixel a turn. u, v and the shade are
 // kept in locals shifted left by 8, so that an integer part is the top byte of its
-// accumulator.
-template <typename M, bool Shifted>
+// accumulator. Offsets: the texel offsets of the run's pixels taken from vector registers
+// first, n at most a whole run.
+template <typename M, bool Shifted, bool Offsets = false>
 [[gnu::always_inline]] inline void drawMaskedRun(std::uint8_t* p, std::int32_t n, const Run& run,
                                                  Pixels<M>& px)
 {
@@ -335,7 +429,19 @@ template <typename M, bool Shifted>
     const std::uint8_t* const base = px.base;
     const std::uint8_t* const table = px.table;
     const std::uint32_t rowLimit = px.rowLimit;
-    const auto texel = [&] { return texture[((v >> 16) & 0xFF00) | (u >> 24)]; };
+    alignas(16) std::uint16_t offsets[Offsets ? GFX_PERSP_RUN : 1];
+#if defined(__SSE2__)
+    if constexpr (Offsets)
+        runOffsets<Shifted>(run, n, offsets);
+#endif
+    // The texel of pixel i of the run.
+    const auto texel = [&](std::ptrdiff_t i)
+    {
+        if constexpr (Offsets)
+            return texture[offsets[i]];
+        else
+            return texture[((v >> 16) & 0xFF00) | (u >> 24)];
+    };
     // The byte a drawn texel leaves over destination d, with the shade before its step.
     const auto over = [&](std::uint8_t t, std::uint8_t d) -> std::uint8_t
     {
@@ -351,8 +457,11 @@ template <typename M, bool Shifted>
     // After every pixel, a skipped texel 0 included.
     const auto step = [&]
     {
-        u += du;
-        v += dv;
+        if constexpr (!Offsets)
+        {
+            u += du;
+            v += dv;
+        }
         if constexpr (M::shade == Shade::gouraud)
             s += ss;
     };
@@ -361,7 +470,7 @@ template <typename M, bool Shifted>
     // Pixel k of the turn at q; inlined, as a lambda called thrice may not be.
     const auto pixel = [&](std::ptrdiff_t k) __attribute__((always_inline))
     {
-        const std::uint8_t t = texel();
+        const std::uint8_t t = texel(q - p + k);
         if (t != 0) [[likely]]
             q[k] = over(t, q[k]);
         step();
@@ -381,23 +490,56 @@ template <typename M, bool Shifted>
         px.s += static_cast<std::uint32_t>(n) * px.ss;
 }
 
-// Shifted: the run's values shifted left by 8 already.
-template <typename M, bool Shifted>
+// Shifted: the run's values shifted left by 8 already. Long: a run of a span of more than two
+// runs.
+template <typename M, bool Shifted, bool Long = false>
 [[gnu::always_inline]] inline void drawRun(std::uint8_t* p, std::int32_t n, const Run& run,
                                            Pixels<M>& px)
 {
-    // A whole run of the default length is drawn with its pixel count known, as straight code
-    // without a loop to set up or pixels left over. The masked members gain nothing from it:
-    // they branch on skipped texels either way.
+    // A plain run of eight pixels up to a whole one takes its texel offsets from vector
+    // registers; so does such a run of a long span of the other members but the constant-shade
+    // ones, whose third load a pixel costs more than the offsets spare (and the set-up of the
+    // offsets more than they spare in the short runs of lean spans). An opaque run of the
+    // default length is straight code without a loop to set up or pixels left over; the
+    // masked members gain nothing from that: they branch on skipped texels either way.
     if constexpr (M::rule == Rule::opaque)
     {
+#if defined(__SSE2__)
+        if constexpr (M::shade == Shade::none)
+        {
+            if (n == GFX_PERSP_RUN)
+                drawOffsetRun<M, Shifted>(p, GFX_PERSP_RUN, run, px);
+            else if (n >= 8 && n < GFX_PERSP_RUN)
+                drawOffsetRun<M, Shifted>(p, n, run, px);
+            else
+                drawOpaqueRun<M, Shifted>(p, n, run, px);
+        }
+        else if (M::shade == Shade::gouraud && Long && n == GFX_PERSP_RUN)
+            drawOpaqueRun<M, Shifted, true>(p, GFX_PERSP_RUN, run, px);
+        else if (M::shade == Shade::gouraud && Long && n >= 8 && n < GFX_PERSP_RUN)
+            drawOpaqueRun<M, Shifted, true>(p, n, run, px);
+        else if (n == GFX_PERSP_RUN)
+            drawOpaqueRun<M, Shifted>(p, GFX_PERSP_RUN, run, px);
+        else
+            drawOpaqueRun<M, Shifted>(p, n, run, px);
+#else
         if (n == GFX_PERSP_RUN)
             drawOpaqueRun<M, Shifted>(p, GFX_PERSP_RUN, run, px);
         else
             drawOpaqueRun<M, Shifted>(p, n, run, px);
+#endif
     }
     else
+    {
+#if defined(__SSE2__)
+        if (Long && n >= 8 && n <= GFX_PERSP_RUN)
+        {
+            drawMaskedRun<M, Shifted, true>(p, n, run, px);
+            return;
+        }
+#endif
         drawMaskedRun<M, Shifted>(p, n, run, px);
+    }
 }
 
 // The first run ends where the next starts on a multiple of 4 ((-x) & 3 pixels short of a
@@ -568,10 +710,11 @@ template <bool Shifted = false>
 }
 
 // The same for a run of n pixels.
+template <bool Shifted = false>
 [[gnu::always_inline]] inline bool runBetween(__m128d start, __m128d end, std::int32_t n,
                                               __m128d limit, Run& r)
 {
-    return runOver(start, end, perspRecipTable[n].recip, limit, r);
+    return runOver<Shifted>(start, end, perspRecipTable[n].recip, limit, r);
 }
 
 // ---- A span of one run ----
@@ -688,11 +831,11 @@ inline bool planTwoRuns(const GFXRaster&, const SpanSteps&, std::int32_t, std::i
 
 #endif
 
-// The runs stored for the long spans of a batch, and beside each its pixels, so that drawing
-// a run takes its count as it takes its values.
+// The runs stored for the long spans of a batch. A span's stored runs are its first run, whole
+// runs, and last the one its last pixels take: only the first's and the last's pixels differ
+// from a whole run's, and the span keeps both.
 constexpr int kPlannedRuns = 1024;
 Run sfPlannedRuns[kPlannedRuns];
-std::int32_t sfPlannedLengths[kPlannedRuns];
 
 // A span with its runs worked out. Spans are planned a batch at a time before any of them is
 // drawn, so that no divide result is waited for when a span's pixels or a run's start.
@@ -707,9 +850,9 @@ struct PlannedSpan
     double w;      // w there
 #endif
     const GFXRaster* r;
-    std::uint8_t* p;             // the span's first pixel
-    const Run* runs;             // the stored runs, in order
-    const std::int32_t* lengths; // their pixels
+    std::uint8_t* p;   // the span's first pixel
+    const Run* runs;   // the stored runs, in order
+    std::int32_t last; // the pixels of the last stored run, where more than one is stored
     // A lean span (one or two runs, its runs in one and second) has n and m of 0 or more: its
     // first run's pixels and its second's, m 0 for a span of one run; any other has an m of
     // kNotLean. Side by side, so that a span of one run sets both with one store.
@@ -738,17 +881,16 @@ inline bool isLean(const PlannedSpan& s)
 }
 
 // The span of r at p with steps and runs of run pixels, longer than one run, at most capacity
-// (1 or more) of its runs stored from entry first of the stored runs on.
+// (1 or more) of its runs stored from entry first of the stored runs on, Shifted or not.
+template <bool Shifted = false>
 [[gnu::always_inline]] inline void planSpan(PlannedSpan& s, const GFXRaster& r, std::uint8_t* p,
                                             const SpanSteps& steps, std::int32_t run,
                                             std::int32_t first, std::int32_t capacity)
 {
     Run* const runs = sfPlannedRuns + first;
-    std::int32_t* const lengths = sfPlannedLengths + first;
     s.r = &r;
     s.p = p;
     s.runs = runs;
-    s.lengths = lengths;
     const std::int32_t count = r.cnt + 1;
     const std::int32_t n = firstRun(r.x, count, run);
     s.count = count;
@@ -781,10 +923,10 @@ inline bool isLean(const PlannedSpan& s)
     __m128d end = _mm_mul_pd(f.uv, _mm_unpackhi_pd(q, q));
     std::int32_t stored = 0;
     std::int32_t at = 0;
-    bool failed = !runBetween(_mm_mul_pd(uv, _mm_set1_pd(q0)), end, n, limit, runs[0]);
+    std::int32_t last = run; // a whole run, unless the short one is stored
+    bool failed = !runBetween<Shifted>(_mm_mul_pd(uv, _mm_set1_pd(q0)), end, n, limit, runs[0]);
     if (!failed)
     {
-        lengths[0] = n;
         stored = 1;
         at = n;
         // The later runs, each from the exact quotients where the one before ends: the whole
@@ -799,26 +941,25 @@ inline bool isLean(const PlannedSpan& s)
             advanceBy(f, kRun);
             const __m128d start = end;
             end = divided(f);
-            if (!runOver(start, end, recipRun, limit, runs[stored])) [[unlikely]]
+            if (!runOver<Shifted>(start, end, recipRun, limit, runs[stored])) [[unlikely]]
             {
                 failed = true;
                 break;
             }
-            lengths[stored] = run;
             ++stored;
             at += run;
         }
         if (!failed && at < count && stored < capacity)
         {
-            const std::int32_t last = count - at;
-            advance(f, last);
+            const std::int32_t rest = count - at;
+            advance(f, rest);
             const __m128d start = end;
             end = divided(f);
-            if (runBetween(start, end, last, limit, runs[stored])) [[likely]]
+            if (runBetween<Shifted>(start, end, rest, limit, runs[stored])) [[likely]]
             {
-                lengths[stored] = last;
                 ++stored;
-                at += last;
+                at += rest;
+                last = rest;
             }
             else
                 failed = true;
@@ -828,6 +969,7 @@ inline bool isLean(const PlannedSpan& s)
     s.w = _mm_cvtsd_f64(f.w);
     s.end = end;
     s.stored = stored;
+    s.last = last;
     s.at = at;
     s.failed = failed;
 #else
@@ -847,7 +989,6 @@ inline bool isLean(const PlannedSpan& s)
     s.n = s.count;
     s.m = kNotLean;
     s.runs = nullptr;
-    s.lengths = nullptr;
     s.stored = 0;
     s.at = 0;
     s.failed = true;
@@ -974,22 +1115,45 @@ template <typename Sink>
 
 // The runs of a planned span, to sink as extendedRuns gives them: in double precision while
 // that rounds as extended precision would, in extended precision from the first run where it
-// might not. Answers how many runs came from extended precision.
-template <typename Sink>
+// might not. Answers how many runs came from extended precision. Stored runs planned Shifted go
+// to sink's drawnLong().
+template <bool Shifted = false, typename Sink>
 [[gnu::always_inline]] inline std::int32_t spanRuns(const PlannedSpan& s, const SpanSteps& steps,
                                                     std::int32_t run, Sink sink)
 {
+    const auto stored = [&sink](std::int32_t at, std::int32_t n, const Run& r)
+        __attribute__((always_inline))
+    {
+        if constexpr (Shifted)
+            sink.drawnLong(at, n, r);
+        else
+            sink(at, n, r);
+    };
     if (isLean(s)) [[likely]]
     {
         leanRuns(s, sink);
         return 0;
     }
     std::int32_t at = 0;
-    const std::int32_t* n = s.lengths;
-    for (const Run *q = s.runs, *stop = q + s.stored; q != stop; ++q, ++n)
+    if (s.stored > 0) [[likely]]
     {
-        sink(at, *n, *q);
-        at += *n;
+        stored(0, s.n, s.runs[0]);
+        at = s.n;
+        // The whole runs between the first and the last, with their pixels known where the
+        // runs are of the default length.
+        const Run* q = s.runs + 1;
+        const Run* const lastRun = s.runs + s.stored - 1;
+        if (run == GFX_PERSP_RUN) [[likely]]
+            for (; q < lastRun; ++q, at += GFX_PERSP_RUN)
+                stored(at, GFX_PERSP_RUN, *q);
+        else
+            for (; q < lastRun; ++q, at += run)
+                stored(at, run, *q);
+        if (q == lastRun)
+        {
+            stored(at, s.last, *q);
+            at += s.last;
+        }
     }
     if (at == s.count)
         return 0;
@@ -1012,6 +1176,11 @@ template <typename M> struct RunDrawer
     [[gnu::always_inline]] void drawn(std::int32_t at, std::int32_t n, const Run& run)
     {
         drawRun<M, true>(p + at, n, run, px);
+    }
+    // The same for a run of a span of more than two runs.
+    [[gnu::always_inline]] void drawnLong(std::int32_t at, std::int32_t n, const Run& run)
+    {
+        drawRun<M, true, true>(p + at, n, run, px);
     }
 };
 
@@ -1377,8 +1546,8 @@ template <Steps P, bool Wide, bool Shifted>
                 continue;
             }
             // The runs left are kPlannedRuns - first: one count fewer to keep.
-            planSpan(s, *r, row + r->x, stepsOf<P>(listSteps, *r), run, first,
-                     kPlannedRuns - first);
+            planSpan<Shifted>(s, *r, row + r->x, stepsOf<P>(listSteps, *r), run, first,
+                              kPlannedRuns - first);
             first += s.stored;
             if (first > kPlannedRuns - kRunsLeftForASpan) [[unlikely]]
             {
@@ -1483,7 +1652,7 @@ void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* lis
                     draw.drawn(s.n, m, s.second);
             }
             else
-                spanRuns(s, stepsOf<M>(list, *s.r), c.run, drawer(*s.r));
+                spanRuns<true>(s, stepsOf<M>(list, *s.r), c.run, drawer(*s.r));
         }
     }
 }
