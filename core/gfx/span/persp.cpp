@@ -1328,7 +1328,7 @@ template <Steps P, bool Shifted>
 // runs are kept Shifted or not.
 template <Steps P, bool Wide, bool Shifted>
 [[gnu::always_inline]] inline int planBatchOf(const GFXRaster*& from, std::uint8_t*& rowOf,
-                                              std::int32_t stride, const SpanSteps& listSteps,
+                                              std::ptrdiff_t stride, const SpanSteps& listSteps,
                                               std::int32_t run)
 {
     constexpr bool wide = Wide;
@@ -1417,7 +1417,7 @@ template <Steps P, bool Wide, bool Shifted>
 
 template <Steps P, bool Shifted>
 [[gnu::noinline]] int planBatchNarrow(const GFXRaster*& from, std::uint8_t*& rowOf,
-                                      std::int32_t stride, const SpanSteps& listSteps,
+                                      std::ptrdiff_t stride, const SpanSteps& listSteps,
                                       std::int32_t run)
 {
     return planBatchOf<P, false, Shifted>(from, rowOf, stride, listSteps, run);
@@ -1429,7 +1429,7 @@ template <Steps P, bool Shifted>
 // (no fused multiply-add, which would round otherwise).
 template <Steps P, bool Shifted>
 [[gnu::target("avx2"), gnu::noinline]] int
-planBatchWide(const GFXRaster*& from, std::uint8_t*& rowOf, std::int32_t stride,
+planBatchWide(const GFXRaster*& from, std::uint8_t*& rowOf, std::ptrdiff_t stride,
               const SpanSteps& listSteps, std::int32_t run)
 {
     return planBatchOf<P, true, Shifted>(from, rowOf, stride, listSteps, run);
@@ -1438,7 +1438,7 @@ planBatchWide(const GFXRaster*& from, std::uint8_t*& rowOf, std::int32_t stride,
 
 // Shifted: the lean spans' runs kept as they are drawn, where a renderer plans.
 template <Steps P, bool Shifted>
-int planBatch(const GFXRaster*& from, std::uint8_t*& rowOf, std::int32_t stride,
+int planBatch(const GFXRaster*& from, std::uint8_t*& rowOf, std::ptrdiff_t stride,
               const SpanSteps& listSteps, std::int32_t run, bool wide)
 {
 #if defined(__x86_64__)
@@ -1472,18 +1472,33 @@ void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* lis
                 return RunDrawer<M>{
                     s.p, Pixels<M>(c, span, M::steps == Steps::list ? list->ss : span.ss)};
             };
-            // The span's kind in a local: the pixel stores could overwrite it for all the
-            // compiler knows, and it is tested again after the first run.
-            const std::int32_t m = s.m;
-            if (m >= 0) [[likely]]
+            if constexpr (M::shade == Shade::gouraud)
             {
+                // The span's kind in a local: the pixel stores could overwrite it for all the
+                // compiler knows, and it is tested again after the first run.
+                const std::int32_t m = s.m;
+                if (m >= 0) [[likely]]
+                {
+                    RunDrawer<M> draw = drawer(*s.r);
+                    draw.drawn(0, s.n, s.one);
+                    if (m != 0)
+                        draw.drawn(s.n, m, s.second);
+                    continue;
+                }
+            }
+            else if (s.m >= 0) [[likely]]
+            {
+                // Only the span's place is kept across its first run's pixels: what the second
+                // run needs is read again after them, which leaves the pixel loop its
+                // registers (a Gouraud run's loop, which keeps its shade, fares better the
+                // other way).
                 RunDrawer<M> draw = drawer(*s.r);
                 draw.drawn(0, s.n, s.one);
-                if (m != 0)
-                    draw.drawn(s.n, m, s.second);
+                if (s.m != 0)
+                    drawRun<M, true>(s.p + s.n, s.m, s.second, draw.px);
+                continue;
             }
-            else
-                spanRuns(s, stepsOf<M>(list, *s.r), c.run, drawer(*s.r));
+            spanRuns(s, stepsOf<M>(list, *s.r), c.run, drawer(*s.r));
         }
     }
 }
