@@ -1322,6 +1322,82 @@ template <Steps P, bool Shifted>
         markFailedOfFour(s, passed);
 }
 
+// Where a batch's planning stands: the next raster, the row, the next span and the next stored
+// run.
+struct BatchAt
+{
+    const GFXRaster* r;
+    std::uint8_t* row;
+    PlannedSpan* next;
+    std::int32_t first;
+};
+
+// The spans longer than two runs from at.r on, each beginning a row, the first of them on
+// at.row already: planned with their runs stored, at moved on past them. One call takes every
+// such span in a row of them, out of the batch loop, so that their planning's many values
+// leave the loop of the lean spans its registers. Answers false where the batch ends for want
+// of runs left.
+template <Steps P>
+[[gnu::always_inline]] inline bool planLongSpansOf(BatchAt& at, std::ptrdiff_t rowStep,
+                                                   const SpanSteps& listSteps, std::int32_t run)
+{
+    const GFXRaster* r = at.r;
+    std::uint8_t* row = at.row;
+    PlannedSpan* next = at.next;
+    std::int32_t first = at.first;
+    PlannedSpan* const full = sfPlanned + kPlannedSpans;
+    bool more = true;
+    for (;;)
+    {
+        PlannedSpan& s = *next++;
+        // The runs left are kPlannedRuns - first: one count fewer to keep.
+        planSpan(s, *r, row + r->x, stepsOf<P>(listSteps, *r), run, first, kPlannedRuns - first);
+        first += s.stored;
+        r = r->next;
+        if (first > kPlannedRuns - kRunsLeftForASpan) [[unlikely]]
+        {
+            more = false;
+            break;
+        }
+        if (!r || next == full || r->f != GFX_RASTER_NEWLINE)
+            break;
+        const std::int32_t count = r->cnt + 1;
+        if (count <= run || count - firstRun(r->x, count, run) <= run)
+            break;
+        row += rowStep;
+    }
+    at = {r, row, next, first};
+    return more;
+}
+
+template <Steps P>
+[[gnu::noinline]] bool planLongSpansNarrow(BatchAt& at, std::ptrdiff_t rowStep,
+                                           const SpanSteps& listSteps, std::int32_t run)
+{
+    return planLongSpansOf<P>(at, rowStep, listSteps, run);
+}
+
+#if defined(__x86_64__)
+// The same in the three-operand encoding of the wide planning.
+template <Steps P>
+[[gnu::target("avx2"), gnu::noinline]] bool
+planLongSpansWide(BatchAt& at, std::ptrdiff_t rowStep, const SpanSteps& listSteps, std::int32_t run)
+{
+    return planLongSpansOf<P>(at, rowStep, listSteps, run);
+}
+#endif
+
+template <Steps P, bool Wide>
+[[gnu::always_inline]] inline bool planLongSpans(BatchAt& at, std::ptrdiff_t rowStep,
+                                                 const SpanSteps& listSteps, std::int32_t run)
+{
+#if defined(__x86_64__)
+    if constexpr (Wide)
+        return planLongSpansWide<P>(at, rowStep, listSteps, run);
+#endif
+    return planLongSpansNarrow<P>(at, rowStep, listSteps, run);
+}
+
 // Plans a batch of spans into sfPlanned from r on, the first row at row; answers how many, r
 // and row moved on past them. Spans of one run and spans of two wait to be planned four at a
 // time (Wide: with 256-bit vectors), the 0 to 3 of each left at the end one at a time; their
@@ -1345,8 +1421,7 @@ template <Steps P, bool Wide, bool Shifted>
     std::ptrdiff_t waitingCount = 0;
     PlannedSpan* waitingTwo[4]; // spans of two runs
     std::ptrdiff_t waitingTwoCount = 0;
-    // Only a span longer than a run takes from the runs left, so only one tests them after.
-    for (; r && next != full; r = r->next)
+    while (r && next != full)
     {
         // Most rasters begin a row and carry no other flag: one test for both flags there.
         if (r->f == GFX_RASTER_NEWLINE) [[likely]]
@@ -1356,15 +1431,18 @@ template <Steps P, bool Wide, bool Shifted>
             if (r->f & GFX_RASTER_NEWLINE)
                 row += rowStep;
             if (r->f & GFX_RASTER_EMPTY)
+            {
+                r = r->next;
                 continue;
+            }
         }
-        PlannedSpan& s = *next++;
         const std::int32_t count = r->cnt + 1;
         if (count > run)
         {
             const std::int32_t n = firstRun(r->x, count, run);
             if (count - n <= run)
             {
+                PlannedSpan& s = *next++;
                 s.r = r;
                 s.p = row + r->x;
                 setLean(s, n, count - n);
@@ -1374,19 +1452,20 @@ template <Steps P, bool Wide, bool Shifted>
                     planTwoFour<P, Shifted>(waitingTwo, listSteps, wide);
                     waitingTwoCount = 0;
                 }
+                r = r->next;
                 continue;
             }
-            // The runs left are kPlannedRuns - first: one count fewer to keep.
-            planSpan(s, *r, row + r->x, stepsOf<P>(listSteps, *r), run, first,
-                     kPlannedRuns - first);
-            first += s.stored;
-            if (first > kPlannedRuns - kRunsLeftForASpan) [[unlikely]]
-            {
-                r = r->next;
+            BatchAt at{r, row, next, first};
+            const bool more = planLongSpans<P, Wide>(at, rowStep, listSteps, run);
+            r = at.r;
+            row = at.row;
+            next = at.next;
+            first = at.first;
+            if (!more) [[unlikely]]
                 break;
-            }
             continue;
         }
+        PlannedSpan& s = *next++;
         s.r = r;
         s.p = row + r->x;
         setLean(s, count, 0);
@@ -1396,6 +1475,7 @@ template <Steps P, bool Wide, bool Shifted>
             planFour<P, Shifted>(waiting, listSteps, wide);
             waitingCount = 0;
         }
+        r = r->next;
     }
     for (std::ptrdiff_t i = 0; i < waitingCount; ++i)
     {
@@ -1472,33 +1552,18 @@ void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* lis
                 return RunDrawer<M>{
                     s.p, Pixels<M>(c, span, M::steps == Steps::list ? list->ss : span.ss)};
             };
-            if constexpr (M::shade == Shade::gouraud)
+            // The span's kind in a local: the pixel stores could overwrite it for all the
+            // compiler knows, and it is tested again after the first run.
+            const std::int32_t m = s.m;
+            if (m >= 0) [[likely]]
             {
-                // The span's kind in a local: the pixel stores could overwrite it for all the
-                // compiler knows, and it is tested again after the first run.
-                const std::int32_t m = s.m;
-                if (m >= 0) [[likely]]
-                {
-                    RunDrawer<M> draw = drawer(*s.r);
-                    draw.drawn(0, s.n, s.one);
-                    if (m != 0)
-                        draw.drawn(s.n, m, s.second);
-                    continue;
-                }
-            }
-            else if (s.m >= 0) [[likely]]
-            {
-                // Only the span's place is kept across its first run's pixels: what the second
-                // run needs is read again after them, which leaves the pixel loop its
-                // registers (a Gouraud run's loop, which keeps its shade, fares better the
-                // other way).
                 RunDrawer<M> draw = drawer(*s.r);
                 draw.drawn(0, s.n, s.one);
-                if (s.m != 0)
-                    drawRun<M, true>(s.p + s.n, s.m, s.second, draw.px);
-                continue;
+                if (m != 0)
+                    draw.drawn(s.n, m, s.second);
             }
-            spanRuns(s, stepsOf<M>(list, *s.r), c.run, drawer(*s.r));
+            else
+                spanRuns(s, stepsOf<M>(list, *s.r), c.run, drawer(*s.r));
         }
     }
 }
