@@ -1098,15 +1098,36 @@ inline __m128 floatsAt(const std::int32_t* at)
 }
 
 // u, v and w of four spans' rasters and their steps (each raster's, or the header's on the
-// linear path), one register of each across the four; cnt is each raster's (raster steps only).
+// linear path) in double precision, one register of each across the four; cnt is each
+// raster's (raster steps only).
 struct FourRasters
 {
-    __m128 u, v, w, su, sv, sw, cnt;
+    __m128 u, v, w;
+    __m256d su, sv, sw;
+    __m128 cnt;
 };
 
+// The header's steps on the linear path as the wide planners take them, four of each in
+// double precision: set once a batch, so that a group of four loads them as it multiplies.
+struct alignas(32) WideSteps
+{
+    double su[4], sv[4], sw[4];
+};
+
+constinit WideSteps sfWideSteps{};
+
+inline void setWideSteps(const SpanSteps& steps)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        sfWideSteps.su[i] = steps.su;
+        sfWideSteps.sv[i] = steps.sv;
+        sfWideSteps.sw[i] = steps.sw;
+    }
+}
+
 template <Steps P>
-[[gnu::target("avx2"), gnu::always_inline]] inline FourRasters
-fourRasters(PlannedSpan* const* s, const SpanSteps& listSteps)
+[[gnu::target("avx2"), gnu::always_inline]] inline FourRasters fourRasters(PlannedSpan* const* s)
 {
     const auto floats = floatsAt;
     FourRasters f;
@@ -1119,17 +1140,20 @@ fourRasters(PlannedSpan* const* s, const SpanSteps& listSteps)
     if constexpr (P == Steps::raster)
     {
         // su, sv, sw and cnt of each raster likewise.
-        f.su = floats(&s[0]->r->su);
-        f.sv = floats(&s[1]->r->su);
-        f.sw = floats(&s[2]->r->su);
+        __m128 su = floats(&s[0]->r->su);
+        __m128 sv = floats(&s[1]->r->su);
+        __m128 sw = floats(&s[2]->r->su);
         f.cnt = floats(&s[3]->r->su);
-        _MM_TRANSPOSE4_PS(f.su, f.sv, f.sw, f.cnt);
+        _MM_TRANSPOSE4_PS(su, sv, sw, f.cnt);
+        f.su = _mm256_cvtps_pd(su);
+        f.sv = _mm256_cvtps_pd(sv);
+        f.sw = _mm256_cvtps_pd(sw);
     }
     else
     {
-        f.su = _mm_set1_ps(listSteps.su);
-        f.sv = _mm_set1_ps(listSteps.sv);
-        f.sw = _mm_set1_ps(listSteps.sw);
+        f.su = _mm256_load_pd(sfWideSteps.su);
+        f.sv = _mm256_load_pd(sfWideSteps.sv);
+        f.sw = _mm256_load_pd(sfWideSteps.sw);
         f.cnt = _mm_setzero_ps();
     }
     return f;
@@ -1187,21 +1211,20 @@ storeRuns4(const Runs4& r, PlannedSpan* const* s, Run PlannedSpan::*run)
 }
 
 template <Steps P, bool Shifted>
-[[gnu::target("avx2"), gnu::noinline]] unsigned planFourWide(PlannedSpan* const* group,
-                                                             const SpanSteps& listSteps)
+[[gnu::target("avx2"), gnu::noinline]] unsigned planFourWide(PlannedSpan* const* group)
 {
     // In registers: the runs' stores could otherwise overwrite the pointers for all it knows.
     PlannedSpan* const s[4] = {group[0], group[1], group[2], group[3]};
-    const FourRasters f = fourRasters<P>(s, listSteps);
+    const FourRasters f = fourRasters<P>(s);
     const __m256d one = _mm256_set1_pd(1.0);
     // cnt + 1 as a double, the 1.0 being one the divides need anyway.
     const __m256d k = P == Steps::raster
                           ? _mm256_add_pd(_mm256_cvtepi32_pd(_mm_castps_si128(f.cnt)), one)
                           : _mm256_cvtepi32_pd(_mm_set_epi32(s[3]->n, s[2]->n, s[1]->n, s[0]->n));
     const __m256d u0 = _mm256_cvtps_pd(f.u), v0 = _mm256_cvtps_pd(f.v), w0 = _mm256_cvtps_pd(f.w);
-    const __m256d u1 = _mm256_add_pd(u0, _mm256_mul_pd(k, _mm256_cvtps_pd(f.su)));
-    const __m256d v1 = _mm256_add_pd(v0, _mm256_mul_pd(k, _mm256_cvtps_pd(f.sv)));
-    const __m256d w1 = _mm256_add_pd(w0, _mm256_mul_pd(k, _mm256_cvtps_pd(f.sw)));
+    const __m256d u1 = _mm256_add_pd(u0, _mm256_mul_pd(k, f.su));
+    const __m256d v1 = _mm256_add_pd(v0, _mm256_mul_pd(k, f.sv));
+    const __m256d w1 = _mm256_add_pd(w0, _mm256_mul_pd(k, f.sw));
     const __m256d q0 = _mm256_div_pd(one, w0), q1 = _mm256_div_pd(one, w1);
     const __m256d startU = _mm256_mul_pd(u0, q0), startV = _mm256_mul_pd(v0, q0);
     const __m256d endU = _mm256_mul_pd(u1, q1), endV = _mm256_mul_pd(v1, q1);
@@ -1224,12 +1247,11 @@ template <Steps P, bool Shifted>
 // one register for each of u, v and w of four spans. Answers a bit for each span whose runs
 // passed.
 template <Steps P, bool Shifted>
-[[gnu::target("avx2"), gnu::noinline]] unsigned planTwoFourWide(PlannedSpan* const* group,
-                                                                const SpanSteps& listSteps)
+[[gnu::target("avx2"), gnu::noinline]] unsigned planTwoFourWide(PlannedSpan* const* group)
 {
     // In registers, as in planFourWide.
     PlannedSpan* const s[4] = {group[0], group[1], group[2], group[3]};
-    const FourRasters f = fourRasters<P>(s, listSteps);
+    const FourRasters f = fourRasters<P>(s);
     // n and m side by side in each span, four pairs in two registers, then parted.
     static_assert(offsetof(PlannedSpan, m) == offsetof(PlannedSpan, n) + 4);
     const auto pairOf = [](const PlannedSpan* span)
@@ -1240,8 +1262,7 @@ template <Steps P, bool Shifted>
     const __m128i seconds = _mm_castps_si128(_mm_shuffle_ps(pairs01, pairs23, 0xDD));
     const __m256d k = _mm256_cvtepi32_pd(firsts), m = _mm256_cvtepi32_pd(seconds);
     const __m256d u0 = _mm256_cvtps_pd(f.u), v0 = _mm256_cvtps_pd(f.v), w0 = _mm256_cvtps_pd(f.w);
-    const __m256d su0 = _mm256_cvtps_pd(f.su), sv0 = _mm256_cvtps_pd(f.sv),
-                  sw0 = _mm256_cvtps_pd(f.sw);
+    const __m256d su0 = f.su, sv0 = f.sv, sw0 = f.sw;
     const __m256d uMid = _mm256_add_pd(u0, _mm256_mul_pd(k, su0));
     const __m256d vMid = _mm256_add_pd(v0, _mm256_mul_pd(k, sv0));
     const __m256d wMid = _mm256_add_pd(w0, _mm256_mul_pd(k, sw0));
@@ -1292,7 +1313,7 @@ template <Steps P, bool Shifted>
 {
 #if defined(__x86_64__)
     const unsigned passed =
-        wide ? planFourWide<P, Shifted>(s, listSteps) : planFourNarrow<P, Shifted>(s, listSteps);
+        wide ? planFourWide<P, Shifted>(s) : planFourNarrow<P, Shifted>(s, listSteps);
 #else
     (void)wide;
     const unsigned passed = planFourNarrow<P, Shifted>(s, listSteps);
@@ -1309,7 +1330,7 @@ template <Steps P, bool Shifted>
     unsigned passed = 0;
 #if defined(__x86_64__)
     if (wide)
-        passed = planTwoFourWide<P, Shifted>(s, listSteps);
+        passed = planTwoFourWide<P, Shifted>(s);
     else
 #endif
         for (int i = 0; i < 4; ++i)
@@ -1523,7 +1544,11 @@ int planBatch(const GFXRaster*& from, std::uint8_t*& rowOf, std::ptrdiff_t strid
 {
 #if defined(__x86_64__)
     if (wide)
+    {
+        if constexpr (P == Steps::list)
+            setWideSteps(listSteps);
         return planBatchWide<P, Shifted>(from, rowOf, stride, listSteps, run);
+    }
 #endif
     (void)wide;
     return planBatchNarrow<P, Shifted>(from, rowOf, stride, listSteps, run);
