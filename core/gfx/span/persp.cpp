@@ -1467,12 +1467,14 @@ template <Steps P, bool Wide, bool Shifted>
                 s.r = r;
                 s.p = row + r->x;
                 setLean(s, n, count - n);
-                waitingTwo[waitingTwoCount++] = &s;
-                if (waitingTwoCount == 4)
+                waitingTwo[waitingTwoCount] = &s;
+                if (waitingTwoCount == 3)
                 {
                     planTwoFour<P, Shifted>(waitingTwo, listSteps, wide);
                     waitingTwoCount = 0;
                 }
+                else
+                    ++waitingTwoCount;
                 r = r->next;
                 continue;
             }
@@ -1490,12 +1492,14 @@ template <Steps P, bool Wide, bool Shifted>
         s.r = r;
         s.p = row + r->x;
         setLean(s, count, 0);
-        waiting[waitingCount++] = &s;
-        if (waitingCount == 4)
+        waiting[waitingCount] = &s;
+        if (waitingCount == 3)
         {
             planFour<P, Shifted>(waiting, listSteps, wide);
             waitingCount = 0;
         }
+        else
+            ++waitingCount;
         r = r->next;
     }
     for (std::ptrdiff_t i = 0; i < waitingCount; ++i)
