@@ -34,6 +34,7 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <span>
 
 #include "firstcall.h"
 #include "m_int32.h"
@@ -1573,9 +1574,8 @@ void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* lis
     while (r)
     {
         const int planned = planBatch<M::steps, true>(r, row, stride, listSteps, c.run, wide);
-        for (int i = 0; i < planned; ++i)
+        for (const PlannedSpan& s : std::span(sfPlanned, static_cast<std::size_t>(planned)))
         {
-            const PlannedSpan& s = sfPlanned[i];
             // The raster is read only where a member or the span's kind asks for it.
             const auto drawer = [&](const GFXRaster& span) {
                 return RunDrawer<M>{
