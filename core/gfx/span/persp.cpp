@@ -840,10 +840,15 @@ inline bool isLean(const PlannedSpan& s)
 #endif
 }
 
+// Whether every span of the batch planned last is lean, so that its drawing needs no loop
+// that can draw any span.
+constinit bool sfBatchLean = true;
+
 // A span of one or two runs whose runs might round otherwise: the whole span in extended
 // precision.
 [[gnu::noinline]] void markExtended(PlannedSpan& s)
 {
+    sfBatchLean = false;
     s.count = s.n + s.m;
     s.n = s.count;
     s.m = kNotLean;
@@ -1430,6 +1435,7 @@ template <Steps P, bool Wide, bool Shifted>
                                               std::int32_t run)
 {
     constexpr bool wide = Wide;
+    sfBatchLean = true;
     // In locals, so that the stores of a batch's spans leave them in registers.
     const GFXRaster* r = from;
     std::uint8_t* row = rowOf;
@@ -1479,6 +1485,7 @@ template <Steps P, bool Wide, bool Shifted>
                 r = r->next;
                 continue;
             }
+            sfBatchLean = false;
             BatchAt at{r, row, next, first};
             const bool more = planLongSpans<P, Wide>(at, rowStep, listSteps, run);
             r = at.r;
@@ -1559,6 +1566,24 @@ int planBatch(const GFXRaster*& from, std::uint8_t*& rowOf, std::ptrdiff_t strid
     return planBatchNarrow<P, Shifted>(from, rowOf, stride, listSteps, run);
 }
 
+// A batch of lean spans, in a loop of its own that keeps across a first run's pixels only the
+// span's place: what its second run needs is read again after them, which leaves the pixel
+// loop its registers. (A Gouraud run's loop, which keeps its shade, fares better the other
+// way.)
+template <typename M>
+[[gnu::noinline]] void drawLeanBatch(std::span<const PlannedSpan> spans, const Call& c,
+                                     const GFXRasterList* list)
+{
+    for (const PlannedSpan& s : spans)
+    {
+        auto draw =
+            RunDrawer<M>{s.p, Pixels<M>(c, *s.r, M::steps == Steps::list ? list->ss : s.r->ss)};
+        draw.drawn(0, s.n, s.one);
+        if (s.m != 0)
+            drawRun<M, true>(s.p + s.n, s.m, s.second, draw.px);
+    }
+}
+
 template <typename M>
 void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
 {
@@ -1574,7 +1599,13 @@ void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* lis
     while (r)
     {
         const int planned = planBatch<M::steps, true>(r, row, stride, listSteps, c.run, wide);
-        for (const PlannedSpan& s : std::span(sfPlanned, static_cast<std::size_t>(planned)))
+        const std::span spans(sfPlanned, static_cast<std::size_t>(planned));
+        if (M::shade != Shade::gouraud && sfBatchLean) [[likely]]
+        {
+            drawLeanBatch<M>(spans, c, list);
+            continue;
+        }
+        for (const PlannedSpan& s : spans)
         {
             // The raster is read only where a member or the span's kind asks for it.
             const auto drawer = [&](const GFXRaster& span) {
