@@ -36,6 +36,7 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <span>
 
 #include "firstcall.h"
 #include "m_int32.h"
@@ -981,10 +982,15 @@ template <bool Shifted = false>
 #endif
 }
 
+// Whether every span of the batch planned last is lean, so that its drawing needs no loop
+// that can draw any span.
+constinit bool sfBatchLean = true;
+
 // A span of one or two runs whose runs might round otherwise: the whole span in extended
 // precision.
 [[gnu::noinline]] void markExtended(PlannedSpan& s)
 {
+    sfBatchLean = false;
     s.count = s.n + s.m;
     s.n = s.count;
     s.m = kNotLean;
@@ -1267,15 +1273,36 @@ inline __m128 floatsAt(const std::int32_t* at)
 }
 
 // u, v and w of four spans' rasters and their steps (each raster's, or the header's on the
-// linear path), one register of each across the four; cnt is each raster's (raster steps only).
+// linear path) in double precision, one register of each across the four; cnt is each
+// raster's (raster steps only).
 struct FourRasters
 {
-    __m128 u, v, w, su, sv, sw, cnt;
+    __m128 u, v, w;
+    __m256d su, sv, sw;
+    __m128 cnt;
 };
 
+// The header's steps on the linear path as the wide planners take them, four of each in
+// double precision: set once a batch, so that a group of four loads them as it multiplies.
+struct alignas(32) WideSteps
+{
+    double su[4], sv[4], sw[4];
+};
+
+constinit WideSteps sfWideSteps{};
+
+inline void setWideSteps(const SpanSteps& steps)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        sfWideSteps.su[i] = steps.su;
+        sfWideSteps.sv[i] = steps.sv;
+        sfWideSteps.sw[i] = steps.sw;
+    }
+}
+
 template <Steps P>
-[[gnu::target("avx2"), gnu::always_inline]] inline FourRasters
-fourRasters(PlannedSpan* const* s, const SpanSteps& listSteps)
+[[gnu::target("avx2"), gnu::always_inline]] inline FourRasters fourRasters(PlannedSpan* const* s)
 {
     const auto floats = floatsAt;
     FourRasters f;
@@ -1288,17 +1315,20 @@ fourRasters(PlannedSpan* const* s, const SpanSteps& listSteps)
     if constexpr (P == Steps::raster)
     {
         // su, sv, sw and cnt of each raster likewise.
-        f.su = floats(&s[0]->r->su);
-        f.sv = floats(&s[1]->r->su);
-        f.sw = floats(&s[2]->r->su);
+        __m128 su = floats(&s[0]->r->su);
+        __m128 sv = floats(&s[1]->r->su);
+        __m128 sw = floats(&s[2]->r->su);
         f.cnt = floats(&s[3]->r->su);
-        _MM_TRANSPOSE4_PS(f.su, f.sv, f.sw, f.cnt);
+        _MM_TRANSPOSE4_PS(su, sv, sw, f.cnt);
+        f.su = _mm256_cvtps_pd(su);
+        f.sv = _mm256_cvtps_pd(sv);
+        f.sw = _mm256_cvtps_pd(sw);
     }
     else
     {
-        f.su = _mm_set1_ps(listSteps.su);
-        f.sv = _mm_set1_ps(listSteps.sv);
-        f.sw = _mm_set1_ps(listSteps.sw);
+        f.su = _mm256_load_pd(sfWideSteps.su);
+        f.sv = _mm256_load_pd(sfWideSteps.sv);
+        f.sw = _mm256_load_pd(sfWideSteps.sw);
         f.cnt = _mm_setzero_ps();
     }
     return f;
@@ -1356,21 +1386,20 @@ storeRuns4(const Runs4& r, PlannedSpan* const* s, Run PlannedSpan::*run)
 }
 
 template <Steps P, bool Shifted>
-[[gnu::target("avx2"), gnu::noinline]] unsigned planFourWide(PlannedSpan* const* group,
-                                                             const SpanSteps& listSteps)
+[[gnu::target("avx2"), gnu::noinline]] unsigned planFourWide(PlannedSpan* const* group)
 {
     // In registers: the runs' stores could otherwise overwrite the pointers for all it knows.
     PlannedSpan* const s[4] = {group[0], group[1], group[2], group[3]};
-    const FourRasters f = fourRasters<P>(s, listSteps);
+    const FourRasters f = fourRasters<P>(s);
     const __m256d one = _mm256_set1_pd(1.0);
     // cnt + 1 as a double, the 1.0 being one the divides need anyway.
     const __m256d k = P == Steps::raster
                           ? _mm256_add_pd(_mm256_cvtepi32_pd(_mm_castps_si128(f.cnt)), one)
                           : _mm256_cvtepi32_pd(_mm_set_epi32(s[3]->n, s[2]->n, s[1]->n, s[0]->n));
     const __m256d u0 = _mm256_cvtps_pd(f.u), v0 = _mm256_cvtps_pd(f.v), w0 = _mm256_cvtps_pd(f.w);
-    const __m256d u1 = _mm256_add_pd(u0, _mm256_mul_pd(k, _mm256_cvtps_pd(f.su)));
-    const __m256d v1 = _mm256_add_pd(v0, _mm256_mul_pd(k, _mm256_cvtps_pd(f.sv)));
-    const __m256d w1 = _mm256_add_pd(w0, _mm256_mul_pd(k, _mm256_cvtps_pd(f.sw)));
+    const __m256d u1 = _mm256_add_pd(u0, _mm256_mul_pd(k, f.su));
+    const __m256d v1 = _mm256_add_pd(v0, _mm256_mul_pd(k, f.sv));
+    const __m256d w1 = _mm256_add_pd(w0, _mm256_mul_pd(k, f.sw));
     const __m256d q0 = _mm256_div_pd(one, w0), q1 = _mm256_div_pd(one, w1);
     const __m256d startU = _mm256_mul_pd(u0, q0), startV = _mm256_mul_pd(v0, q0);
     const __m256d endU = _mm256_mul_pd(u1, q1), endV = _mm256_mul_pd(v1, q1);
@@ -1393,12 +1422,11 @@ template <Steps P, bool Shifted>
 // one register for each of u, v and w of four spans. Answers a bit for each span whose runs
 // passed.
 template <Steps P, bool Shifted>
-[[gnu::target("avx2"), gnu::noinline]] unsigned planTwoFourWide(PlannedSpan* const* group,
-                                                                const SpanSteps& listSteps)
+[[gnu::target("avx2"), gnu::noinline]] unsigned planTwoFourWide(PlannedSpan* const* group)
 {
     // In registers, as in planFourWide.
     PlannedSpan* const s[4] = {group[0], group[1], group[2], group[3]};
-    const FourRasters f = fourRasters<P>(s, listSteps);
+    const FourRasters f = fourRasters<P>(s);
     // n and m side by side in each span, four pairs in two registers, then parted.
     static_assert(offsetof(PlannedSpan, m) == offsetof(PlannedSpan, n) + 4);
     const auto pairOf = [](const PlannedSpan* span)
@@ -1409,8 +1437,7 @@ template <Steps P, bool Shifted>
     const __m128i seconds = _mm_castps_si128(_mm_shuffle_ps(pairs01, pairs23, 0xDD));
     const __m256d k = _mm256_cvtepi32_pd(firsts), m = _mm256_cvtepi32_pd(seconds);
     const __m256d u0 = _mm256_cvtps_pd(f.u), v0 = _mm256_cvtps_pd(f.v), w0 = _mm256_cvtps_pd(f.w);
-    const __m256d su0 = _mm256_cvtps_pd(f.su), sv0 = _mm256_cvtps_pd(f.sv),
-                  sw0 = _mm256_cvtps_pd(f.sw);
+    const __m256d su0 = f.su, sv0 = f.sv, sw0 = f.sw;
     const __m256d uMid = _mm256_add_pd(u0, _mm256_mul_pd(k, su0));
     const __m256d vMid = _mm256_add_pd(v0, _mm256_mul_pd(k, sv0));
     const __m256d wMid = _mm256_add_pd(w0, _mm256_mul_pd(k, sw0));
@@ -1461,7 +1488,7 @@ template <Steps P, bool Shifted>
 {
 #if defined(__x86_64__)
     const unsigned passed =
-        wide ? planFourWide<P, Shifted>(s, listSteps) : planFourNarrow<P, Shifted>(s, listSteps);
+        wide ? planFourWide<P, Shifted>(s) : planFourNarrow<P, Shifted>(s, listSteps);
 #else
     (void)wide;
     const unsigned passed = planFourNarrow<P, Shifted>(s, listSteps);
@@ -1478,7 +1505,7 @@ template <Steps P, bool Shifted>
     unsigned passed = 0;
 #if defined(__x86_64__)
     if (wide)
-        passed = planTwoFourWide<P, Shifted>(s, listSteps);
+        passed = planTwoFourWide<P, Shifted>(s);
     else
 #endif
         for (int i = 0; i < 4; ++i)
@@ -1491,16 +1518,94 @@ template <Steps P, bool Shifted>
         markFailedOfFour(s, passed);
 }
 
+// Where a batch's planning stands: the next raster, the row, the next span and the next stored
+// run.
+struct BatchAt
+{
+    const GFXRaster* r;
+    std::uint8_t* row;
+    PlannedSpan* next;
+    std::int32_t first;
+};
+
+// The spans longer than two runs from at.r on, each beginning a row, the first of them on
+// at.row already: planned with their runs stored, at moved on past them. One call takes every
+// such span in a row of them, out of the batch loop, so that their planning's many values
+// leave the loop of the lean spans its registers. Answers false where the batch ends for want
+// of runs left.
+template <Steps P, bool Shifted>
+[[gnu::always_inline]] inline bool planLongSpansOf(BatchAt& at, std::ptrdiff_t rowStep,
+                                                   const SpanSteps& listSteps, std::int32_t run)
+{
+    const GFXRaster* r = at.r;
+    std::uint8_t* row = at.row;
+    PlannedSpan* next = at.next;
+    std::int32_t first = at.first;
+    PlannedSpan* const full = sfPlanned + kPlannedSpans;
+    bool more = true;
+    for (;;)
+    {
+        PlannedSpan& s = *next++;
+        // The runs left are kPlannedRuns - first: one count fewer to keep.
+        planSpan<Shifted>(s, *r, row + r->x, stepsOf<P>(listSteps, *r), run, first,
+                          kPlannedRuns - first);
+        first += s.stored;
+        r = r->next;
+        if (first > kPlannedRuns - kRunsLeftForASpan) [[unlikely]]
+        {
+            more = false;
+            break;
+        }
+        if (!r || next == full || r->f != GFX_RASTER_NEWLINE)
+            break;
+        const std::int32_t count = r->cnt + 1;
+        if (count <= run || count - firstRun(r->x, count, run) <= run)
+            break;
+        row += rowStep;
+    }
+    at = {r, row, next, first};
+    return more;
+}
+
+template <Steps P, bool Shifted>
+[[gnu::noinline]] bool planLongSpansNarrow(BatchAt& at, std::ptrdiff_t rowStep,
+                                           const SpanSteps& listSteps, std::int32_t run)
+{
+    return planLongSpansOf<P, Shifted>(at, rowStep, listSteps, run);
+}
+
+#if defined(__x86_64__)
+// The same in the three-operand encoding of the wide planning.
+template <Steps P, bool Shifted>
+[[gnu::target("avx2"), gnu::noinline]] bool
+planLongSpansWide(BatchAt& at, std::ptrdiff_t rowStep, const SpanSteps& listSteps, std::int32_t run)
+{
+    return planLongSpansOf<P, Shifted>(at, rowStep, listSteps, run);
+}
+#endif
+
+template <Steps P, bool Wide, bool Shifted>
+[[gnu::always_inline]] inline bool planLongSpans(BatchAt& at, std::ptrdiff_t rowStep,
+                                                 const SpanSteps& listSteps, std::int32_t run)
+{
+#if defined(__x86_64__)
+    if constexpr (Wide)
+        return planLongSpansWide<P, Shifted>(at, rowStep, listSteps, run);
+#endif
+    return planLongSpansNarrow<P, Shifted>(at, rowStep, listSteps, run);
+}
+
 // Plans a batch of spans into sfPlanned from r on, the first row at row; answers how many, r
 // and row moved on past them. Spans of one run and spans of two wait to be planned four at a
 // time (Wide: with 256-bit vectors), the 0 to 3 of each left at the end one at a time; their
 // runs are kept Shifted or not.
 template <Steps P, bool Wide, bool Shifted>
 [[gnu::always_inline]] inline int planBatchOf(const GFXRaster*& from, std::uint8_t*& rowOf,
-                                              std::int32_t stride, const SpanSteps& listSteps,
+                                              std::ptrdiff_t stride, const SpanSteps& listSteps,
                                               std::int32_t run)
 {
     constexpr bool wide = Wide;
+    sfBatchLean = true;
     // In locals, so that the stores of a batch's spans leave them in registers.
     const GFXRaster* r = from;
     std::uint8_t* row = rowOf;
@@ -1514,8 +1619,7 @@ template <Steps P, bool Wide, bool Shifted>
     std::ptrdiff_t waitingCount = 0;
     PlannedSpan* waitingTwo[4]; // spans of two runs
     std::ptrdiff_t waitingTwoCount = 0;
-    // Only a span longer than a run takes from the runs left, so only one tests them after.
-    for (; r && next != full; r = r->next)
+    while (r && next != full)
     {
         // Most rasters begin a row and carry no other flag: one test for both flags there.
         if (r->f == GFX_RASTER_NEWLINE) [[likely]]
@@ -1525,46 +1629,56 @@ template <Steps P, bool Wide, bool Shifted>
             if (r->f & GFX_RASTER_NEWLINE)
                 row += rowStep;
             if (r->f & GFX_RASTER_EMPTY)
+            {
+                r = r->next;
                 continue;
+            }
         }
-        PlannedSpan& s = *next++;
         const std::int32_t count = r->cnt + 1;
         if (count > run)
         {
             const std::int32_t n = firstRun(r->x, count, run);
             if (count - n <= run)
             {
+                PlannedSpan& s = *next++;
                 s.r = r;
                 s.p = row + r->x;
                 setLean(s, n, count - n);
-                waitingTwo[waitingTwoCount++] = &s;
-                if (waitingTwoCount == 4)
+                waitingTwo[waitingTwoCount] = &s;
+                if (waitingTwoCount == 3)
                 {
                     planTwoFour<P, Shifted>(waitingTwo, listSteps, wide);
                     waitingTwoCount = 0;
                 }
+                else
+                    ++waitingTwoCount;
+                r = r->next;
                 continue;
             }
-            // The runs left are kPlannedRuns - first: one count fewer to keep.
-            planSpan<Shifted>(s, *r, row + r->x, stepsOf<P>(listSteps, *r), run, first,
-                              kPlannedRuns - first);
-            first += s.stored;
-            if (first > kPlannedRuns - kRunsLeftForASpan) [[unlikely]]
-            {
-                r = r->next;
+            sfBatchLean = false;
+            BatchAt at{r, row, next, first};
+            const bool more = planLongSpans<P, Wide, Shifted>(at, rowStep, listSteps, run);
+            r = at.r;
+            row = at.row;
+            next = at.next;
+            first = at.first;
+            if (!more) [[unlikely]]
                 break;
-            }
             continue;
         }
+        PlannedSpan& s = *next++;
         s.r = r;
         s.p = row + r->x;
         setLean(s, count, 0);
-        waiting[waitingCount++] = &s;
-        if (waitingCount == 4)
+        waiting[waitingCount] = &s;
+        if (waitingCount == 3)
         {
             planFour<P, Shifted>(waiting, listSteps, wide);
             waitingCount = 0;
         }
+        else
+            ++waitingCount;
+        r = r->next;
     }
     for (std::ptrdiff_t i = 0; i < waitingCount; ++i)
     {
@@ -1586,7 +1700,7 @@ template <Steps P, bool Wide, bool Shifted>
 
 template <Steps P, bool Shifted>
 [[gnu::noinline]] int planBatchNarrow(const GFXRaster*& from, std::uint8_t*& rowOf,
-                                      std::int32_t stride, const SpanSteps& listSteps,
+                                      std::ptrdiff_t stride, const SpanSteps& listSteps,
                                       std::int32_t run)
 {
     return planBatchOf<P, false, Shifted>(from, rowOf, stride, listSteps, run);
@@ -1598,7 +1712,7 @@ template <Steps P, bool Shifted>
 // (no fused multiply-add, which would round otherwise).
 template <Steps P, bool Shifted>
 [[gnu::target("avx2"), gnu::noinline]] int
-planBatchWide(const GFXRaster*& from, std::uint8_t*& rowOf, std::int32_t stride,
+planBatchWide(const GFXRaster*& from, std::uint8_t*& rowOf, std::ptrdiff_t stride,
               const SpanSteps& listSteps, std::int32_t run)
 {
     return planBatchOf<P, true, Shifted>(from, rowOf, stride, listSteps, run);
@@ -1607,15 +1721,37 @@ planBatchWide(const GFXRaster*& from, std::uint8_t*& rowOf, std::int32_t stride,
 
 // Shifted: the lean spans' runs kept as they are drawn, where a renderer plans.
 template <Steps P, bool Shifted>
-int planBatch(const GFXRaster*& from, std::uint8_t*& rowOf, std::int32_t stride,
+int planBatch(const GFXRaster*& from, std::uint8_t*& rowOf, std::ptrdiff_t stride,
               const SpanSteps& listSteps, std::int32_t run, bool wide)
 {
 #if defined(__x86_64__)
     if (wide)
+    {
+        if constexpr (P == Steps::list)
+            setWideSteps(listSteps);
         return planBatchWide<P, Shifted>(from, rowOf, stride, listSteps, run);
+    }
 #endif
     (void)wide;
     return planBatchNarrow<P, Shifted>(from, rowOf, stride, listSteps, run);
+}
+
+// A batch of lean spans, in a loop of its own that keeps across a first run's pixels only the
+// span's place: what its second run needs is read again after them, which leaves the pixel
+// loop its registers. (A Gouraud run's loop, which keeps its shade, fares better the other
+// way.)
+template <typename M>
+[[gnu::noinline]] void drawLeanBatch(std::span<const PlannedSpan> spans, const Call& c,
+                                     const GFXRasterList* list)
+{
+    for (const PlannedSpan& s : spans)
+    {
+        auto draw =
+            RunDrawer<M>{s.p, Pixels<M>(c, *s.r, M::steps == Steps::list ? list->ss : s.r->ss)};
+        draw.drawn(0, s.n, s.one);
+        if (s.m != 0)
+            drawRun<M, true>(s.p + s.n, s.m, s.second, draw.px);
+    }
 }
 
 template <typename M>
@@ -1633,9 +1769,14 @@ void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* lis
     while (r)
     {
         const int planned = planBatch<M::steps, true>(r, row, stride, listSteps, c.run, wide);
-        for (int i = 0; i < planned; ++i)
+        const std::span spans(sfPlanned, static_cast<std::size_t>(planned));
+        if (M::shade != Shade::gouraud && sfBatchLean) [[likely]]
         {
-            const PlannedSpan& s = sfPlanned[i];
+            drawLeanBatch<M>(spans, c, list);
+            continue;
+        }
+        for (const PlannedSpan& s : spans)
+        {
             // The raster is read only where a member or the span's kind asks for it.
             const auto drawer = [&](const GFXRaster& span) {
                 return RunDrawer<M>{
