@@ -193,7 +193,7 @@ TEST(Renderers, PlainTexturedMembersDrawEverySpanLengthAtEveryAlignment)
         }
 }
 
-// The plain texel loop shared by the affine and perspective members, against the rule
+// The plain texel loops shared by the affine and perspective members, against the rule
 // written pixel by pixel (texel column (u >> 16) & 255, row (v >> 16) & 255, fetched before
 // the step): lengths on both sides of the vector path's groups of 8 and chunks of 32 and far
 // past them, steps that wrap the 32-bit sums, starts just short of a wrap, at every
@@ -234,10 +234,17 @@ TEST(Renderers, PlainTexelLoopMatchesThePerPixelRule)
                 for (std::uint32_t i = 0; i < n; ++i, u += c.su, v += c.sv)
                     expected[kGuard + alignment + i] =
                         texture[((v >> 16) & 255) * 256 + ((u >> 16) & 255)];
-                gfxtexels::drawOpaqueTexels(
-                    drawn.data() + kGuard + alignment, n,
-                    {texture.data(), c.u << 8, c.v << 8, c.su << 8, c.sv << 8});
-                ASSERT_EQ(drawn, expected);
+                const gfxtexels::OpaqueTexels t{texture.data(), c.u << 8, c.v << 8, c.su << 8,
+                                                c.sv << 8};
+                gfxtexels::drawOpaqueTexels(drawn.data() + kGuard + alignment, n, t);
+                ASSERT_EQ(drawn, expected) << "drawOpaqueTexels";
+#if defined(__SSE2__)
+                // The offsets loop itself, as the perspective runs call it below the
+                // affine spans' threshold.
+                drawn.assign(expected.size(), kSentinel);
+                gfxtexels::drawOffsetTexels(drawn.data() + kGuard + alignment, n, t);
+                ASSERT_EQ(drawn, expected) << "drawOffsetTexels";
+#endif
             }
 }
 

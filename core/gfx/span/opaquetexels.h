@@ -5,8 +5,8 @@
 // texels of a group are put together in a register and go out in one store: four at a time in
 // pairs of groups, then what is left by the bits of its count, four, two and one, so that a
 // short span runs no loop at all. Every pixel is written once, so the order of the stores does
-// not show, and no store reaches past the span. A plain span of 8 or more pixels takes its
-// texel offsets from vector registers instead, eight at a time, where SSE2 is at hand.
+// not show, and no store reaches past the span. A long plain span takes its texel offsets
+// from vector registers instead, eight at a time, where SSE2 is at hand.
 #pragma once
 
 #include <bit>
@@ -155,7 +155,8 @@ private:
 }
 
 // A span of any length in chunks of kOffsetChunk pixels, their offsets in an array on the
-// stack; the vector sums go on from chunk to chunk, so u and v carry over exactly.
+// stack; the vector sums go on from chunk to chunk, so u and v carry over exactly. The
+// perspective members call it for their runs of 8 or more, which make one chunk.
 inline constexpr std::uint32_t kOffsetChunk = 32;
 
 [[gnu::always_inline]] inline void drawOffsetTexels(std::uint8_t* p, std::uint32_t n,
@@ -180,9 +181,9 @@ inline constexpr std::uint32_t kOffsetChunk = 32;
 
 #endif
 
-// Spans shorter than this take the texel loop of Texels: their few offsets would not pay for
-// the vector set-up.
-inline constexpr std::uint32_t kOffsetSpanMin = 8;
+// Affine spans shorter than this take the texel loop of Texels: from 8 to 15 pixels the vector
+// set-up costs them more than it saves.
+inline constexpr std::uint32_t kOffsetSpanMin = 16;
 
 [[gnu::always_inline]] inline void drawOpaqueTexels(std::uint8_t* p, std::uint32_t n,
                                                     OpaqueTexels t)
