@@ -14,6 +14,7 @@
 #include "g_pal.h"
 #include "guardedsurface.h"
 #include "memstream.h"
+#include "opaquetexels.h"
 #include "p_draw.h"
 #include "rasterlistheader.h"
 #include "referencerender.h"
@@ -190,6 +191,61 @@ TEST(Renderers, PlainTexturedMembersDrawEverySpanLengthAtEveryAlignment)
             EXPECT_EQ(s.firstDifference(), "");
             EXPECT_TRUE(s.drawn.guardsIntact());
         }
+}
+
+// The plain texel loops shared by the affine and perspective members, against the rule
+// written pixel by pixel (texel column (u >> 16) & 255, row (v >> 16) & 255, fetched before
+// the step): lengths on both sides of the vector path's groups of 8 and chunks of 32 and far
+// past them, steps that wrap the 32-bit sums, starts just short of a wrap, at every
+// destination alignment, with guard bytes on both sides of the span.
+TEST(Renderers, PlainTexelLoopMatchesThePerPixelRule)
+{
+    const std::uint32_t lengths[] = {1,  2,  3,  4,  5,  6,  7,  8,   9,    15,  16,
+                                     17, 23, 24, 25, 31, 32, 33, 100, 1000, 1001};
+    struct Coordinates
+    {
+        const char* name;
+        std::uint32_t u, v, su, sv;
+    };
+    const Coordinates coordinates[] = {
+        {"still", 0x00120000, 0x00340000, 0, 0},
+        {"one texel right", 0, 0, 0x10000, 0},
+        {"backwards", 0x00030000, 0x00020000, 0xFFFF0000, 0xFFFE8000},
+        {"fractions", 0x0000FFFF, 0xFFFFFFFF, 0x00004001, 0xFFFFC001},
+        {"huge", 0x12345678, 0x9ABCDEF0, 0x7FFFFFFF, 0x80000001},
+        {"near the wrap", 0xFFFFFF00, 0x00FFFFF0, 0x00000100, 0x00000010},
+        {"sign of 16.16", 0x7FFF8000, 0x80007FFF, 0x00123456, 0xFFEDCBAA},
+    };
+    std::mt19937 rng(1729);
+    std::vector<std::uint8_t> texture(256 * 256);
+    for (std::uint8_t& b : texture)
+        b = static_cast<std::uint8_t>(rng());
+    constexpr std::size_t kGuard = 16;
+    constexpr std::uint8_t kSentinel = 0xA5;
+    for (const Coordinates& c : coordinates)
+        for (const std::uint32_t n : lengths)
+            for (std::size_t alignment = 0; alignment < 4; ++alignment)
+            {
+                SCOPED_TRACE(std::string(c.name) + ", length " + std::to_string(n) +
+                             ", alignment " + std::to_string(alignment));
+                std::vector<std::uint8_t> expected(kGuard + alignment + n + kGuard, kSentinel);
+                std::vector<std::uint8_t> drawn = expected;
+                std::uint32_t u = c.u, v = c.v;
+                for (std::uint32_t i = 0; i < n; ++i, u += c.su, v += c.sv)
+                    expected[kGuard + alignment + i] =
+                        texture[((v >> 16) & 255) * 256 + ((u >> 16) & 255)];
+                const gfxtexels::OpaqueTexels t{texture.data(), c.u << 8, c.v << 8, c.su << 8,
+                                                c.sv << 8};
+                gfxtexels::drawOpaqueTexels(drawn.data() + kGuard + alignment, n, t);
+                ASSERT_EQ(drawn, expected) << "drawOpaqueTexels";
+#if defined(__SSE2__)
+                // The offsets loop itself, as the perspective runs call it below the
+                // affine spans' threshold.
+                drawn.assign(expected.size(), kSentinel);
+                gfxtexels::drawOffsetTexels(drawn.data() + kGuard + alignment, n, t);
+                ASSERT_EQ(drawn, expected) << "drawOffsetTexels";
+#endif
+            }
 }
 
 // renderTextureShade against the reference where its rotated u and v part from plain sums:

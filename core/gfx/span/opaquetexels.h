@@ -5,12 +5,17 @@
 // texels of a group are put together in a register and go out in one store: four at a time in
 // pairs of groups, then what is left by the bits of its count, four, two and one, so that a
 // short span runs no loop at all. Every pixel is written once, so the order of the stores does
-// not show, and no store reaches past the span.
+// not show, and no store reaches past the span. A long plain span takes its texel offsets
+// from vector registers instead, eight at a time, where SSE2 is at hand.
 #pragma once
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace gfxtexels
 {
@@ -77,9 +82,119 @@ template <bool Shaded>
         *p = static_cast<std::uint8_t>(t.next());
 }
 
+#if defined(__SSE2__)
+
+// The texel offsets ((v >> 16) & 0xFF00) | (u >> 24) of four pixels as signed 16-bit values in
+// their lanes: v shifted arithmetically keeps its top byte's sign above the offset, so that a
+// pack of two such groups does not saturate.
+inline __m128i texelOffsets(__m128i u, __m128i v)
+{
+    const __m128i high = _mm_and_si128(_mm_srai_epi32(v, 16), _mm_set1_epi32(~0xFF));
+    return _mm_or_si128(high, _mm_srli_epi32(u, 24));
+}
+
+// Pixel i of a span at u + i su and v + i sv, eight pixels a turn: the sums of Texels::next in
+// the same 32-bit wrap-around, so that the texels are the same.
+class TexelOffsets
+{
+public:
+    explicit TexelOffsets(const OpaqueTexels& t)
+        : su8(_mm_set1_epi32(static_cast<int>(t.su << 3))),
+          sv8(_mm_set1_epi32(static_cast<int>(t.sv << 3)))
+    {
+        const __m128i su = _mm_set1_epi32(static_cast<int>(t.su));
+        const __m128i sv = _mm_set1_epi32(static_cast<int>(t.sv));
+        u0 = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(t.u)), ramp(su));
+        v0 = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(t.v)), ramp(sv));
+        u1 = _mm_add_epi32(u0, _mm_slli_epi32(su, 2));
+        v1 = _mm_add_epi32(v0, _mm_slli_epi32(sv, 2));
+    }
+    // The offsets of the next eight pixels into offsets[0..7].
+    [[gnu::always_inline]] void next8(std::uint16_t* offsets)
+    {
+        _mm_store_si128(reinterpret_cast<__m128i*>(offsets),
+                        _mm_packs_epi32(texelOffsets(u0, v0), texelOffsets(u1, v1)));
+        u0 = _mm_add_epi32(u0, su8);
+        u1 = _mm_add_epi32(u1, su8);
+        v0 = _mm_add_epi32(v0, sv8);
+        v1 = _mm_add_epi32(v1, sv8);
+    }
+
+private:
+    // 0, 1, 2 and 3 steps.
+    static __m128i ramp(__m128i d)
+    {
+        return _mm_add_epi32(_mm_add_epi32(_mm_slli_si128(d, 4), _mm_slli_si128(d, 8)),
+                             _mm_slli_si128(d, 12));
+    }
+    const __m128i su8, sv8;
+    __m128i u0, v0, u1, v1;
+};
+
+// The texels at offsets[0..n) stored four to a group, then two and one by the bits of n.
+[[gnu::always_inline]] inline void storeOffsetTexels(std::uint8_t* p, std::uint32_t n,
+                                                     const std::uint8_t* texture,
+                                                     const std::uint16_t* offsets)
+{
+    const auto texel = [&](std::uint32_t i) -> std::uint32_t { return texture[offsets[i]]; };
+    std::uint32_t i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const std::uint32_t word =
+            texel(i) | texel(i + 1) << 8 | texel(i + 2) << 16 | texel(i + 3) << 24;
+        std::memcpy(p + i, &word, sizeof word);
+    }
+    if (n & 2)
+    {
+        const auto pair = static_cast<std::uint16_t>(texel(i) | texel(i + 1) << 8);
+        std::memcpy(p + i, &pair, sizeof pair);
+        i += 2;
+    }
+    if (n & 1)
+        p[i] = static_cast<std::uint8_t>(texel(i));
+}
+
+// A span of any length in chunks of kOffsetChunk pixels, their offsets in an array on the
+// stack; the vector sums go on from chunk to chunk, so u and v carry over exactly. The
+// perspective members call it for their runs of 8 or more, which make one chunk.
+inline constexpr std::uint32_t kOffsetChunk = 32;
+
+[[gnu::always_inline]] inline void drawOffsetTexels(std::uint8_t* p, std::uint32_t n,
+                                                    const OpaqueTexels& t)
+{
+    static_assert(kOffsetChunk % 8 == 0);
+    alignas(16) std::uint16_t offsets[kOffsetChunk];
+    TexelOffsets sums(t);
+    for (; n >= kOffsetChunk; n -= kOffsetChunk, p += kOffsetChunk)
+    {
+        for (std::uint32_t i = 0; i < kOffsetChunk; i += 8)
+            sums.next8(offsets + i);
+        storeOffsetTexels(p, kOffsetChunk, t.texture, offsets);
+    }
+    if (n == 0)
+        return;
+    // Offsets up to the next multiple of 8 past n: the last few are worked out, never read.
+    for (std::uint32_t i = 0; i < n; i += 8)
+        sums.next8(offsets + i);
+    storeOffsetTexels(p, n, t.texture, offsets);
+}
+
+#endif
+
+// Affine spans shorter than this take the texel loop of Texels: from 8 to 15 pixels the vector
+// set-up costs them more than it saves.
+inline constexpr std::uint32_t kOffsetSpanMin = 16;
+
 [[gnu::always_inline]] inline void drawOpaqueTexels(std::uint8_t* p, std::uint32_t n,
                                                     OpaqueTexels t)
 {
+#if defined(__SSE2__)
+    if (n >= kOffsetSpanMin)
+    {
+        drawOffsetTexels(p, n, t);
+        return;
+    }
+#endif
     drawTexels(p, n, t);
 }
 
