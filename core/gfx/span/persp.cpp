@@ -276,45 +276,17 @@ template <typename M> struct Pixels
 
 #if defined(__SSE2__)
 
-// The texel offsets ((v >> 16) & 0xFF00) | (u >> 24) of four pixels, u and v shifted left by
-// 8, as signed 16-bit values in their lanes: v shifted arithmetically keeps its top byte's
-// sign above the offset, so that a pack of two such groups does not saturate.
-inline __m128i texelOffsets(__m128i u, __m128i v)
-{
-    const __m128i high = _mm_and_si128(_mm_srai_epi32(v, 16), _mm_set1_epi32(~0xFF));
-    return _mm_or_si128(high, _mm_srli_epi32(u, 24));
-}
-
-// The texel offsets of a run's pixels, n of them at most a whole run, eight at a time in
-// vector registers: pixel i at u + i du and v + i dv, the sums of the pixel loops in the same
-// 32-bit wrap-around. Fills offsets up to the next multiple of 8 past n.
+// The texel offsets of a run's pixels, n of them at most a whole run, as the affine plain
+// members take theirs: pixel i at u + i du and v + i dv, the sums of the pixel loops in the
+// same 32-bit wrap-around. Fills offsets up to the next multiple of 8 past n.
 template <bool Shifted>
 [[gnu::always_inline]] inline void runOffsets(const Run& run, std::int32_t n,
                                               std::uint16_t* offsets)
 {
     constexpr int k = Shifted ? 0 : 8;
-    const __m128i du = _mm_set1_epi32(static_cast<int>(run.du << k));
-    const __m128i dv = _mm_set1_epi32(static_cast<int>(run.dv << k));
-    // 0, 1, 2 and 3 steps.
-    const auto ramp = [](__m128i d)
-    {
-        return _mm_add_epi32(_mm_add_epi32(_mm_slli_si128(d, 4), _mm_slli_si128(d, 8)),
-                             _mm_slli_si128(d, 12));
-    };
-    __m128i u0 = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(run.u << k)), ramp(du));
-    __m128i v0 = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(run.v << k)), ramp(dv));
-    __m128i u1 = _mm_add_epi32(u0, _mm_slli_epi32(du, 2));
-    __m128i v1 = _mm_add_epi32(v0, _mm_slli_epi32(dv, 2));
-    const __m128i du8 = _mm_slli_epi32(du, 3), dv8 = _mm_slli_epi32(dv, 3);
+    gfxtexels::TexelOffsets sums({nullptr, run.u << k, run.v << k, run.du << k, run.dv << k});
     for (std::int32_t i = 0; i < n; i += 8)
-    {
-        _mm_store_si128(reinterpret_cast<__m128i*>(offsets + i),
-                        _mm_packs_epi32(texelOffsets(u0, v0), texelOffsets(u1, v1)));
-        u0 = _mm_add_epi32(u0, du8);
-        u1 = _mm_add_epi32(u1, du8);
-        v0 = _mm_add_epi32(v0, dv8);
-        v1 = _mm_add_epi32(v1, dv8);
-    }
+        sums.next8(offsets + i);
 }
 
 #endif
@@ -388,26 +360,10 @@ template <typename M, bool Shifted>
                                                  Pixels<M>& px)
 {
     static_assert(GFX_PERSP_RUN % 8 == 0);
+    static_assert(M::shade == Shade::none && M::rule == Rule::opaque);
     alignas(16) std::uint16_t offsets[GFX_PERSP_RUN];
     runOffsets<Shifted>(run, n, offsets);
-    static_assert(M::shade == Shade::none && M::rule == Rule::opaque);
-    const std::uint8_t* const texture = px.texture;
-    const auto texel = [&](std::int32_t i) -> std::uint32_t { return texture[offsets[i]]; };
-    std::int32_t i = 0;
-    for (; i + 4 <= n; i += 4)
-    {
-        const std::uint32_t word =
-            texel(i) | texel(i + 1) << 8 | texel(i + 2) << 16 | texel(i + 3) << 24;
-        std::memcpy(p + i, &word, sizeof word);
-    }
-    if (n & 2)
-    {
-        const auto pair = static_cast<std::uint16_t>(texel(i) | texel(i + 1) << 8);
-        std::memcpy(p + i, &pair, sizeof pair);
-        i += 2;
-    }
-    if (n & 1)
-        p[i] = static_cast<std::uint8_t>(texel(i));
+    gfxtexels::storeOffsetTexels(p, static_cast<std::uint32_t>(n), px.texture, offsets);
 }
 
 #endif
