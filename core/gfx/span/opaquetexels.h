@@ -109,6 +109,12 @@ public:
         u1 = _mm_add_epi32(u0, _mm_slli_epi32(su, 2));
         v1 = _mm_add_epi32(v0, _mm_slli_epi32(sv, 2));
     }
+    // From u, v, su and sv in the four lanes of uv, as a perspective run holds them: the
+    // broadcasts and ramps from shuffles of the one vector, the same sums.
+    explicit TexelOffsets(__m128i uv)
+        : TexelOffsets(uv, _mm_slli_epi32(uv, 2), _mm_shuffle_epi32(uv, 0xEE))
+    {
+    }
     // The offsets of the next eight pixels into offsets[0..7].
     [[gnu::always_inline]] void next8(std::uint16_t* offsets)
     {
@@ -121,6 +127,23 @@ public:
     }
 
 private:
+    // uv4 holds uv times 4, steps steps (su, sv, su, sv).
+    TexelOffsets(__m128i uv, __m128i uv4, __m128i steps)
+        : su8(_mm_add_epi32(_mm_shuffle_epi32(uv4, 0xAA), _mm_shuffle_epi32(uv4, 0xAA))),
+          sv8(_mm_add_epi32(_mm_shuffle_epi32(uv4, 0xFF), _mm_shuffle_epi32(uv4, 0xFF)))
+    {
+        // Pixels 0 and 1, then 2 and 3, as (u, v) pairs: (u, v, u + su, v + sv) and that plus
+        // two steps; their even lanes are u's and their odd ones v's.
+        const __m128i pairs01 =
+            _mm_add_epi32(_mm_shuffle_epi32(uv, 0x44), _mm_slli_si128(steps, 8));
+        const __m128i pairs23 = _mm_add_epi32(pairs01, _mm_add_epi32(steps, steps));
+        u0 = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(pairs01), _mm_castsi128_ps(pairs23),
+                                             _MM_SHUFFLE(2, 0, 2, 0)));
+        v0 = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(pairs01), _mm_castsi128_ps(pairs23),
+                                             _MM_SHUFFLE(3, 1, 3, 1)));
+        u1 = _mm_add_epi32(u0, _mm_shuffle_epi32(uv4, 0xAA));
+        v1 = _mm_add_epi32(v0, _mm_shuffle_epi32(uv4, 0xFF));
+    }
     // 0, 1, 2 and 3 steps.
     static __m128i ramp(__m128i d)
     {

@@ -283,8 +283,13 @@ template <bool Shifted>
 [[gnu::always_inline]] inline void runOffsets(const Run& run, std::int32_t n,
                                               std::uint16_t* offsets)
 {
-    constexpr int k = Shifted ? 0 : 8;
-    gfxtexels::TexelOffsets sums({nullptr, run.u << k, run.v << k, run.du << k, run.dv << k});
+    static_assert(sizeof(Run) == 16 && offsetof(Run, u) == 0 && offsetof(Run, v) == 4 &&
+                  offsetof(Run, du) == 8 && offsetof(Run, dv) == 12);
+    __m128i uv;
+    std::memcpy(&uv, &run, sizeof uv);
+    if constexpr (!Shifted)
+        uv = _mm_slli_epi32(uv, 8);
+    gfxtexels::TexelOffsets sums(uv);
     for (std::int32_t i = 0; i < n; i += 8)
         sums.next8(offsets + i);
 }
