@@ -178,8 +178,9 @@ private:
 }
 
 // A span of any length in chunks of kOffsetChunk pixels, their offsets in an array on the
-// stack; the vector sums go on from chunk to chunk, so u and v carry over exactly. The
-// perspective members call it for their runs of 8 or more, which make one chunk.
+// stack; the vector sums go on from chunk to chunk, so u and v carry over exactly. (The
+// perspective members' runs, at most one chunk, take TexelOffsets and storeOffsetTexels
+// themselves.)
 inline constexpr std::uint32_t kOffsetChunk = 32;
 
 [[gnu::always_inline]] inline void drawOffsetTexels(std::uint8_t* p, std::uint32_t n,
