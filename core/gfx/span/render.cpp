@@ -318,10 +318,13 @@ template <typename M> void drawMaskedSpan(std::uint8_t* p, std::int32_t n, Pixel
 // A long span of a shaded or masked member with plain sums for u and v: the texel offsets
 // come from vector registers in chunks on the stack, as the plain members' do, and the rest
 // of each pixel (its shade, its test, its table) goes on as in drawOne. The rotated texels of
-// renderTextureShade are end-around sums, which the vector sums do not reproduce.
+// renderTextureShade are end-around sums, which the vector sums do not reproduce. The
+// transparent constant-shade member with the steps of each raster measured slower with them
+// on spans of a small polygon, and keeps its pair loop.
 template <typename M>
 inline constexpr bool kOffsetMember =
-    M::source == Source::texel && !M::rotatedTexels && (M::masked || M::shade == Shade::split);
+    M::source == Source::texel && !M::rotatedTexels && (M::masked || M::shade == Shade::split) &&
+    !(M::masked && M::shade == Shade::constant && M::steps == Steps::raster);
 
 template <typename M> void drawOffsetSpan(std::uint8_t* p, std::uint32_t n, Pixels<M>& px)
 {
