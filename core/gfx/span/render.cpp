@@ -319,12 +319,12 @@ template <typename M> void drawMaskedSpan(std::uint8_t* p, std::int32_t n, Pixel
 // come from vector registers in chunks on the stack, as the plain members' do, and the rest
 // of each pixel (its shade, its test, its table) goes on as in drawOne. The rotated texels of
 // renderTextureShade are end-around sums, which the vector sums do not reproduce. The
-// transparent constant-shade member with the steps of each raster measured slower with them
-// on spans of a small polygon, and keeps its pair loop.
+// transparent constant-shade and the translucent members with the steps of each raster
+// measured slower with them on the spans of a small polygon, and keep their pair loop.
 template <typename M>
 inline constexpr bool kOffsetMember =
     M::source == Source::texel && !M::rotatedTexels && (M::masked || M::shade == Shade::split) &&
-    !(M::masked && M::shade == Shade::constant && M::steps == Steps::raster);
+    !(M::steps == Steps::raster && (M::shade == Shade::constant || M::rule == Rule::translucent));
 
 template <typename M> void drawOffsetSpan(std::uint8_t* p, std::uint32_t n, Pixels<M>& px)
 {
