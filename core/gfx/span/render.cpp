@@ -246,6 +246,11 @@ template <typename M> struct Pixels
             u += su;
             v += sv;
         }
+        stepShade();
+    }
+
+    void stepShade()
+    {
         if constexpr (M::shade == Shade::rotated)
             s = addEndAround(s, ss);
         else if constexpr (M::shade == Shade::split)
@@ -309,6 +314,43 @@ template <typename M> void drawMaskedSpan(std::uint8_t* p, std::int32_t n, Pixel
     }
 }
 
+#if defined(__SSE2__)
+// A long span of a shaded or masked member with plain sums for u and v: the texel offsets
+// come from vector registers in chunks on the stack, as the plain members' do, and the rest
+// of each pixel (its shade, its test, its table) goes on as in drawOne. The rotated texels of
+// renderTextureShade are end-around sums, which the vector sums do not reproduce. The
+// transparent constant-shade and the translucent members with the steps of each raster
+// measured slower with them on the spans of a small polygon, and keep their pair loop.
+template <typename M>
+inline constexpr bool kOffsetMember =
+    M::source == Source::texel && !M::rotatedTexels && (M::masked || M::shade == Shade::split) &&
+    !(M::steps == Steps::raster && (M::shade == Shade::constant || M::rule == Rule::translucent));
+
+template <typename M> void drawOffsetSpan(std::uint8_t* p, std::uint32_t n, Pixels<M>& px)
+{
+    using gfxtexels::kOffsetChunk;
+    alignas(16) std::uint16_t offsets[kOffsetChunk];
+    gfxtexels::TexelOffsets sums(
+        gfxtexels::OpaqueTexels{px.texture, px.u << 8, px.v << 8, px.su << 8, px.sv << 8});
+    while (n != 0)
+    {
+        const std::uint32_t m = std::min(n, kOffsetChunk);
+        // Offsets up to the next multiple of 8 past m: the last few are worked out, never read.
+        for (std::uint32_t i = 0; i < m; i += 8)
+            sums.next8(offsets + i);
+        for (std::uint32_t i = 0; i < m; ++i)
+        {
+            const std::uint8_t value = px.texture[offsets[i]];
+            if (px.drawn(value))
+                p[i] = px.over(value, p[i]);
+            px.stepShade();
+        }
+        p += m;
+        n -= m;
+    }
+}
+#endif
+
 template <typename M> void drawSpan(std::uint8_t* p, std::int32_t n, Pixels<M>& px)
 {
     constexpr int G = M::group;
@@ -368,6 +410,14 @@ void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* lis
                 [&c](std::uint8_t* p, std::int32_t n, const GFXRaster& r)
                 {
                     Pixels<M> px(c, r);
+#if defined(__SSE2__)
+                    if constexpr (kOffsetMember<M>)
+                        if (static_cast<std::uint32_t>(n) >= gfxtexels::kOffsetSpanMin)
+                        {
+                            drawOffsetSpan(p, static_cast<std::uint32_t>(n), px);
+                            return;
+                        }
+#endif
                     if constexpr (M::masked)
                         drawMaskedSpan(p, n, px);
                     else
