@@ -444,12 +444,14 @@ template <typename M>
 inline constexpr bool kOffsetMember = M::source == Source::texel &&
                                       (M::masked || M::shade == Shade::split || M::rotatedTexels);
 
-// The shortest span that takes the offsets. The transparent constant-shade and the translucent
-// members with the steps of each raster measured slower with them from 16 pixels on the spans
-// of a small polygon, and take them from 32.
+// The shortest span that takes the offsets. The transparent constant-shade, the translucent and
+// the Gouraud members with the steps of each raster measured slower with them from 16 pixels on
+// the spans of a small polygon (renderTextureShade while the machine was busy), and take them
+// from 32.
 template <typename M>
 inline constexpr bool kLateOffsets = M::steps == Steps::raster &&
-                                     (M::shade == Shade::constant || M::rule == Rule::translucent);
+                                     (M::shade == Shade::constant || M::rule == Rule::translucent ||
+                                      M::rotatedTexels);
 template <typename M>
 inline constexpr std::uint32_t kOffsetSpanMinOf = kLateOffsets<M> ? 32 : gfxtexels::kOffsetSpanMin;
 
