@@ -4,6 +4,7 @@
 // through GFXDrawPoly with a palette read from its file bytes.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <random>
 #include <string>
@@ -305,6 +306,56 @@ TEST(Renderers, TextureShadeMatchesTheReferenceAcrossCoordinateWraps)
             EXPECT_EQ(s.firstDifference(), "");
             EXPECT_TRUE(s.drawn.guardsIntact());
         }
+}
+
+// renderTextureShade's rotated u and v where their end-around sums pass through all ones, the
+// form of 0 that such a sum takes unless every term was 0 (its low byte texel 255 where a plain
+// modular sum gives 0), at every place of a group of eight and of a chunk of offsets, and where
+// they stay at 0 or at all ones. The values below are rotated: the integer part in the low half.
+TEST(Renderers, TextureShadeKeepsAllOnesApartFromZero)
+{
+    constexpr std::uint32_t kOnes = 0xFFFFFFFF;
+    struct Case
+    {
+        const char* name;
+        std::uint32_t u, su, v, sv;
+    };
+    std::vector<Case> cases = {
+        {"down one texel a pixel", 20, kOnes - 1, 50, kOnes - 1},
+        {"from 0 by all ones", 0, kOnes, 0, kOnes},
+        {"still at 0 and at all ones", 0, 0, kOnes, 0},
+        {"half a texel a pixel", 0x7FFFFFFF, 0x80000000, 0xFFFF0000, 0x80000000},
+        {"seven texels back", 7 * 20, kOnes - 7, 7 * 45, kOnes - 7},
+    };
+    for (const std::uint32_t k :
+         {1u, 2u, 3u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 32u, 33u, 47u, 48u, 49u, 63u, 64u, 65u})
+        cases.push_back({"up one texel a pixel", kOnes - k, 1, kOnes - (k + 5), 1});
+    constexpr int kLength = 96;
+    const auto unrotated = [](std::uint32_t value)
+    { return static_cast<std::int32_t>(std::rotr(value, 16)); };
+    std::mt19937 rng(2115);
+    for (std::size_t i = 0; i < cases.size(); ++i)
+    {
+        const Case& c = cases[i];
+        SCOPED_TRACE(std::string(c.name) + ", case " + std::to_string(i));
+        SpanList t;
+        fillRandom(t.texture, rng, false);
+        fillRandom(t.shadeMap, rng, false);
+        GFXRaster r = span(static_cast<std::int32_t>(i % 4), kLength - 1);
+        r.u = unrotated(c.u);
+        r.su = unrotated(c.su);
+        r.v = unrotated(c.v);
+        r.sv = unrotated(c.sv);
+        r.s = static_cast<std::int32_t>(rng());
+        r.ss = static_cast<std::int32_t>(rng() % 0x20000) - 0x10000;
+        t.setSpans(0, {r});
+        SurfacePair s(kLength + 4, 1, rng);
+        renderTextureShade(s.drawn.getAddress(), s.drawn.getStride(), &t.list);
+        referenceRender(RefMember::textureShade, s.expected.getAddress(), s.expected.getStride(),
+                        t.list);
+        EXPECT_EQ(s.firstDifference(), "");
+        EXPECT_TRUE(s.drawn.guardsIntact());
+    }
 }
 
 // A surface whose row 0 starts on a 4-aligned address, so that column x has alignment x % 4.

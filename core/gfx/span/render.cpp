@@ -315,16 +315,145 @@ template <typename M> void drawMaskedSpan(std::uint8_t* p, std::int32_t n, Pixel
 }
 
 #if defined(__SSE2__)
-// A long span of a shaded or masked member with plain sums for u and v: the texel offsets
-// come from vector registers in chunks on the stack, as the plain members' do, and the rest
-// of each pixel (its shade, its test, its table) goes on as in drawOne. The rotated texels of
-// renderTextureShade are end-around sums, which the vector sums do not reproduce. The
-// transparent constant-shade and the translucent members with the steps of each raster
-// measured slower with them on the spans of a small polygon, and keep their pair loop.
+// A rotated accumulator of eight pixels in two vectors of four lanes. An end-around sum is a
+// sum modulo 2^32 - 1 whose zero is written as all ones unless every term was 0 (a sum that
+// carried is at least 1), so a lane that adds eight steps at once holds, in every bit, what the
+// pixel's own chain of single steps holds.
+class EndAroundLanes
+{
+public:
+    // Lane i from x and the sums of d that make up i steps, added in vector lanes too: a scalar
+    // chain stored and loaded as vectors stalled short spans on the store forwarding.
+    EndAroundLanes(std::uint32_t x, std::uint32_t d)
+    {
+        const std::uint32_t d2 = addEndAround(d, d), d4 = addEndAround(d2, d2);
+        d8 = _mm_set1_epi32(static_cast<int>(addEndAround(d4, d4)));
+        const int one = static_cast<int>(d), two = static_cast<int>(d2);
+        low = step(_mm_set1_epi32(static_cast<int>(x ^ kBias)), _mm_set_epi32(one, 0, one, 0));
+        low = step(low, _mm_set_epi32(two, two, 0, 0));
+        high = step(low, _mm_set1_epi32(static_cast<int>(d4)));
+    }
+    // Pixels 0-3 and 4-7 of the current eight; only their low bytes are to be read.
+    __m128i low, high;
+
+    [[gnu::always_inline]] void next()
+    {
+        low = step(low, d8);
+        high = step(high, d8);
+    }
+
+private:
+    // The lanes are kept with their top bit flipped, so that a signed compare of a lane with
+    // its sum finds the carry: one add, one compare and one subtract a step.
+    static constexpr std::uint32_t kBias = 0x80000000u;
+
+    static __m128i step(__m128i biased, __m128i d)
+    {
+        const __m128i sum = _mm_add_epi32(biased, d);
+        return _mm_sub_epi32(sum, _mm_cmpgt_epi32(biased, sum));
+    }
+
+    __m128i d8;
+};
+
+// The texel offsets (v & 255) * 256 + (u & 255) of renderTextureShade's rotated u and v.
+class RotatedTexelOffsets
+{
+public:
+    RotatedTexelOffsets(std::uint32_t u0, std::uint32_t v0, std::uint32_t su, std::uint32_t sv)
+        : u(u0, su), v(v0, sv)
+    {
+    }
+    // The offsets of the next eight pixels into offsets[0..7].
+    [[gnu::always_inline]] void next8(std::uint16_t* offsets)
+    {
+        _mm_store_si128(reinterpret_cast<__m128i*>(offsets),
+                        _mm_packs_epi32(texelOffsets(u.low, v.low), texelOffsets(u.high, v.high)));
+        u.next();
+        v.next();
+    }
+
+private:
+    // v's low byte in bits 8-15 with its top bit spread above, so that the pack to signed
+    // 16-bit lanes does not saturate.
+    static __m128i texelOffsets(__m128i u, __m128i v)
+    {
+        const __m128i high = _mm_srai_epi32(_mm_slli_epi32(v, 24), 16);
+        return _mm_or_si128(high, _mm_and_si128(u, _mm_set1_epi32(0xFF)));
+    }
+
+    EndAroundLanes u, v;
+};
+
+// The rotated shade's row offsets min(s & 255, rowLimit) * 256 along a span, so that the shade
+// takes no chain of its own per pixel either.
+class RotatedShadeRows
+{
+public:
+    RotatedShadeRows(std::uint32_t s0, std::uint32_t ss, std::uint32_t rowLimit)
+        : s(s0, ss), limit(_mm_set1_epi16(static_cast<short>(std::min(rowLimit, 255u))))
+    {
+    }
+    [[gnu::always_inline]] void next8(std::uint16_t* rows)
+    {
+        const __m128i byte = _mm_set1_epi32(0xFF);
+        const __m128i row =
+            _mm_packs_epi32(_mm_and_si128(s.low, byte), _mm_and_si128(s.high, byte));
+        _mm_store_si128(reinterpret_cast<__m128i*>(rows),
+                        _mm_slli_epi16(_mm_min_epi16(row, limit), 8));
+        s.next();
+    }
+
+private:
+    EndAroundLanes s;
+    const __m128i limit;
+};
+
+// renderTextureShade's long span: texel offsets and shade rows from vector registers, then
+// two lookups and a store a pixel.
+template <typename M> void drawRotatedOffsetSpan(std::uint8_t* p, std::uint32_t n, Pixels<M>& px)
+{
+    using gfxtexels::kOffsetChunk;
+    alignas(16) std::uint16_t offsets[kOffsetChunk];
+    alignas(16) std::uint16_t rows[kOffsetChunk];
+    RotatedTexelOffsets texels(px.u, px.v, px.su, px.sv);
+    RotatedShadeRows shade(px.s, px.ss, px.rowLimit);
+    const std::uint8_t* const texture = px.texture;
+    const std::uint8_t* const base = px.base;
+    while (n != 0)
+    {
+        const std::uint32_t m = std::min(n, kOffsetChunk);
+        // Up to the next multiple of 8 past m: the last few are worked out, never read.
+        for (std::uint32_t i = 0; i < m; i += 8)
+        {
+            texels.next8(offsets + i);
+            shade.next8(rows + i);
+        }
+        for (std::uint32_t i = 0; i < m; ++i)
+            p[i] = base[rows[i] + texture[offsets[i]]];
+        p += m;
+        n -= m;
+    }
+}
+
+// A long span of a shaded or masked textured member: the texel offsets come from vector
+// registers in chunks on the stack, as the plain members' do, and the rest of each pixel (its
+// shade, its test, its table) goes on as in drawOne; renderTextureShade's shade rows come from
+// vector registers too.
 template <typename M>
-inline constexpr bool kOffsetMember =
-    M::source == Source::texel && !M::rotatedTexels && (M::masked || M::shade == Shade::split) &&
-    !(M::steps == Steps::raster && (M::shade == Shade::constant || M::rule == Rule::translucent));
+inline constexpr bool kOffsetMember = M::source == Source::texel &&
+                                      (M::masked || M::shade == Shade::split || M::rotatedTexels);
+
+// The shortest span that takes the offsets. The transparent constant-shade, the translucent and
+// the Gouraud members with the steps of each raster measured slower with them from 16 pixels on
+// the spans of a small polygon (renderTextureShade while the machine was busy), and take them
+// from 32.
+template <typename M>
+inline constexpr bool kLateOffsets = M::steps == Steps::raster &&
+                                     (M::shade == Shade::constant || M::rule == Rule::translucent ||
+                                      M::rotatedTexels);
+template <typename M>
+inline constexpr std::uint32_t kOffsetSpanMinOf = kLateOffsets<M> ? 32 : gfxtexels::kOffsetSpanMin;
 
 template <typename M> void drawOffsetSpan(std::uint8_t* p, std::uint32_t n, Pixels<M>& px)
 {
@@ -412,9 +541,12 @@ void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* lis
                     Pixels<M> px(c, r);
 #if defined(__SSE2__)
                     if constexpr (kOffsetMember<M>)
-                        if (static_cast<std::uint32_t>(n) >= gfxtexels::kOffsetSpanMin)
+                        if (static_cast<std::uint32_t>(n) >= kOffsetSpanMinOf<M>)
                         {
-                            drawOffsetSpan(p, static_cast<std::uint32_t>(n), px);
+                            if constexpr (M::rotatedTexels)
+                                drawRotatedOffsetSpan(p, static_cast<std::uint32_t>(n), px);
+                            else
+                                drawOffsetSpan(p, static_cast<std::uint32_t>(n), px);
                             return;
                         }
 #endif
