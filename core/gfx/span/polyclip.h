@@ -113,10 +113,10 @@ struct GFXGradientPlane
         const std::int64_t id = ix2 * iy1 - ix1 * iy2;
         if (id == 0)
             return false;
-        // The unit reads the rows from the vertices themselves: an integer it is handed
-        // through the stack arrives late.
-        plane.dy1 = static_cast<long double>(p1.y) - p0.y;
-        plane.dy2 = static_cast<long double>(p2.y) - p0.y;
+        // The row differences from the integers, exact either way: two loads on the unit where
+        // the vertices' rows take three loads and two subtractions.
+        plane.dy1 = static_cast<long double>(iy1);
+        plane.dy2 = static_cast<long double>(iy2);
         d = static_cast<long double>(id);
     }
     else

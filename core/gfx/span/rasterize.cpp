@@ -143,10 +143,16 @@ void ensureDivideTables()
         initDivideTables();
 }
 
+// x and y stored one by one, not merged into one wider store: the walk soon reads y alone,
+// again and again, and a load of the upper half of a wider store waits for the store to reach
+// the cache instead of taking its data from it.
 void loadPosition(VertexRecord& r, const GFXVertex* v)
 {
-    r.x = v->x;
-    r.y = v->y;
+    std::int32_t x = v->x;
+    std::int32_t y = v->y;
+    asm("" : "+r"(x), "+r"(y));
+    r.x = x;
+    r.y = y;
 }
 
 // The records' positions, and their attributes by the working flags: one test per attribute,
