@@ -217,8 +217,9 @@ TEST(PerspRenderers, EveryMemberDrawsWhatTheReferenceDraws)
 }
 
 // Spans of every length from shortest to longest at every alignment, one a row, drawn by
-// member m beside the reference on a guarded surface.
-void expectLengthsDrawAsReference(const MemberCase& m, std::int32_t shortest, std::int32_t longest)
+// member m beside the reference on a guarded surface, in runs of run pixels.
+void expectLengthsDrawAsReference(const MemberCase& m, std::int32_t shortest, std::int32_t longest,
+                                  std::int32_t run = GFX_PERSP_RUN)
 {
     const int width = std::max(80, 16 + longest);
     const int height = 4 * (longest - shortest + 1);
@@ -243,7 +244,7 @@ void expectLengthsDrawAsReference(const MemberCase& m, std::int32_t shortest, st
             rasters.push_back(r);
         }
     t.setSpans(0, rasters);
-    expectDrawsAsReference(m, t, rng, width, height);
+    expectDrawsAsReference(m, t, rng, width, height, 0, run);
 }
 
 // Spans of one run, 1 to 24 pixels at every alignment: every piece of a grouped run's stores,
@@ -1243,6 +1244,22 @@ TEST_F(PerspSettings, SpansOfMoreRunsThanABatchHoldsDrawWhatTheReferenceDraws)
             t.setSpans(0, rasters);
             expectDrawsAsReference(m, t, rng, kWidth, kHeight, 0, 4);
         }
+}
+
+// Runs of 40 from a one-pair table: spans of one and two runs whose runs are longer than a
+// default run, which the runs' vector texel offsets, sized for a default run, must leave to the
+// pixel loops.
+TEST_F(PerspSettings, SpansOfOneAndTwoRunsLongerThanADefaultRunDrawWhatTheReferenceDraws)
+{
+    constexpr std::int32_t kRun = 40;
+    const GFXPerspRunPair forties[] = {{std::numeric_limits<std::int32_t>::max(), kRun}};
+    ASSERT_TRUE(setPerspRunTable(forties, 1));
+    setPerspAdaptive(1);
+    for (const MemberCase& m : kMembers)
+    {
+        SCOPED_TRACE(m.name);
+        expectLengthsDrawAsReference(m, GFX_PERSP_RUN - 2, 2 * kRun, kRun);
+    }
 }
 
 TEST(PerspRunEnds, SpansOfMoreRunsThanTheRunTableHoldsRoundAsExtendedPrecision)

@@ -28,7 +28,8 @@
 // the affine plain members' texels do (opaquetexels.h). Gouraud runs go out pixel by pixel,
 // and so do the members that skip texel 0 or read the destination, which gives the same bytes
 // as any grouping of their stores; the runs of eight pixels or more of their spans of more
-// than two runs take their texel offsets from vector registers too.
+// than two runs, and those of 16 or more of the masked members' shorter spans, take their texel
+// offsets from vector registers too.
 #include "persp.h"
 
 #include <algorithm>
@@ -452,6 +453,13 @@ template <typename M, bool Shifted, bool Offsets = false>
         px.s += static_cast<std::uint32_t>(n) * px.ss;
 }
 
+// The shortest run of a lean span that takes its texel offsets from vector registers: below
+// 16 pixels their set-up costs more than it spares. The constant-shade runs keep their pixel
+// loop, their third load a pixel costing more than the offsets spare.
+template <typename M>
+inline constexpr std::int32_t kLeanOffsetRunMin =
+    M::shade == Shade::constant ? GFX_PERSP_RUN + 1 : 16;
+
 // Shifted: the run's values shifted left by 8 already. Long: a run of a span of more than two
 // runs.
 template <typename M, bool Shifted, bool Long = false>
@@ -460,8 +468,8 @@ template <typename M, bool Shifted, bool Long = false>
 {
     // A plain run of eight pixels up to a whole one takes its texel offsets from vector
     // registers; so does such a run of a long span of the other members but the constant-shade
-    // ones, whose third load a pixel costs more than the offsets spare (and the set-up of the
-    // offsets more than they spare in the short runs of lean spans). An opaque run of the
+    // ones, whose third load a pixel costs more than the offsets spare, and a masked run of a
+    // lean span from kLeanOffsetRunMin pixels on. An opaque run of the
     // default length is straight code without a loop to set up or pixels left over; the
     // masked members gain nothing from that: they branch on skipped texels either way.
     if constexpr (M::rule == Rule::opaque)
@@ -494,7 +502,8 @@ template <typename M, bool Shifted, bool Long = false>
     else
     {
 #if defined(__SSE2__)
-        if (Long && n >= 8 && n <= GFX_PERSP_RUN)
+        constexpr std::int32_t shortest = Long ? 8 : kLeanOffsetRunMin<M>;
+        if (n >= shortest && n <= GFX_PERSP_RUN)
         {
             drawMaskedRun<M, Shifted, true>(p, n, run, px);
             return;
