@@ -413,6 +413,8 @@ private:
 // two lookups and a store a pixel.
 template <typename M> void drawRotatedOffsetSpan(std::uint8_t* p, std::uint32_t n, Pixels<M>& px)
 {
+    // It stores every pixel and reads no destination: a masked rotated member would need its test.
+    static_assert(!M::masked && M::shade == Shade::rotated, "an opaque rotated-shade member");
     using gfxtexels::kOffsetChunk;
     alignas(16) std::uint16_t offsets[kOffsetChunk];
     alignas(16) std::uint16_t rows[kOffsetChunk];
