@@ -588,15 +588,17 @@ void expectPlannedAsExtended(SpanList& t, const PerspValues& h, std::int32_t run
     }
 }
 
-// The four-wide planners take each run's float 1 / n from a divide in double precision, not
+// The four-wide planners take each run's float 1 / n from a divide in single precision, not
 // from the table, whose entries are divided in extended precision: both round every run length
-// to the same float.
+// to the same float, and so does a divide in double precision rounded to a float.
 TEST(PerspRunEnds, DoubleReciprocalsRoundToTheTablesFloats)
 {
     for (std::int32_t n = 1; n <= GFX_PERSP_MAX_RUN; ++n)
     {
         const volatile double k = n;
+        const volatile float kf = static_cast<float>(n);
         ASSERT_EQ(static_cast<float>(1.0 / k), static_cast<float>(1.0L / n)) << "n " << n;
+        ASSERT_EQ(1.0f / kf, static_cast<float>(1.0L / n)) << "n " << n;
     }
 }
 

@@ -1304,13 +1304,25 @@ template <Steps P>
     return f;
 }
 
-// The floats 1 / n of the reciprocal entries of four runs of k pixels, k the doubles of their
-// counts: 1 / k in double precision rounded to a float is each entry's float (a double rounding
-// that agrees with the extended one for every entry, which the tests check), in the rounding
-// to nearest that every member sets on its first call. Four table loads would cost more.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d recips4(__m256d k)
+// The floats 1 / n of the reciprocal entries of four runs of counts pixels, in double
+// precision: 1 / n divided in single precision is each entry's float (the one rounding agrees
+// with the extended division rounded to a float for every entry, which the tests check), in
+// the rounding to nearest that every member sets on its first call. A float divide keeps the
+// double divider free for the quotients; four table loads would cost more.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d recips4(__m128i counts)
 {
-    return _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_div_pd(_mm256_set1_pd(1.0), k)));
+    return _mm256_cvtps_pd(_mm_div_ps(_mm_set1_ps(1.0f), _mm_cvtepi32_ps(counts)));
+}
+
+// The same for the two runs of four spans, in one divide: the first runs' reciprocals in
+// first, the second runs' in second.
+[[gnu::target("avx2"), gnu::always_inline]] inline void recipsTwo4(__m128i firsts, __m128i seconds,
+                                                                   __m256d& first, __m256d& second)
+{
+    const __m256 both =
+        _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_cvtepi32_ps(_mm256_set_m128i(seconds, firsts)));
+    first = _mm256_cvtps_pd(_mm256_castps256_ps128(both));
+    second = _mm256_cvtps_pd(_mm256_extractf128_ps(both, 1));
 }
 
 // One run of each of four spans: its rounded values, and whether they passed.
@@ -1362,10 +1374,10 @@ template <Steps P, bool Shifted>
     PlannedSpan* const s[4] = {group[0], group[1], group[2], group[3]};
     const FourRasters f = fourRasters<P>(s);
     const __m256d one = _mm256_set1_pd(1.0);
-    // cnt + 1 as a double, the 1.0 being one the divides need anyway.
-    const __m256d k = P == Steps::raster
-                          ? _mm256_add_pd(_mm256_cvtepi32_pd(_mm_castps_si128(f.cnt)), one)
-                          : _mm256_cvtepi32_pd(_mm_set_epi32(s[3]->n, s[2]->n, s[1]->n, s[0]->n));
+    const __m128i counts = P == Steps::raster
+                               ? _mm_add_epi32(_mm_castps_si128(f.cnt), _mm_set1_epi32(1))
+                               : _mm_set_epi32(s[3]->n, s[2]->n, s[1]->n, s[0]->n);
+    const __m256d k = _mm256_cvtepi32_pd(counts);
     const __m256d u0 = _mm256_cvtps_pd(f.u), v0 = _mm256_cvtps_pd(f.v), w0 = _mm256_cvtps_pd(f.w);
     const __m256d u1 = _mm256_add_pd(u0, _mm256_mul_pd(k, f.su));
     const __m256d v1 = _mm256_add_pd(v0, _mm256_mul_pd(k, f.sv));
@@ -1374,7 +1386,7 @@ template <Steps P, bool Shifted>
     const __m256d startU = _mm256_mul_pd(u0, q0), startV = _mm256_mul_pd(v0, q0);
     const __m256d endU = _mm256_mul_pd(u1, q1), endV = _mm256_mul_pd(v1, q1);
     const __m256d limitU = oneRunLimit4(startU, endU), limitV = oneRunLimit4(startV, endV);
-    const Runs4 run = runsOver4(startU, startV, endU, endV, recips4(k), limitU, limitV);
+    const Runs4 run = runsOver4(startU, startV, endU, endV, recips4(counts), limitU, limitV);
     storeRuns4<Shifted>(run, s, &PlannedSpan::one);
     return static_cast<unsigned>(_mm256_movemask_pd(run.passed));
 }
@@ -1429,8 +1441,8 @@ template <Steps P, bool Shifted>
         _mm256_cmp_pd(rho, _mm256_set1_pd(kTwoRunRho), _CMP_LT_OQ));
     const __m256d limitU = twoRunLimit4(startU, midU, endU, grow),
                   limitV = twoRunLimit4(startV, midV, endV, grow);
-    const __m256d recipFirst = recips4(k);
-    const __m256d recipSecond = recips4(m);
+    __m256d recipFirst, recipSecond;
+    recipsTwo4(firsts, seconds, recipFirst, recipSecond);
     const Runs4 first = runsOver4(startU, startV, midU, midV, recipFirst, limitU, limitV);
     const Runs4 second = runsOver4(midU, midV, endU, endV, recipSecond, limitU, limitV);
     // u, v, du, dv of each span's run in one store.
