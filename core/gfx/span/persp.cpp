@@ -428,25 +428,56 @@ template <typename M, bool Shifted, bool Offsets = false>
         if constexpr (M::shade == Shade::gouraud)
             s += ss;
     };
-    std::uint8_t* q = p;
-    std::uint8_t* const end = p + n;
-    // Pixel k of the turn at q; inlined, as a lambda called thrice may not be.
-    const auto pixel = [&](std::ptrdiff_t k) __attribute__((always_inline))
+    if constexpr (Offsets)
     {
-        const std::uint8_t t = texel(q - p + k);
-        if (t != 0) [[likely]]
-            q[k] = over(t, q[k]);
-        step();
-    };
-    if (n & 1)
-    {
-        pixel(0);
-        ++q;
+        // One index steps both the offsets and the pixels, four pixels a turn: the offsets
+        // leave the turn little else to amortise its loop over.
+        const auto pixel = [&](std::ptrdiff_t i) __attribute__((always_inline))
+        {
+            const std::uint8_t t = texel(i);
+            if (t != 0) [[likely]]
+                p[i] = over(t, p[i]);
+            step();
+        };
+        std::ptrdiff_t i = 0;
+        if (n & 1)
+            pixel(i++);
+        if (n & 2)
+        {
+            pixel(i);
+            pixel(i + 1);
+            i += 2;
+        }
+        for (; i != n; i += 4)
+        {
+            pixel(i);
+            pixel(i + 1);
+            pixel(i + 2);
+            pixel(i + 3);
+        }
     }
-    for (; q != end; q += 2)
+    else
     {
-        pixel(0);
-        pixel(1);
+        std::uint8_t* q = p;
+        std::uint8_t* const end = p + n;
+        // Pixel k of the turn at q; inlined, as a lambda called thrice may not be.
+        const auto pixel = [&](std::ptrdiff_t k) __attribute__((always_inline))
+        {
+            const std::uint8_t t = texel(q - p + k);
+            if (t != 0) [[likely]]
+                q[k] = over(t, q[k]);
+            step();
+        };
+        if (n & 1)
+        {
+            pixel(0);
+            ++q;
+        }
+        for (; q != end; q += 2)
+        {
+            pixel(0);
+            pixel(1);
+        }
     }
     // The shade goes on from here in the next run.
     if constexpr (M::shade == Shade::gouraud)
