@@ -590,8 +590,8 @@ void expectPlannedAsExtended(SpanList& t, const PerspValues& h, std::int32_t run
 
 // The four-wide planners take each run's float 1 / n from a divide in single precision, not
 // from the table, whose entries are divided in extended precision: both round every run length
-// to the same float, and so does a divide in double precision rounded to a float.
-TEST(PerspRunEnds, DoubleReciprocalsRoundToTheTablesFloats)
+// to the same float, and so would a divide in double precision rounded to a float.
+TEST(PerspRunEnds, WideReciprocalsRoundToTheTablesFloats)
 {
     for (std::int32_t n = 1; n <= GFX_PERSP_MAX_RUN; ++n)
     {

@@ -1335,8 +1335,8 @@ template <Steps P>
     return f;
 }
 
-// The floats 1 / n of the reciprocal entries of four runs of counts pixels, in double
-// precision: 1 / n divided in single precision is each entry's float (the one rounding agrees
+// The floats 1 / n of the reciprocal entries of four runs of counts pixels, as doubles:
+// 1 / n divided in single precision is each entry's float (the one rounding agrees
 // with the extended division rounded to a float for every entry, which the tests check), in
 // the rounding to nearest that every member sets on its first call. A float divide keeps the
 // double divider free for the quotients; four table loads would cost more.
