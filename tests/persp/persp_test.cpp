@@ -794,6 +794,61 @@ TEST(PerspRunEnds, BatchesPlanSpansOfTwoRunsAsExtendedPrecisionWideAndNarrow)
     EXPECT_LT(extendedRuns * 2, runs);
 }
 
+// Long spans are planned four at a time where the vectors allow, one lane a span, each lane
+// missing at a run of its own or not at all: rows of long spans of lengths that differ by up to
+// many runs, on ordinary spans, spans near ties or past the ranges, quotients around 2^29 and
+// 2^31 (the bound the four take, and what a 32-bit integer holds), NaNs and infinities, and
+// spans whose runs outgrow what a batch holds.
+TEST(PerspRunEnds, RowsOfLongSpansPlanAsExtendedPrecisionWideAndNarrow)
+{
+    std::mt19937 rng(2903);
+    std::int64_t runs = 0, extendedRuns = 0;
+    for (int round = 0; round < 600 && !HasFatalFailure(); ++round)
+    {
+        const std::int32_t run = round % 5 == 0 ? 4 + static_cast<std::int32_t>(rng() % 60) : 24;
+        const int count = 1 + round % 23;
+        const bool huge = round % 37 == 0; // runs past a batch's table
+        std::vector<GFXRaster> rasters;
+        for (int i = 0; i < count; ++i)
+        {
+            const auto x = static_cast<std::int32_t>(rng() % 4);
+            const std::int32_t length =
+                huge ? 2000 + static_cast<std::int32_t>(rng() % 3000)
+                     : 2 * run + 1 +
+                           static_cast<std::int32_t>(rng() % static_cast<unsigned>(9 * run));
+            PerspValues p = randomPersp(rng, length);
+            switch (rng() % 10)
+            {
+            case 0:
+                p = adversarialPersp(rng);
+                break;
+            case 1:
+                p = tieAtTheMiddle(rng, firstRunOf(x, run));
+                break;
+            case 2:
+                spoilOneValue(rng, p);
+                break;
+            case 3: // quotients from below 2^29 to past 2^31 in 16.16
+            {
+                const float texels = uniform(rng, 7000, 40000) * (rng() % 2 ? 1.0f : -1.0f);
+                p.u = texels * 65536 * p.w;
+                break;
+            }
+            default:
+                break;
+            }
+            rasters.push_back(perspSpan(x, length - 1, p.u, p.v, p.w, p.su, p.sv, p.sw,
+                                        i == 0 ? 0 : GFX_RASTER_NEWLINE));
+        }
+        SpanList t;
+        t.setSpans(0, rasters);
+        const PerspValues h = randomPersp(rng, 6 * run);
+        t.setHeaderSteps(h.su, h.sv, h.sw);
+        expectPlannedAsExtended(t, h, run, round, runs, extendedRuns);
+    }
+    EXPECT_GT(extendedRuns, 0);
+}
+
 TEST(PerspRenderers, EveryMemberDrawsWhatTheReferenceDrawsNearTies)
 {
     constexpr int kWidth = 320, kHeight = 24;

@@ -615,7 +615,8 @@ std::int32_t extendedRuns(const SpanStart& from, std::int32_t count, std::int32_
 // span, and w at its smallest; the errors of k run ends add up to at most k times the largest.
 // Every step of the bound is doubled, which covers its own roundings and second-order terms.
 
-constexpr double kUlps = 0x1p-51; // four units of double rounding: both precisions' error
+constexpr double kUlps = 0x1p-51;       // four units of double rounding: both precisions' error
+constexpr double kQuotientMax = 0x1p29; // the largest quotient a span of stored runs may reach
 
 struct FastLine
 {
@@ -660,6 +661,12 @@ inline __m128d magnitude(__m128d x)
     const double qW = std::max(std::fabs(q0), std::fabs(qEnd)); // 1 / the smallest |w|
     const __m128d qMax = _mm_max_pd(magnitude(_mm_mul_pd(uv, _mm_set1_pd(q0))),
                                     magnitude(_mm_mul_pd(uvEnd, _mm_set1_pd(qEnd))));
+    // Every quotient on the span lies within qMax and every step within twice it: below
+    // kQuotientMax each fits an int32 with room to spare, which the long spans planned four at
+    // a time need for their rounding by a bias. One bound for both, so that both send the
+    // same runs the long way.
+    if (_mm_movemask_pd(_mm_cmplt_pd(qMax, _mm_set1_pd(kQuotientMax))) != 3) // or NaN
+        return _mm_set1_pd(-std::numeric_limits<double>::infinity());
     // Run ends on the span, at most: the first and last runs may be short.
     const double runEnds = t * perspRecipTable[run].recip + 2;
     // With E(u) = |u| runEnds ulps and E(w) = |w| runEnds ulps the accumulated errors of u, v
@@ -852,8 +859,9 @@ struct PlannedSpan
     double w;      // w there
 #endif
     const GFXRaster* r;
-    std::uint8_t* p;   // the span's first pixel
-    const Run* runs;   // the stored runs, in order
+    std::uint8_t* p; // the span's first pixel
+    const Run* runs; // the stored runs, in order, stride entries apart
+    std::int32_t stride;
     std::int32_t last; // the pixels of the last stored run, where more than one is stored
     // A lean span (one or two runs, its runs in one and second) has n and m of 0 or more: its
     // first run's pixels and its second's, m 0 for a span of one run; any other has an m of
@@ -893,6 +901,7 @@ template <bool Shifted = false>
     s.r = &r;
     s.p = p;
     s.runs = runs;
+    s.stride = 1;
     const std::int32_t count = r.cnt + 1;
     const std::int32_t n = firstRun(r.x, count, run);
     s.count = count;
@@ -1148,13 +1157,14 @@ template <bool Shifted = false, typename Sink>
         at = s.n;
         // The whole runs between the first and the last, with their pixels known where the
         // runs are of the default length.
-        const Run* q = s.runs + 1;
-        const Run* const lastRun = s.runs + s.stored - 1;
+        const std::ptrdiff_t stride = s.stride;
+        const Run* q = s.runs + stride;
+        const Run* const lastRun = s.runs + (s.stored - 1) * stride;
         if (run == GFX_PERSP_RUN) [[likely]]
-            for (; q < lastRun; ++q, at += GFX_PERSP_RUN)
+            for (; q < lastRun; q += stride, at += GFX_PERSP_RUN)
                 stored(at, GFX_PERSP_RUN, *q);
         else
-            for (; q < lastRun; ++q, at += run)
+            for (; q < lastRun; q += stride, at += run)
                 stored(at, run, *q);
         if (q == lastRun)
         {
@@ -1482,6 +1492,235 @@ template <Steps P, bool Shifted>
     return static_cast<unsigned>(_mm256_movemask_pd(_mm256_and_pd(first.passed, second.passed)));
 }
 
+// ---- Long spans, four at a time ----
+//
+// Where the processor has 256-bit vectors, long spans are planned four at a time too: one lane
+// a span, run by run, the operations of planSpan and spanLimit on the same values in the same
+// order. Each lane takes its first run, its whole runs and what is left; a lane done before the
+// others goes on with values nobody reads. The runs of the four go out interleaved, each
+// span's stride entries apart, so that a step's four runs go out in two stores with no lane
+// crossing.
+//
+// A value is rounded by adding a bias of 1.5 * 2^52, which leaves its integer in the low bits
+// of the sum (two's complement, rounded in the current mode) and, less the bias, as a double:
+// the same integer and distance from it that runOver's conversions give, for a value below
+// 2^31. The span's quotients are asked to lie below 2^29, its steps below twice that, which
+// leaves room for the roundings; a NaN or an infinity leaves a NaN distance, which fails.
+
+constexpr double kRoundingBias = 0x1.8p52;
+constexpr std::int32_t kLongLanes = 4;
+// The entry of the lanes' runs a lane's runs start from: lanes 0 and 2 go out in one store,
+// 1 and 3 in the other.
+constexpr std::int32_t kLaneSlot[kLongLanes] = {0, 2, 1, 3};
+
+// The pixels of a long span's runs: its first, its whole runs and what is left, one each.
+struct LongShape
+{
+    std::int32_t count, first, whole, rest;
+    std::int32_t runs() const { return whole + 2; }
+};
+
+inline LongShape longShape(std::int32_t x, std::int32_t count, std::int32_t run)
+{
+    const std::int32_t first = firstRun(x, count, run);
+    // Whole runs while more than a run is left, as planSpan takes them; the default length
+    // divides by a multiplication.
+    const std::int32_t left = count - first - 1;
+    const std::int32_t whole = run == GFX_PERSP_RUN ? left / GFX_PERSP_RUN : left / run;
+    return {count, first, whole, count - first - whole * run};
+}
+
+// A long span's PlannedSpan as planLongFour leaves it when every run passes, its runs from
+// runs on.
+inline void setLongPlanned(PlannedSpan& s, const LongShape& shape, const Run* runs)
+{
+    s.runs = runs;
+    s.stride = kLongLanes;
+    s.stored = shape.runs();
+    s.at = shape.count;
+    s.last = shape.rest;
+    s.failed = false;
+}
+
+// The lanes of four spans that missed (bits of missed) keep the runs before the one they
+// missed at, stored[i] of them, and are drawn on from there in extended precision: rare, out
+// of line.
+[[gnu::noinline]] void keepMissedLanes(PlannedSpan* const* s, const LongShape* shape,
+                                       const std::int32_t* stored, unsigned missed,
+                                       std::int32_t run)
+{
+    for (int i = 0; i < kLongLanes; ++i)
+        if ((missed >> i) & 1)
+        {
+            PlannedSpan& span = *s[i];
+            span.stored = stored[i];
+            span.failed = true;
+            span.last = run;
+            span.at = stored[i] == 0 ? 0 : shape[i].first + stored[i] * run;
+        }
+}
+
+// The runs of four spans from quotients a to b, recip the floats 1 / n of their entries, into
+// the four entries at slots (lanes as kLaneSlot places them), Shifted or not. Answers a bit for
+// each lane whose run might round otherwise than extended precision.
+template <bool Shifted>
+[[gnu::target("avx2"), gnu::always_inline]] inline unsigned
+longRuns4(__m256d aU, __m256d aV, __m256d bU, __m256d bV, __m256d recip, __m256d limitU,
+          __m256d limitV, Run* slots)
+{
+    const __m256d bias = _mm256_set1_pd(kRoundingBias);
+    const __m256d du = _mm256_mul_pd(_mm256_sub_pd(bU, aU), recip);
+    const __m256d dv = _mm256_mul_pd(_mm256_sub_pd(bV, aV), recip);
+    const __m256d u = _mm256_add_pd(aU, bias), v = _mm256_add_pd(aV, bias);
+    const __m256d su = _mm256_add_pd(du, bias), sv = _mm256_add_pd(dv, bias);
+    const auto off = [&bias](__m256d x, __m256d biased)
+        __attribute__((always_inline, target("avx2")))
+    {
+        return magnitude4(_mm256_sub_pd(x, _mm256_sub_pd(biased, bias)));
+    };
+    const __m256d passed =
+        _mm256_and_pd(_mm256_cmp_pd(_mm256_max_pd(off(aU, u), off(du, su)), limitU, _CMP_LT_OQ),
+                      _mm256_cmp_pd(_mm256_max_pd(off(aV, v), off(dv, sv)), limitV, _CMP_LT_OQ));
+    // The low halves of the biased sums: (u, v, du, dv) of lanes 0 and 2, then of 1 and 3.
+    const __m256 uv = _mm256_shuffle_ps(_mm256_castpd_ps(u), _mm256_castpd_ps(v), 0x88);
+    const __m256 steps = _mm256_shuffle_ps(_mm256_castpd_ps(su), _mm256_castpd_ps(sv), 0x88);
+    const __m256 us = _mm256_unpacklo_ps(uv, steps), vs = _mm256_unpackhi_ps(uv, steps);
+    __m256i even = _mm256_castps_si256(_mm256_unpacklo_ps(us, vs));
+    __m256i odd = _mm256_castps_si256(_mm256_unpackhi_ps(us, vs));
+    if constexpr (Shifted)
+    {
+        even = _mm256_slli_epi32(even, 8);
+        odd = _mm256_slli_epi32(odd, 8);
+    }
+    static_assert(sizeof(Run) == 16 && offsetof(Run, v) == 4 && offsetof(Run, du) == 8 &&
+                  offsetof(Run, dv) == 12);
+    static_assert(kLaneSlot[0] == 0 && kLaneSlot[2] == 1 && kLaneSlot[1] == 2 && kLaneSlot[3] == 3);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(slots), even);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(slots + 2), odd);
+    return static_cast<unsigned>(_mm256_movemask_pd(passed)) ^ 15u;
+}
+
+// Four long spans of the shapes given, set as setLongPlanned sets them, their runs from runs
+// on (kLongLanes times the most runs of the four entries), Shifted or not; fewest and most are
+// the fewest and most whole runs of the four. Each span's stored runs are those before its
+// first run that might round otherwise, as planSpan stores them.
+template <Steps P, bool Shifted>
+[[gnu::target("avx2"), gnu::always_inline]] inline void
+planLongFour(PlannedSpan* const* s, const LongShape* shape, Run* runs, std::int32_t run,
+             std::int32_t fewest, std::int32_t most)
+{
+    const FourRasters f = fourRasters<P>(s);
+    // The four shapes, a register of each field.
+    static_assert(sizeof(LongShape) == 16 && offsetof(LongShape, first) == 4 &&
+                  offsetof(LongShape, whole) == 8 && offsetof(LongShape, rest) == 12);
+    __m128 c0 = _mm_loadu_ps(reinterpret_cast<const float*>(shape));
+    __m128 c1 = _mm_loadu_ps(reinterpret_cast<const float*>(shape + 1));
+    __m128 c2 = _mm_loadu_ps(reinterpret_cast<const float*>(shape + 2));
+    __m128 c3 = _mm_loadu_ps(reinterpret_cast<const float*>(shape + 3));
+    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+    const __m128i counts = _mm_castps_si128(c0), firsts = _mm_castps_si128(c1);
+    const __m128i wholes = _mm_castps_si128(c2), rests = _mm_castps_si128(c3);
+    const __m256d t = _mm256_cvtepi32_pd(counts);
+    const __m256d kFirst = _mm256_cvtepi32_pd(firsts), kRest = _mm256_cvtepi32_pd(rests);
+    const __m256d kRun = _mm256_set1_pd(perspRecipTable[run].n);
+    const __m256d recipRun = _mm256_set1_pd(perspRecipTable[run].recip);
+    __m256d recipFirst, recipRest;
+    recipsTwo4(firsts, rests, recipFirst, recipRest);
+
+    const __m256d u0 = _mm256_cvtps_pd(f.u), v0 = _mm256_cvtps_pd(f.v), w0 = _mm256_cvtps_pd(f.w);
+    const __m256d uEnd = _mm256_add_pd(u0, _mm256_mul_pd(t, f.su));
+    const __m256d vEnd = _mm256_add_pd(v0, _mm256_mul_pd(t, f.sv));
+    const __m256d wEnd = _mm256_add_pd(w0, _mm256_mul_pd(t, f.sw));
+    __m256d u = _mm256_add_pd(u0, _mm256_mul_pd(kFirst, f.su));
+    __m256d v = _mm256_add_pd(v0, _mm256_mul_pd(kFirst, f.sv));
+    __m256d w = _mm256_add_pd(w0, _mm256_mul_pd(kFirst, f.sw));
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d q0 = _mm256_div_pd(one, w0), q1 = _mm256_div_pd(one, w);
+    const __m256d qEnd = _mm256_div_pd(one, wEnd);
+
+    // spanLimit, lane by lane, with the quotients below kQuotientMax besides.
+    const __m256d wMax = _mm256_max_pd(magnitude4(w0), magnitude4(wEnd));
+    const __m256d qW = _mm256_max_pd(magnitude4(q0), magnitude4(qEnd));
+    const __m256d qMaxU =
+        _mm256_max_pd(magnitude4(_mm256_mul_pd(u0, q0)), magnitude4(_mm256_mul_pd(uEnd, qEnd)));
+    const __m256d qMaxV =
+        _mm256_max_pd(magnitude4(_mm256_mul_pd(v0, q0)), magnitude4(_mm256_mul_pd(vEnd, qEnd)));
+    const __m256d runEnds = _mm256_add_pd(
+        _mm256_mul_pd(t, _mm256_set1_pd(perspRecipTable[run].recip)), _mm256_set1_pd(2));
+    const __m256d c = _mm256_mul_pd(_mm256_mul_pd(runEnds, wMax), qW);
+    const __m256d quotientMax = _mm256_set1_pd(kQuotientMax);
+    const __m256d fits = _mm256_and_pd(
+        _mm256_and_pd(_mm256_cmp_pd(_mm256_mul_pd(w0, wEnd), _mm256_setzero_pd(), _CMP_GT_OQ),
+                      _mm256_cmp_pd(_mm256_mul_pd(c, _mm256_set1_pd(kUlps)),
+                                    _mm256_set1_pd(0x1p-10), _CMP_LT_OQ)),
+        _mm256_and_pd(_mm256_cmp_pd(qMaxU, quotientMax, _CMP_LT_OQ),
+                      _mm256_cmp_pd(qMaxV, quotientMax, _CMP_LT_OQ)));
+    const __m256d grow =
+        _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(17), c), _mm256_set1_pd(12)),
+                      _mm256_set1_pd(kUlps));
+    const __m256d none = _mm256_set1_pd(-std::numeric_limits<double>::infinity());
+    const __m256d half = _mm256_set1_pd(0.5);
+    const __m256d limitU =
+        _mm256_blendv_pd(none, _mm256_sub_pd(half, _mm256_mul_pd(qMaxU, grow)), fits);
+    const __m256d limitV =
+        _mm256_blendv_pd(none, _mm256_sub_pd(half, _mm256_mul_pd(qMaxV, grow)), fits);
+
+    // The first runs, then the others a step at a time; a lane's run j goes to entry
+    // kLongLanes * j of its own.
+    __m256d startU = _mm256_mul_pd(u0, q0), startV = _mm256_mul_pd(v0, q0);
+    __m256d endU = _mm256_mul_pd(u, q1), endV = _mm256_mul_pd(v, q1);
+    unsigned missed =
+        longRuns4<Shifted>(startU, startV, endU, endV, recipFirst, limitU, limitV, runs);
+    std::int32_t stored[kLongLanes] = {0, 0, 0, 0};
+    unsigned alive = 15u & ~missed;
+    const auto step = [&](std::int32_t j, __m256d k, __m256d recip)
+        __attribute__((always_inline, target("avx2")))
+    {
+        u = _mm256_add_pd(u, _mm256_mul_pd(k, f.su));
+        v = _mm256_add_pd(v, _mm256_mul_pd(k, f.sv));
+        w = _mm256_add_pd(w, _mm256_mul_pd(k, f.sw));
+        const __m256d q = _mm256_div_pd(one, w);
+        startU = endU;
+        startV = endV;
+        endU = _mm256_mul_pd(u, q);
+        endV = _mm256_mul_pd(v, q);
+        return longRuns4<Shifted>(startU, startV, endU, endV, recip, limitU, limitV,
+                                  runs + kLongLanes * j);
+    };
+    // A lane that misses keeps the runs before; the rest of its lane is not read.
+    const auto keep = [&](std::int32_t j, unsigned misses)
+        __attribute__((always_inline, target("avx2")))
+    {
+        for (int i = 0; i < kLongLanes; ++i)
+            if ((misses >> i) & 1)
+                stored[i] = j;
+        alive &= ~misses;
+    };
+    if (missed != 0) [[unlikely]]
+        keep(0, missed);
+    // Every lane on a whole run.
+    std::int32_t j = 1;
+    for (; j <= fewest; ++j)
+        if (const unsigned m = step(j, kRun, recipRun) & alive) [[unlikely]]
+            keep(j, m);
+    // Lanes past their whole runs take what is left, then go on unread.
+    for (; j <= most + 1; ++j)
+    {
+        const __m256d left =
+            _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm_cmplt_epi32(wholes, _mm_set1_epi32(j))));
+        const unsigned m = step(j, _mm256_blendv_pd(kRun, kRest, left),
+                                _mm256_blendv_pd(recipRun, recipRest, left)) &
+                           alive;
+        // Only the lanes that still have run j count.
+        const unsigned running = static_cast<unsigned>(
+            _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(_mm_set1_epi32(j - 2), wholes))));
+        if (const unsigned lost = m & running) [[unlikely]]
+            keep(j, lost);
+    }
+    if (alive != 15u) [[unlikely]]
+        keepMissedLanes(s, shape, stored, 15u & ~alive, run);
+}
+
 #endif
 
 // The spans of a group of four whose runs did not pass (their bits clear in passed), to be
@@ -1588,12 +1827,93 @@ template <Steps P, bool Shifted>
 }
 
 #if defined(__x86_64__)
-// The same in the three-operand encoding of the wide planning.
+// The same with 256-bit vectors: the spans four at a time, one lane each, where the four's runs
+// fit in the table; the others, and the last 1 to 3 of a row of such spans, one at a time.
 template <Steps P, bool Shifted>
 [[gnu::target("avx2"), gnu::noinline]] bool
 planLongSpansWide(BatchAt& at, std::ptrdiff_t rowStep, const SpanSteps& listSteps, std::int32_t run)
 {
-    return planLongSpansOf<P, Shifted>(at, rowStep, listSteps, run);
+    const GFXRaster* r = at.r;
+    std::uint8_t* row = at.row;
+    PlannedSpan* next = at.next;
+    std::int32_t first = at.first;
+    PlannedSpan* const full = sfPlanned + kPlannedSpans;
+    PlannedSpan* group[kLongLanes];
+    LongShape shapes[kLongLanes];
+    std::int32_t waiting = 0;
+    std::int32_t fewest = 0, most = 0; // whole runs of the waiting spans
+    // The spans waiting from group + from on, one at a time. A span is planned only while
+    // enough runs are left, as the loop of one span a turn plans them; the others are given
+    // back, the raster and row moved back to the first of them. Answers false if any was.
+    const auto oneByOne = [&](std::int32_t from) __attribute__((always_inline))
+    {
+        for (std::int32_t i = from; i < waiting; ++i)
+        {
+            PlannedSpan& s = *group[i];
+            if (first > kPlannedRuns - kRunsLeftForASpan) [[unlikely]]
+            {
+                // Every span of a group but its first begins a row of its own.
+                next = group[i];
+                r = s.r;
+                row = s.p - s.r->x - rowStep;
+                return false;
+            }
+            planSpan<Shifted>(s, *s.r, s.p, stepsOf<P>(listSteps, *s.r), run, first,
+                              kPlannedRuns - first);
+            first += s.stored;
+        }
+        return true;
+    };
+    bool more = true;
+    for (;;)
+    {
+        PlannedSpan& s = *next++;
+        const std::int32_t count = r->cnt + 1;
+        const LongShape shape = longShape(r->x, count, run);
+        s.r = r;
+        s.p = row + r->x;
+        s.count = count;
+        s.n = shape.first;
+        s.m = kNotLean;
+        setLongPlanned(s, shape, sfPlannedRuns + first + kLaneSlot[waiting]);
+        group[waiting] = &s;
+        shapes[waiting] = shape;
+        fewest = waiting == 0 ? shape.whole : std::min(fewest, shape.whole);
+        most = waiting == 0 ? shape.whole : std::max(most, shape.whole);
+        ++waiting;
+        r = r->next;
+        if (waiting == kLongLanes)
+        {
+            const std::int32_t slots = kLongLanes * (most + 2);
+            if (slots <= kPlannedRuns - first) [[likely]]
+            {
+                planLongFour<P, Shifted>(group, shapes, sfPlannedRuns + first, run, fewest, most);
+                first += slots;
+            }
+            else if (!oneByOne(0)) [[unlikely]]
+            {
+                waiting = 0;
+                more = false;
+                break;
+            }
+            waiting = 0;
+            if (first > kPlannedRuns - kRunsLeftForASpan) [[unlikely]]
+            {
+                more = false;
+                break;
+            }
+        }
+        if (!r || next == full || r->f != GFX_RASTER_NEWLINE)
+            break;
+        const std::int32_t nextCount = r->cnt + 1;
+        if (nextCount <= run || nextCount - firstRun(r->x, nextCount, run) <= run)
+            break;
+        row += rowStep;
+    }
+    if (!oneByOne(0)) [[unlikely]]
+        more = false;
+    at = {r, row, next, first};
+    return more;
 }
 #endif
 
