@@ -849,6 +849,61 @@ TEST(PerspRunEnds, RowsOfLongSpansPlanAsExtendedPrecisionWideAndNarrow)
     EXPECT_GT(extendedRuns, 0);
 }
 
+// Lean spans whose starts, steps or quotients lie at the ends of the int32 range or past them,
+// with w of 1 so that every quotient is an integer and only the range decides: each one in
+// every place of a group of four beside ordinary spans of its kind, and once more left over
+// after the group. Past the range the x87 gives 0x80000000, which a rounding that keeps only
+// the low 32 bits of a larger integer would not.
+TEST(PerspRunEnds, LeanSpansAtTheEndsOfTheInt32RangeRoundAsExtendedPrecision)
+{
+    struct Case
+    {
+        const char* what;
+        std::int32_t length; // up to 24 pixels one run, 25 to 48 two
+        float u, v, su, sv;
+    };
+    const float top = 2147483520.0f; // the largest float below 2^31
+    const Case cases[] = {
+        {"u just inside", 16, top, 100.0f, 0, 0},
+        {"u at -2^31", 16, -0x1p31f, 100.0f, 0, 0},
+        {"u past 2^31", 16, 0x1p31f + 256, 100.0f, 0, 0},
+        {"v past -2^31", 16, 100.0f, -0x1p31f - 256, 0, 0},
+        {"u past 2^32", 7, 0x1p32f + 512, 0, 0, 0},
+        {"v far past", 1, 0, 0x1p40f + 0x1p17f, 0, 0},
+        {"u crosses 2^31 on the span", 12, top - 0x1p24f, 0, 0x1p21f, 0},
+        {"one-pixel step of 2^31", 1, -0x1p30f, 0, 0x1p31f, 0},
+        {"one-pixel step past 2^31", 1, -0x1p30f, 0, 0x1p31f + 512, 0},
+        {"two-pixel step past 2^31", 2, 0, -0x1p29f, 0, 0x1p32f + 1024},
+        {"two runs, u just inside", 40, top, 0, 0, 0},
+        {"two runs, u past 2^31", 40, 0x1p31f + 256, 0, 0, 0},
+        {"two runs, middle past 2^31", 30, top - 0x1p30f, 0, 0x1p26f, 0},
+        {"two runs, v past -2^31 at the end", 48, 0, -0x1p31f + 0x1p25f, 0, -0x1p20f},
+        {"two runs, one-pixel second step past 2^31", 25, 0, -0x1p30f, 0, 0x1p26f},
+    };
+    std::int64_t runs = 0, longWay = 0;
+    for (const Case& c : cases)
+        for (int place = 0; place < 4 && !HasFatalFailure(); ++place)
+        {
+            SCOPED_TRACE(testing::Message() << c.what << ", place " << place);
+            const GFXRaster odd =
+                perspSpan(0, c.length - 1, c.u, c.v, 1.0f, c.su, c.sv, 0, GFX_RASTER_NEWLINE);
+            std::vector<GFXRaster> rasters;
+            for (int i = 0; i < 4; ++i)
+                rasters.push_back(i == place ? odd
+                                             : perspSpan(0, c.length - 1, 65536.0f * (i + 3),
+                                                         -65536.0f * i, 1.0f, 4096.0f, -2048.0f, 0,
+                                                         GFX_RASTER_NEWLINE));
+            rasters.push_back(odd);
+            SpanList t;
+            t.setSpans(0, rasters);
+            // The header's steps are the odd span's, so that the linear path meets them too.
+            const PerspValues h{0, 0, 0, c.su, c.sv, 0};
+            t.setHeaderSteps(h.su, h.sv, h.sw);
+            expectPlannedAsExtended(t, h, GFX_PERSP_RUN, place, runs, longWay);
+        }
+    EXPECT_GT(longWay, 0);
+}
+
 TEST(PerspRenderers, EveryMemberDrawsWhatTheReferenceDrawsNearTies)
 {
     constexpr int kWidth = 320, kHeight = 24;

@@ -739,11 +739,25 @@ template <bool Shifted = false>
 //   step d = (E - S) * (1 / n): with 1 / n at most 1 and |E - S| at most |Q0| + |Q1|, the
 //   errors of E and S and two more roundings of at most |Q0| + |Q1| each.
 // The two precisions then differ by at most (6 |Q1| + 4 |Q0|) (eps + eta), to second order,
-// below 11 eps max(|Q0|, |Q1|). The limit takes 16 eps of the larger computed quotient, which
-// also covers the roundings of the bound itself. A w of 0, an infinity or a NaN on the way
-// leaves a NaN or a value that did not fit, which no check passes.
+// below 11 eps max(|Q0|, |Q1|). The limit takes 16 eps of the sum of the computed quotients'
+// magnitudes, no less than the larger, which also covers the roundings of the bound itself.
+// The sum bounds the start and the step too, which the wide planners round by adding a
+// constant: below kLeanRange it keeps both inside the int32 range, where that rounding gives
+// cvtpd2dq's integer. A w of 0, an infinity or a NaN on the way leaves a NaN, a value that did
+// not fit or a sum past kLeanRange, which no check passes.
 
 constexpr double kOneRunUlps = 0x1p-49; // 16 units of double rounding
+
+// Below this sum of a lean span's quotients' magnitudes (for u, and for v), its starts and
+// steps, at most the sum and a few units of its rounding, round to no more than 2^31 - 1.
+constexpr double kLeanRange = 0x1p31 - 1;
+
+// 0.5 less e, and +0, which no offset lies below, where sum, of which e was taken, is not below
+// kLeanRange or is not a number.
+inline __m128d leanLimit(__m128d sum, __m128d e)
+{
+    return _mm_and_pd(_mm_sub_pd(_mm_set1_pd(0.5), e), _mm_cmplt_pd(sum, _mm_set1_pd(kLeanRange)));
+}
 
 // The run of a span of count pixels, count at most a run, stored Shifted or not; false when a
 // rounding could differ from the extended one.
@@ -761,10 +775,9 @@ template <bool Shifted = false>
     const __m128d q = _mm_div_pd(_mm_set1_pd(1.0), _mm_set_pd(wEnd, w));
     const __m128d start = _mm_mul_pd(uv, _mm_unpacklo_pd(q, q));
     const __m128d end = _mm_mul_pd(uvEnd, _mm_unpackhi_pd(q, q));
-    const __m128d e =
-        _mm_mul_pd(_mm_max_pd(magnitude(start), magnitude(end)), _mm_set1_pd(kOneRunUlps));
-    return runOver<Shifted>(start, end, perspRecipTable[count].recip,
-                            _mm_sub_pd(_mm_set1_pd(0.5), e), out);
+    const __m128d sum = _mm_add_pd(magnitude(start), magnitude(end));
+    const __m128d e = _mm_mul_pd(sum, _mm_set1_pd(kOneRunUlps));
+    return runOver<Shifted>(start, end, perspRecipTable[count].recip, leanLimit(sum, e), out);
 }
 
 // ---- A span of two runs ----
@@ -783,10 +796,12 @@ template <bool Shifted = false>
 //   roundings of at most 2 max |Q| each, at most eps (2 rho + 12) max |Q|; the second run's
 //   start is M.
 // The two precisions then differ by at most (eps + eta) (2 rho + 12) max |Q| to first order.
-// The limit takes eps (4 rho + 32) of the largest computed quotient, which covers the second
-// order terms while rho eps is tiny (rho below 2^20 is asked for) and the bound's own
-// roundings. A w of 0, an infinity or a NaN on the way leaves a NaN, a value that did not fit
-// or a rho that is not below 2^20, which no check passes.
+// The limit takes eps (4 rho + 32) of the sum of the three computed quotients' magnitudes, no
+// less than the largest, which covers the second order terms while rho eps is tiny (rho below
+// 2^20 is asked for) and the bound's own roundings; below kLeanRange the sum keeps the starts
+// and steps inside the int32 range, as with one run. A w of 0, an infinity or a NaN on the way
+// leaves a NaN, a value that did not fit, a sum past kLeanRange or a rho that is not below
+// 2^20, which no check passes.
 
 constexpr double kTwoRunUlps = 0x1p-51; // 4 units of double rounding, for each of rho + 8
 constexpr double kTwoRunRho = 0x1p20;
@@ -816,9 +831,8 @@ template <bool Shifted = false>
     const double rho = std::fabs(wMid * qEnd);
     const double grow =
         rho < kTwoRunRho ? (rho + 8) * kTwoRunUlps : std::numeric_limits<double>::infinity();
-    const __m128d largest =
-        _mm_max_pd(_mm_max_pd(magnitude(start), magnitude(mid)), magnitude(end));
-    const __m128d limit = _mm_sub_pd(_mm_set1_pd(0.5), _mm_mul_pd(largest, _mm_set1_pd(grow)));
+    const __m128d sum = _mm_add_pd(_mm_add_pd(magnitude(start), magnitude(mid)), magnitude(end));
+    const __m128d limit = leanLimit(sum, _mm_mul_pd(sum, _mm_set1_pd(grow)));
     const bool a = runOver<Shifted>(start, mid, perspRecipTable[n].recip, limit, first);
     const bool b = runOver<Shifted>(mid, end, perspRecipTable[count - n].recip, limit, second);
     return a & b;
@@ -1267,20 +1281,39 @@ inline __m128 floatsAt(const std::int32_t* at)
     return _mm256_andnot_pd(_mm256_set1_pd(-0.0), x);
 }
 
-// 0.5 less the bound of planOneRun, for four spans.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d oneRunLimit4(__m256d start, __m256d end)
+// 0.5 less the bound of planOneRun, for four spans; sum the sums it was taken of.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d oneRunLimit4(__m256d start, __m256d end,
+                                                                        __m256d& sum)
 {
-    const __m256d e = _mm256_mul_pd(_mm256_max_pd(magnitude4(start), magnitude4(end)),
-                                    _mm256_set1_pd(kOneRunUlps));
-    return _mm256_sub_pd(_mm256_set1_pd(0.5), e);
+    sum = _mm256_add_pd(magnitude4(start), magnitude4(end));
+    return _mm256_sub_pd(_mm256_set1_pd(0.5), _mm256_mul_pd(sum, _mm256_set1_pd(kOneRunUlps)));
+}
+
+// All ones for the spans whose sums of u and of v are both below kLeanRange: every start and
+// step rounded by rounded4 then fits. False for NaN.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d inLeanRange4(__m256d sumU, __m256d sumV)
+{
+    return _mm256_cmp_pd(_mm256_max_pd(sumU, sumV), _mm256_set1_pd(kLeanRange), _CMP_LT_OQ);
+}
+
+// x rounded to an integer in the current mode by adding 1.5 * 2^52, where the spacing of
+// doubles is 1: two operations where cvtpd2dq and back take four, and no lane crossing. For
+// |x| below 2^31 the low 32 bits of the sum are the integer's two's complement, cvtpd2dq's
+// result; the integer itself comes back exactly as a double in i. An infinity or a NaN leaves
+// a NaN in x - i.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d rounded4(__m256d x, __m256d& i)
+{
+    const __m256d magic = _mm256_set1_pd(0x1.8p52);
+    const __m256d sum = _mm256_add_pd(x, magic);
+    i = _mm256_sub_pd(sum, magic);
+    return sum;
 }
 
 // offBoth of four starts and their steps, each with its integer.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d offBoth4(__m256d start, __m128i i,
-                                                                    __m256d step, __m128i j)
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d offBoth4(__m256d start, __m256d i,
+                                                                    __m256d step, __m256d j)
 {
-    return _mm256_max_pd(magnitude4(_mm256_sub_pd(start, _mm256_cvtepi32_pd(i))),
-                         magnitude4(_mm256_sub_pd(step, _mm256_cvtepi32_pd(j))));
+    return _mm256_max_pd(magnitude4(_mm256_sub_pd(start, i)), magnitude4(_mm256_sub_pd(step, j)));
 }
 
 // u, v and w of four spans' rasters and their steps (each raster's, or the header's on the
@@ -1366,46 +1399,61 @@ template <Steps P>
     second = _mm256_cvtps_pd(_mm256_extractf128_ps(both, 1));
 }
 
-// One run of each of four spans: its rounded values, and whether they passed.
+// One run of each of four spans: its rounded values in the low dwords of rounded4's sums, and
+// whether they passed.
 struct Runs4
 {
-    __m128i u, v, du, dv;
+    __m256d u, v, du, dv;
     __m256d passed;
 };
 
 // The runs of four spans from quotients a to b, recip the floats 1 / n of their entries, as
-// runOver: rounded in the current mode, with checks that hold whatever the mode.
+// runOver: rounded in the current mode, with checks that hold whatever the mode. inRange: the
+// spans whose values fit (inLeanRange4), the others failing.
 [[gnu::target("avx2"), gnu::always_inline]] inline Runs4 runsOver4(__m256d aU, __m256d aV,
                                                                    __m256d bU, __m256d bV,
                                                                    __m256d recip, __m256d limitU,
-                                                                   __m256d limitV)
+                                                                   __m256d limitV, __m256d inRange)
 {
     const __m256d du = _mm256_mul_pd(_mm256_sub_pd(bU, aU), recip);
     const __m256d dv = _mm256_mul_pd(_mm256_sub_pd(bV, aV), recip);
     Runs4 r;
-    r.u = _mm256_cvtpd_epi32(aU);
-    r.v = _mm256_cvtpd_epi32(aV);
-    r.du = _mm256_cvtpd_epi32(du);
-    r.dv = _mm256_cvtpd_epi32(dv);
+    __m256d iU, iV, iDU, iDV;
+    r.u = rounded4(aU, iU);
+    r.v = rounded4(aV, iV);
+    r.du = rounded4(du, iDU);
+    r.dv = rounded4(dv, iDV);
     // Within the limit, false for NaN.
-    r.passed = _mm256_and_pd(_mm256_cmp_pd(offBoth4(aU, r.u, du, r.du), limitU, _CMP_LT_OQ),
-                             _mm256_cmp_pd(offBoth4(aV, r.v, dv, r.dv), limitV, _CMP_LT_OQ));
+    const __m256d passedU = _mm256_cmp_pd(offBoth4(aU, iU, du, iDU), limitU, _CMP_LT_OQ);
+    const __m256d passedV = _mm256_cmp_pd(offBoth4(aV, iV, dv, iDV), limitV, _CMP_LT_OQ);
+    r.passed = _mm256_and_pd(_mm256_and_pd(passedU, passedV), inRange);
     return r;
 }
 
-// Each span's u, v, du, dv into its run in one store, Shifted or not.
+// Each span's u, v, du, dv into its run in one store, Shifted or not: the low dwords of the
+// sums gathered within each 128-bit half, spans 0 and 1 in the low one.
 template <bool Shifted>
 [[gnu::target("avx2"), gnu::always_inline]] inline void
 storeRuns4(const Runs4& r, PlannedSpan* const* s, Run PlannedSpan::*run)
 {
-    const auto kept = [](__m128i x)
-    { return _mm_castsi128_ps(Shifted ? _mm_slli_epi32(x, 8) : x); };
-    __m128 r0 = kept(r.u), r1 = kept(r.v), r2 = kept(r.du), r3 = kept(r.dv);
-    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-    _mm_storeu_ps(reinterpret_cast<float*>(&(s[0]->*run)), r0);
-    _mm_storeu_ps(reinterpret_cast<float*>(&(s[1]->*run)), r1);
-    _mm_storeu_ps(reinterpret_cast<float*>(&(s[2]->*run)), r2);
-    _mm_storeu_ps(reinterpret_cast<float*>(&(s[3]->*run)), r3);
+    // u0 u1 du0 du1 | u2 u3 du2 du3, and the same of v.
+    __m256 u = _mm256_shuffle_ps(_mm256_castpd_ps(r.u), _mm256_castpd_ps(r.du), 0x88);
+    __m256 v = _mm256_shuffle_ps(_mm256_castpd_ps(r.v), _mm256_castpd_ps(r.dv), 0x88);
+    if constexpr (Shifted)
+    {
+        u = _mm256_castsi256_ps(_mm256_slli_epi32(_mm256_castps_si256(u), 8));
+        v = _mm256_castsi256_ps(_mm256_slli_epi32(_mm256_castps_si256(v), 8));
+    }
+    // u0 v0 u1 v1 | u2 v2 u3 v3, and du0 dv0 du1 dv1 | du2 dv2 du3 dv3.
+    const __m256d uv = _mm256_castps_pd(_mm256_unpacklo_ps(u, v));
+    const __m256d duv = _mm256_castps_pd(_mm256_unpackhi_ps(u, v));
+    // Spans 0 | 2, and 1 | 3.
+    const __m256 even = _mm256_castpd_ps(_mm256_unpacklo_pd(uv, duv));
+    const __m256 odd = _mm256_castpd_ps(_mm256_unpackhi_pd(uv, duv));
+    _mm_storeu_ps(reinterpret_cast<float*>(&(s[0]->*run)), _mm256_castps256_ps128(even));
+    _mm_storeu_ps(reinterpret_cast<float*>(&(s[1]->*run)), _mm256_castps256_ps128(odd));
+    _mm_storeu_ps(reinterpret_cast<float*>(&(s[2]->*run)), _mm256_extractf128_ps(even, 1));
+    _mm_storeu_ps(reinterpret_cast<float*>(&(s[3]->*run)), _mm256_extractf128_ps(odd, 1));
 }
 
 template <Steps P, bool Shifted>
@@ -1426,19 +1474,22 @@ template <Steps P, bool Shifted>
     const __m256d q0 = _mm256_div_pd(one, w0), q1 = _mm256_div_pd(one, w1);
     const __m256d startU = _mm256_mul_pd(u0, q0), startV = _mm256_mul_pd(v0, q0);
     const __m256d endU = _mm256_mul_pd(u1, q1), endV = _mm256_mul_pd(v1, q1);
-    const __m256d limitU = oneRunLimit4(startU, endU), limitV = oneRunLimit4(startV, endV);
-    const Runs4 run = runsOver4(startU, startV, endU, endV, recips4(counts), limitU, limitV);
+    __m256d sumU, sumV;
+    const __m256d limitU = oneRunLimit4(startU, endU, sumU),
+                  limitV = oneRunLimit4(startV, endV, sumV);
+    const Runs4 run = runsOver4(startU, startV, endU, endV, recips4(counts), limitU, limitV,
+                                inLeanRange4(sumU, sumV));
     storeRuns4<Shifted>(run, s, &PlannedSpan::one);
     return static_cast<unsigned>(_mm256_movemask_pd(run.passed));
 }
 
-// 0.5 less the bound of planTwoRuns for one coordinate of four spans, grow its (rho + 8) ulps.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d twoRunLimit4(__m256d start, __m256d mid,
-                                                                        __m256d end, __m256d grow)
+// 0.5 less the bound of planTwoRuns for one coordinate of four spans, grow its (rho + 8) ulps;
+// sum the sums it was taken of.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d
+twoRunLimit4(__m256d start, __m256d mid, __m256d end, __m256d grow, __m256d& sum)
 {
-    const __m256d largest =
-        _mm256_max_pd(_mm256_max_pd(magnitude4(start), magnitude4(mid)), magnitude4(end));
-    return _mm256_sub_pd(_mm256_set1_pd(0.5), _mm256_mul_pd(largest, grow));
+    sum = _mm256_add_pd(_mm256_add_pd(magnitude4(start), magnitude4(mid)), magnitude4(end));
+    return _mm256_sub_pd(_mm256_set1_pd(0.5), _mm256_mul_pd(sum, grow));
 }
 
 // Four spans of two runs, the operations of planTwoRuns on the same values in the same order,
@@ -1480,12 +1531,14 @@ template <Steps P, bool Shifted>
         _mm256_set1_pd(std::numeric_limits<double>::infinity()),
         _mm256_mul_pd(_mm256_add_pd(rho, _mm256_set1_pd(8)), _mm256_set1_pd(kTwoRunUlps)),
         _mm256_cmp_pd(rho, _mm256_set1_pd(kTwoRunRho), _CMP_LT_OQ));
-    const __m256d limitU = twoRunLimit4(startU, midU, endU, grow),
-                  limitV = twoRunLimit4(startV, midV, endV, grow);
+    __m256d sumU, sumV;
+    const __m256d limitU = twoRunLimit4(startU, midU, endU, grow, sumU),
+                  limitV = twoRunLimit4(startV, midV, endV, grow, sumV);
+    const __m256d inRange = inLeanRange4(sumU, sumV);
     __m256d recipFirst, recipSecond;
     recipsTwo4(firsts, seconds, recipFirst, recipSecond);
-    const Runs4 first = runsOver4(startU, startV, midU, midV, recipFirst, limitU, limitV);
-    const Runs4 second = runsOver4(midU, midV, endU, endV, recipSecond, limitU, limitV);
+    const Runs4 first = runsOver4(startU, startV, midU, midV, recipFirst, limitU, limitV, inRange);
+    const Runs4 second = runsOver4(midU, midV, endU, endV, recipSecond, limitU, limitV, inRange);
     // u, v, du, dv of each span's run in one store.
     storeRuns4<Shifted>(first, s, &PlannedSpan::one);
     storeRuns4<Shifted>(second, s, &PlannedSpan::second);
