@@ -1833,6 +1833,22 @@ struct BatchAt
     std::int32_t first;
 };
 
+// Whether the batch has runs enough left for one more long span, first the next free one.
+inline bool enoughRunsLeft(std::int32_t first)
+{
+    return first <= kPlannedRuns - kRunsLeftForASpan;
+}
+
+// Whether the raster r after a long span takes a row of long spans on: it begins the next row
+// and is longer than two runs, and the batch has room (full false).
+inline bool goesOnLong(const GFXRaster* r, bool full, std::int32_t run)
+{
+    if (!r || full || r->f != GFX_RASTER_NEWLINE)
+        return false;
+    const std::int32_t count = r->cnt + 1;
+    return count > run && count - firstRun(r->x, count, run) > run;
+}
+
 // The spans longer than two runs from at.r on, each beginning a row, the first of them on
 // at.row already: planned with their runs stored, at moved on past them. One call takes every
 // such span in a row of them, out of the batch loop, so that their planning's many values
@@ -1856,15 +1872,8 @@ template <Steps P, bool Shifted>
                           kPlannedRuns - first);
         first += s.stored;
         r = r->next;
-        if (first > kPlannedRuns - kRunsLeftForASpan) [[unlikely]]
-        {
-            more = false;
-            break;
-        }
-        if (!r || next == full || r->f != GFX_RASTER_NEWLINE)
-            break;
-        const std::int32_t count = r->cnt + 1;
-        if (count <= run || count - firstRun(r->x, count, run) <= run)
+        more = enoughRunsLeft(first);
+        if (!more || !goesOnLong(r, next == full, run))
             break;
         row += rowStep;
     }
@@ -1903,7 +1912,7 @@ planLongSpansWide(BatchAt& at, std::ptrdiff_t rowStep, const SpanSteps& listStep
         for (std::int32_t i = from; i < waiting; ++i)
         {
             PlannedSpan& s = *group[i];
-            if (first > kPlannedRuns - kRunsLeftForASpan) [[unlikely]]
+            if (!enoughRunsLeft(first)) [[unlikely]]
             {
                 // Every span of a group but its first begins a row of its own.
                 next = group[i];
@@ -1950,16 +1959,11 @@ planLongSpansWide(BatchAt& at, std::ptrdiff_t rowStep, const SpanSteps& listStep
                 break;
             }
             waiting = 0;
-            if (first > kPlannedRuns - kRunsLeftForASpan) [[unlikely]]
-            {
-                more = false;
+            more = enoughRunsLeft(first);
+            if (!more) [[unlikely]]
                 break;
-            }
         }
-        if (!r || next == full || r->f != GFX_RASTER_NEWLINE)
-            break;
-        const std::int32_t nextCount = r->cnt + 1;
-        if (nextCount <= run || nextCount - firstRun(r->x, nextCount, run) <= run)
+        if (!goesOnLong(r, next == full, run))
             break;
         row += rowStep;
     }
