@@ -1566,41 +1566,11 @@ constexpr std::int32_t kLongLanes = 4;
 // 1 and 3 in the other.
 constexpr std::int32_t kLaneSlot[kLongLanes] = {0, 2, 1, 3};
 
-// The pixels of a long span's runs: its first, its whole runs and what is left, one each.
-struct LongShape
-{
-    std::int32_t count, first, whole, rest;
-    std::int32_t runs() const { return whole + 2; }
-};
-
-inline LongShape longShape(std::int32_t x, std::int32_t count, std::int32_t run)
-{
-    const std::int32_t first = firstRun(x, count, run);
-    // Whole runs while more than a run is left, as planSpan takes them; the default length
-    // divides by a multiplication.
-    const std::int32_t left = count - first - 1;
-    const std::int32_t whole = run == GFX_PERSP_RUN ? left / GFX_PERSP_RUN : left / run;
-    return {count, first, whole, count - first - whole * run};
-}
-
-// A long span's PlannedSpan as planLongFour leaves it when every run passes, its runs from
-// runs on.
-inline void setLongPlanned(PlannedSpan& s, const LongShape& shape, const Run* runs)
-{
-    s.runs = runs;
-    s.stride = kLongLanes;
-    s.stored = shape.runs();
-    s.at = shape.count;
-    s.last = shape.rest;
-    s.failed = false;
-}
-
 // The lanes of four spans that missed (bits of missed) keep the runs before the one they
 // missed at, stored[i] of them, and are drawn on from there in extended precision: rare, out
 // of line.
-[[gnu::noinline]] void keepMissedLanes(PlannedSpan* const* s, const LongShape* shape,
-                                       const std::int32_t* stored, unsigned missed,
-                                       std::int32_t run)
+[[gnu::noinline]] void keepMissedLanes(PlannedSpan* const* s, const std::int32_t* stored,
+                                       unsigned missed, std::int32_t run)
 {
     for (int i = 0; i < kLongLanes; ++i)
         if ((missed >> i) & 1)
@@ -1609,7 +1579,7 @@ inline void setLongPlanned(PlannedSpan& s, const LongShape& shape, const Run* ru
             span.stored = stored[i];
             span.failed = true;
             span.last = run;
-            span.at = stored[i] == 0 ? 0 : shape[i].first + stored[i] * run;
+            span.at = stored[i] == 0 ? 0 : span.n + (stored[i] - 1) * run;
         }
 }
 
@@ -1653,26 +1623,74 @@ longRuns4(__m256d aU, __m256d aV, __m256d bU, __m256d bV, __m256d recip, __m256d
     return static_cast<unsigned>(_mm256_movemask_pd(passed)) ^ 15u;
 }
 
-// Four long spans of the shapes given, set as setLongPlanned sets them, their runs from runs
-// on (kLongLanes times the most runs of the four entries), Shifted or not; fewest and most are
-// the fewest and most whole runs of the four. Each span's stored runs are those before its
-// first run that might round otherwise, as planSpan stores them.
+// Four long spans, their rasters and first pixels set, planned with their runs from runs on,
+// Shifted or not, where kLongLanes times the most runs of the four fit in capacity entries.
+// Answers the entries taken, 0 (with nothing written) where they do not fit. Each span's stored
+// runs are those before its first run that might round otherwise, as planSpan stores them.
 template <Steps P, bool Shifted>
-[[gnu::target("avx2"), gnu::always_inline]] inline void
-planLongFour(PlannedSpan* const* s, const LongShape* shape, Run* runs, std::int32_t run,
-             std::int32_t fewest, std::int32_t most)
+[[gnu::target("avx2"), gnu::always_inline]] inline std::int32_t
+planLongFour(PlannedSpan* const* s, Run* runs, std::int32_t capacity, std::int32_t run)
 {
     const FourRasters f = fourRasters<P>(s);
-    // The four shapes, a register of each field.
-    static_assert(sizeof(LongShape) == 16 && offsetof(LongShape, first) == 4 &&
-                  offsetof(LongShape, whole) == 8 && offsetof(LongShape, rest) == 12);
-    __m128 c0 = _mm_loadu_ps(reinterpret_cast<const float*>(shape));
-    __m128 c1 = _mm_loadu_ps(reinterpret_cast<const float*>(shape + 1));
-    __m128 c2 = _mm_loadu_ps(reinterpret_cast<const float*>(shape + 2));
-    __m128 c3 = _mm_loadu_ps(reinterpret_cast<const float*>(shape + 3));
-    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
-    const __m128i counts = _mm_castps_si128(c0), firsts = _mm_castps_si128(c1);
-    const __m128i wholes = _mm_castps_si128(c2), rests = _mm_castps_si128(c3);
+    // Each span's first run, whole runs and what is left, as planSpan takes them, a lane a
+    // span: the first run ends where the next starts on a multiple of 4, and the whole runs go
+    // on while more than a run is left, (count - first - 1) / run of them. That quotient is
+    // truncated from half a pixel more, divided in double precision, which keeps it far from an
+    // integer.
+    const __m128i counts = _mm_add_epi32(
+        P == Steps::raster ? _mm_castps_si128(f.cnt)
+                           : _mm_set_epi32(s[3]->r->cnt, s[2]->r->cnt, s[1]->r->cnt, s[0]->r->cnt),
+        _mm_set1_epi32(1));
+    const __m128i xs = _mm_set_epi32(s[3]->r->x, s[2]->r->x, s[1]->r->x, s[0]->r->x);
+    const __m128i runs4 = _mm_set1_epi32(run);
+    const __m128i firsts = _mm_sub_epi32(
+        runs4, _mm_and_si128(_mm_sub_epi32(_mm_setzero_si128(), xs), _mm_set1_epi32(3)));
+    const __m128i afterFirst = _mm_sub_epi32(counts, firsts);
+    const __m128i wholes = _mm256_cvttpd_epi32(
+        _mm256_mul_pd(_mm256_sub_pd(_mm256_cvtepi32_pd(afterFirst), _mm256_set1_pd(0.5)),
+                      _mm256_set1_pd(1.0 / run)));
+    const __m128i rests = _mm_sub_epi32(afterFirst, _mm_mullo_epi32(wholes, runs4));
+    const auto across = [](__m128i x, auto pick) __attribute__((always_inline, target("avx2")))
+    {
+        x = pick(x, _mm_shuffle_epi32(x, 0x4E));
+        return _mm_cvtsi128_si32(pick(x, _mm_shuffle_epi32(x, 0xB1)));
+    };
+    const std::int32_t fewest = across(
+        wholes, [](__m128i a, __m128i b)
+                    __attribute__((always_inline, target("avx2"))) { return _mm_min_epi32(a, b); });
+    const std::int32_t most = across(
+        wholes, [](__m128i a, __m128i b)
+                    __attribute__((always_inline, target("avx2"))) { return _mm_max_epi32(a, b); });
+    const std::int32_t entries = kLongLanes * (most + 2);
+    if (entries > capacity) [[unlikely]]
+        return 0;
+    // Every span as it stands when all its runs pass: stride, last, n and m in one store,
+    // count, stored, at and failed in another.
+    static_assert(offsetof(PlannedSpan, last) == offsetof(PlannedSpan, stride) + 4 &&
+                  offsetof(PlannedSpan, n) == offsetof(PlannedSpan, stride) + 8 &&
+                  offsetof(PlannedSpan, m) == offsetof(PlannedSpan, stride) + 12 &&
+                  offsetof(PlannedSpan, stored) == offsetof(PlannedSpan, count) + 4 &&
+                  offsetof(PlannedSpan, at) == offsetof(PlannedSpan, count) + 8 &&
+                  offsetof(PlannedSpan, failed) == offsetof(PlannedSpan, count) + 12 &&
+                  sizeof(PlannedSpan::failed) == 1 &&
+                  offsetof(PlannedSpan, failed) + 4 <= sizeof(PlannedSpan));
+    {
+        __m128 a0 = _mm_castsi128_ps(_mm_set1_epi32(kLongLanes)), a1 = _mm_castsi128_ps(rests);
+        __m128 a2 = _mm_castsi128_ps(firsts), a3 = _mm_castsi128_ps(_mm_set1_epi32(kNotLean));
+        _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
+        __m128 b0 = _mm_castsi128_ps(counts),
+               b1 = _mm_castsi128_ps(_mm_add_epi32(wholes, _mm_set1_epi32(2)));
+        __m128 b2 = _mm_castsi128_ps(counts), b3 = _mm_setzero_ps(); // failed false
+        _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+        const __m128 rowsA[] = {a0, a1, a2, a3}, rowsB[] = {b0, b1, b2, b3};
+        for (int i = 0; i < kLongLanes; ++i)
+        {
+            PlannedSpan& span = *s[i];
+            span.runs = runs + kLaneSlot[i];
+            _mm_storeu_ps(reinterpret_cast<float*>(&span.stride), rowsA[i]);
+            _mm_storeu_ps(reinterpret_cast<float*>(&span.count), rowsB[i]);
+        }
+    }
     const __m256d t = _mm256_cvtepi32_pd(counts);
     const __m256d kFirst = _mm256_cvtepi32_pd(firsts), kRest = _mm256_cvtepi32_pd(rests);
     const __m256d kRun = _mm256_set1_pd(perspRecipTable[run].n);
@@ -1771,7 +1789,8 @@ planLongFour(PlannedSpan* const* s, const LongShape* shape, Run* runs, std::int3
             keep(j, lost);
     }
     if (alive != 15u) [[unlikely]]
-        keepMissedLanes(s, shape, stored, 15u & ~alive, run);
+        keepMissedLanes(s, stored, 15u & ~alive, run);
+    return entries;
 }
 
 #endif
@@ -1901,9 +1920,7 @@ planLongSpansWide(BatchAt& at, std::ptrdiff_t rowStep, const SpanSteps& listStep
     std::int32_t first = at.first;
     PlannedSpan* const full = sfPlanned + kPlannedSpans;
     PlannedSpan* group[kLongLanes];
-    LongShape shapes[kLongLanes];
     std::int32_t waiting = 0;
-    std::int32_t fewest = 0, most = 0; // whole runs of the waiting spans
     // The spans waiting from group + from on, one at a time. A span is planned only while
     // enough runs are left, as the loop of one span a turn plans them; the others are given
     // back, the raster and row moved back to the first of them. Answers false if any was.
@@ -1930,28 +1947,16 @@ planLongSpansWide(BatchAt& at, std::ptrdiff_t rowStep, const SpanSteps& listStep
     for (;;)
     {
         PlannedSpan& s = *next++;
-        const std::int32_t count = r->cnt + 1;
-        const LongShape shape = longShape(r->x, count, run);
         s.r = r;
         s.p = row + r->x;
-        s.count = count;
-        s.n = shape.first;
-        s.m = kNotLean;
-        setLongPlanned(s, shape, sfPlannedRuns + first + kLaneSlot[waiting]);
         group[waiting] = &s;
-        shapes[waiting] = shape;
-        fewest = waiting == 0 ? shape.whole : std::min(fewest, shape.whole);
-        most = waiting == 0 ? shape.whole : std::max(most, shape.whole);
         ++waiting;
         r = r->next;
         if (waiting == kLongLanes)
         {
-            const std::int32_t slots = kLongLanes * (most + 2);
-            if (slots <= kPlannedRuns - first) [[likely]]
-            {
-                planLongFour<P, Shifted>(group, shapes, sfPlannedRuns + first, run, fewest, most);
-                first += slots;
-            }
+            if (const std::int32_t taken = planLongFour<P, Shifted>(
+                    group, sfPlannedRuns + first, kPlannedRuns - first, run)) [[likely]]
+                first += taken;
             else if (!oneByOne(0)) [[unlikely]]
             {
                 waiting = 0;
