@@ -1296,6 +1296,8 @@ inline __m128 floatsAt(const std::int32_t* at)
     return _mm256_cmp_pd(_mm256_max_pd(sumU, sumV), _mm256_set1_pd(kLeanRange), _CMP_LT_OQ);
 }
 
+constexpr double kRoundingBias = 0x1.8p52;
+
 // x rounded to an integer in the current mode by adding 1.5 * 2^52, where the spacing of
 // doubles is 1: two operations where cvtpd2dq and back take four, and no lane crossing. For
 // |x| below 2^31 the low 32 bits of the sum are the integer's two's complement, cvtpd2dq's
@@ -1303,9 +1305,9 @@ inline __m128 floatsAt(const std::int32_t* at)
 // a NaN in x - i.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256d rounded4(__m256d x, __m256d& i)
 {
-    const __m256d magic = _mm256_set1_pd(0x1.8p52);
-    const __m256d sum = _mm256_add_pd(x, magic);
-    i = _mm256_sub_pd(sum, magic);
+    const __m256d bias = _mm256_set1_pd(kRoundingBias);
+    const __m256d sum = _mm256_add_pd(x, bias);
+    i = _mm256_sub_pd(sum, bias);
     return sum;
 }
 
@@ -1554,13 +1556,11 @@ template <Steps P, bool Shifted>
 // span's stride entries apart, so that a step's four runs go out in two stores with no lane
 // crossing.
 //
-// A value is rounded by adding a bias of 1.5 * 2^52, which leaves its integer in the low bits
-// of the sum (two's complement, rounded in the current mode) and, less the bias, as a double:
-// the same integer and distance from it that runOver's conversions give, for a value below
-// 2^31. The span's quotients are asked to lie below 2^29, its steps below twice that, which
-// leaves room for the roundings; a NaN or an infinity leaves a NaN distance, which fails.
+// Values are rounded by rounded4, which gives the integer and distance from it that runOver's
+// conversions give for a value below 2^31. The span's quotients are asked to lie below 2^29,
+// its steps below twice that, which leaves room for the roundings; a NaN or an infinity leaves
+// a NaN distance, which fails.
 
-constexpr double kRoundingBias = 0x1.8p52;
 constexpr std::int32_t kLongLanes = 4;
 // The entry of the lanes' runs a lane's runs start from: lanes 0 and 2 go out in one store,
 // 1 and 3 in the other.
@@ -1591,19 +1591,14 @@ template <bool Shifted>
 longRuns4(__m256d aU, __m256d aV, __m256d bU, __m256d bV, __m256d recip, __m256d limitU,
           __m256d limitV, Run* slots)
 {
-    const __m256d bias = _mm256_set1_pd(kRoundingBias);
     const __m256d du = _mm256_mul_pd(_mm256_sub_pd(bU, aU), recip);
     const __m256d dv = _mm256_mul_pd(_mm256_sub_pd(bV, aV), recip);
-    const __m256d u = _mm256_add_pd(aU, bias), v = _mm256_add_pd(aV, bias);
-    const __m256d su = _mm256_add_pd(du, bias), sv = _mm256_add_pd(dv, bias);
-    const auto off = [&bias](__m256d x, __m256d biased)
-        __attribute__((always_inline, target("avx2")))
-    {
-        return magnitude4(_mm256_sub_pd(x, _mm256_sub_pd(biased, bias)));
-    };
+    __m256d iU, iV, iDU, iDV;
+    const __m256d u = rounded4(aU, iU), v = rounded4(aV, iV);
+    const __m256d su = rounded4(du, iDU), sv = rounded4(dv, iDV);
     const __m256d passed =
-        _mm256_and_pd(_mm256_cmp_pd(_mm256_max_pd(off(aU, u), off(du, su)), limitU, _CMP_LT_OQ),
-                      _mm256_cmp_pd(_mm256_max_pd(off(aV, v), off(dv, sv)), limitV, _CMP_LT_OQ));
+        _mm256_and_pd(_mm256_cmp_pd(offBoth4(aU, iU, du, iDU), limitU, _CMP_LT_OQ),
+                      _mm256_cmp_pd(offBoth4(aV, iV, dv, iDV), limitV, _CMP_LT_OQ));
     // The low halves of the biased sums: (u, v, du, dv) of lanes 0 and 2, then of 1 and 3.
     const __m256 uv = _mm256_shuffle_ps(_mm256_castpd_ps(u), _mm256_castpd_ps(v), 0x88);
     const __m256 steps = _mm256_shuffle_ps(_mm256_castpd_ps(su), _mm256_castpd_ps(sv), 0x88);
