@@ -1432,12 +1432,14 @@ struct Runs4
     return r;
 }
 
-// Each span's u, v, du, dv into its run in one store, Shifted or not: the low dwords of the
-// sums gathered within each 128-bit half, spans 0 and 1 in the low one.
+// The four spans' runs as Run rows, Shifted or not, gathered from the low dwords of the sums
+// within each 128-bit half: spans 0 | 2 in even, 1 | 3 in odd.
 template <bool Shifted>
-[[gnu::target("avx2"), gnu::always_inline]] inline void
-storeRuns4(const Runs4& r, PlannedSpan* const* s, Run PlannedSpan::*run)
+[[gnu::target("avx2"), gnu::always_inline]] inline void runRows4(const Runs4& r, __m256& even,
+                                                                 __m256& odd)
 {
+    static_assert(sizeof(Run) == 16 && offsetof(Run, v) == 4 && offsetof(Run, du) == 8 &&
+                  offsetof(Run, dv) == 12);
     // u0 u1 du0 du1 | u2 u3 du2 du3, and the same of v.
     __m256 u = _mm256_shuffle_ps(_mm256_castpd_ps(r.u), _mm256_castpd_ps(r.du), 0x88);
     __m256 v = _mm256_shuffle_ps(_mm256_castpd_ps(r.v), _mm256_castpd_ps(r.dv), 0x88);
@@ -1449,9 +1451,17 @@ storeRuns4(const Runs4& r, PlannedSpan* const* s, Run PlannedSpan::*run)
     // u0 v0 u1 v1 | u2 v2 u3 v3, and du0 dv0 du1 dv1 | du2 dv2 du3 dv3.
     const __m256d uv = _mm256_castps_pd(_mm256_unpacklo_ps(u, v));
     const __m256d duv = _mm256_castps_pd(_mm256_unpackhi_ps(u, v));
-    // Spans 0 | 2, and 1 | 3.
-    const __m256 even = _mm256_castpd_ps(_mm256_unpacklo_pd(uv, duv));
-    const __m256 odd = _mm256_castpd_ps(_mm256_unpackhi_pd(uv, duv));
+    even = _mm256_castpd_ps(_mm256_unpacklo_pd(uv, duv));
+    odd = _mm256_castpd_ps(_mm256_unpackhi_pd(uv, duv));
+}
+
+// Each span's u, v, du, dv into its run in one store, Shifted or not.
+template <bool Shifted>
+[[gnu::target("avx2"), gnu::always_inline]] inline void
+storeRuns4(const Runs4& r, PlannedSpan* const* s, Run PlannedSpan::*run)
+{
+    __m256 even, odd;
+    runRows4<Shifted>(r, even, odd);
     _mm_storeu_ps(reinterpret_cast<float*>(&(s[0]->*run)), _mm256_castps256_ps128(even));
     _mm_storeu_ps(reinterpret_cast<float*>(&(s[1]->*run)), _mm256_castps256_ps128(odd));
     _mm_storeu_ps(reinterpret_cast<float*>(&(s[2]->*run)), _mm256_extractf128_ps(even, 1));
@@ -1591,31 +1601,15 @@ template <bool Shifted>
 longRuns4(__m256d aU, __m256d aV, __m256d bU, __m256d bV, __m256d recip, __m256d limitU,
           __m256d limitV, Run* slots)
 {
-    const __m256d du = _mm256_mul_pd(_mm256_sub_pd(bU, aU), recip);
-    const __m256d dv = _mm256_mul_pd(_mm256_sub_pd(bV, aV), recip);
-    __m256d iU, iV, iDU, iDV;
-    const __m256d u = rounded4(aU, iU), v = rounded4(aV, iV);
-    const __m256d su = rounded4(du, iDU), sv = rounded4(dv, iDV);
-    const __m256d passed =
-        _mm256_and_pd(_mm256_cmp_pd(offBoth4(aU, iU, du, iDU), limitU, _CMP_LT_OQ),
-                      _mm256_cmp_pd(offBoth4(aV, iV, dv, iDV), limitV, _CMP_LT_OQ));
-    // The low halves of the biased sums: (u, v, du, dv) of lanes 0 and 2, then of 1 and 3.
-    const __m256 uv = _mm256_shuffle_ps(_mm256_castpd_ps(u), _mm256_castpd_ps(v), 0x88);
-    const __m256 steps = _mm256_shuffle_ps(_mm256_castpd_ps(su), _mm256_castpd_ps(sv), 0x88);
-    const __m256 us = _mm256_unpacklo_ps(uv, steps), vs = _mm256_unpackhi_ps(uv, steps);
-    __m256i even = _mm256_castps_si256(_mm256_unpacklo_ps(us, vs));
-    __m256i odd = _mm256_castps_si256(_mm256_unpackhi_ps(us, vs));
-    if constexpr (Shifted)
-    {
-        even = _mm256_slli_epi32(even, 8);
-        odd = _mm256_slli_epi32(odd, 8);
-    }
-    static_assert(sizeof(Run) == 16 && offsetof(Run, v) == 4 && offsetof(Run, du) == 8 &&
-                  offsetof(Run, dv) == 12);
+    // The long spans' range is in their limits already.
+    const __m256d every = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    const Runs4 r = runsOver4(aU, aV, bU, bV, recip, limitU, limitV, every);
+    __m256 even, odd;
+    runRows4<Shifted>(r, even, odd);
     static_assert(kLaneSlot[0] == 0 && kLaneSlot[2] == 1 && kLaneSlot[1] == 2 && kLaneSlot[3] == 3);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(slots), even);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(slots + 2), odd);
-    return static_cast<unsigned>(_mm256_movemask_pd(passed)) ^ 15u;
+    _mm256_storeu_ps(reinterpret_cast<float*>(slots), even);
+    _mm256_storeu_ps(reinterpret_cast<float*>(slots + 2), odd);
+    return static_cast<unsigned>(_mm256_movemask_pd(r.passed)) ^ 15u;
 }
 
 // Four long spans, their rasters and first pixels set, planned with their runs from runs on,
@@ -1916,12 +1910,12 @@ planLongSpansWide(BatchAt& at, std::ptrdiff_t rowStep, const SpanSteps& listStep
     PlannedSpan* const full = sfPlanned + kPlannedSpans;
     PlannedSpan* group[kLongLanes];
     std::int32_t waiting = 0;
-    // The spans waiting from group + from on, one at a time. A span is planned only while
+    // The spans waiting, one at a time. A span is planned only while
     // enough runs are left, as the loop of one span a turn plans them; the others are given
     // back, the raster and row moved back to the first of them. Answers false if any was.
-    const auto oneByOne = [&](std::int32_t from) __attribute__((always_inline))
+    const auto oneByOne = [&]() __attribute__((always_inline))
     {
-        for (std::int32_t i = from; i < waiting; ++i)
+        for (std::int32_t i = 0; i < waiting; ++i)
         {
             PlannedSpan& s = *group[i];
             if (!enoughRunsLeft(first)) [[unlikely]]
@@ -1952,7 +1946,7 @@ planLongSpansWide(BatchAt& at, std::ptrdiff_t rowStep, const SpanSteps& listStep
             if (const std::int32_t taken = planLongFour<P, Shifted>(
                     group, sfPlannedRuns + first, kPlannedRuns - first, run)) [[likely]]
                 first += taken;
-            else if (!oneByOne(0)) [[unlikely]]
+            else if (!oneByOne()) [[unlikely]]
             {
                 waiting = 0;
                 more = false;
@@ -1967,7 +1961,7 @@ planLongSpansWide(BatchAt& at, std::ptrdiff_t rowStep, const SpanSteps& listStep
             break;
         row += rowStep;
     }
-    if (!oneByOne(0)) [[unlikely]]
+    if (!oneByOne()) [[unlikely]]
         more = false;
     at = {r, row, next, first};
     return more;
