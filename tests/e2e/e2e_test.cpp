@@ -143,6 +143,8 @@ std::string startXvfb(Child& xvfb)
     return number.empty() ? std::string() : ":" + number;
 }
 
+struct Picture;
+
 class EditorEndToEnd : public ::testing::Test
 {
 protected:
@@ -304,6 +306,10 @@ protected:
         return untitled;
     }
     int measureMenuHeight(const std::string& main);
+    // A box's screenshot and the buttons read from it. A box is shown before it has painted,
+    // so the shot is taken again until it has as many buttons as wanted.
+    std::vector<RECT> shootBox(const std::string& id, size_t wanted, Picture* shot,
+                               const char* png);
 
     TempDir dir{TempDir::Enter::No};
     FwBaseUnits units;
@@ -611,6 +617,22 @@ std::vector<RECT> readButtons(const Picture& box)
     return buttons;
 }
 
+std::vector<RECT> EditorEndToEnd::shootBox(const std::string& id, size_t wanted, Picture* shot,
+                                           const char* png)
+{
+    const std::string ppm = dir.file("box.ppm");
+    std::vector<RECT> buttons;
+    for (int i = 0; i < 50 && buttons.size() != wanted; ++i)
+    {
+        if (i > 0)
+            std::this_thread::sleep_for(100ms);
+        if (x("import -window " + id + " -depth 8 " + ppm) == 0 && readPpm(ppm, shot))
+            buttons = readButtons(*shot);
+    }
+    x("import -window " + id + " " + std::string(QUORVEL_BINARY_DIR) + "/" + png);
+    return buttons;
+}
+
 // Dark pixels of text in the part of a box above its buttons and right of its icon.
 int textPixels(const Picture& box, int bottom)
 {
@@ -649,13 +671,10 @@ protected:
     std::vector<RECT> boxButtons(std::string* box)
     {
         *box = window("^quorvel$");
-        Picture shot;
-        const std::string ppm = dir.file("box.ppm");
-        if (box->empty() || x("import -window " + *box + " -depth 8 " + ppm) != 0 ||
-            !readPpm(ppm, &shot))
+        if (box->empty())
             return {};
-        x("import -window " + *box + " " + std::string(QUORVEL_BINARY_DIR) + "/e2e-close-box.png");
-        const std::vector<RECT> buttons = readButtons(shot);
+        Picture shot;
+        const std::vector<RECT> buttons = shootBox(*box, 3, &shot, "e2e-close-box.png");
         if (!buttons.empty())
         {
             EXPECT_GT(textPixels(shot, buttons.front().top), 30) << "the question is not drawn";
@@ -744,12 +763,8 @@ TEST_F(EditorEndToEnd, RangeMessageOfTheNewDialogIsShownAndDismissed)
     const std::string box = windowExcept("^quorvel$", {main});
     ASSERT_FALSE(box.empty()) << editorOutput();
     Picture shot;
-    const std::string ppm = dir.file("range.ppm");
-    ASSERT_EQ(x("import -window " + box + " -depth 8 " + ppm), 0);
-    ASSERT_TRUE(readPpm(ppm, &shot));
-    x("import -window " + box + " " + std::string(QUORVEL_BINARY_DIR) + "/e2e-range-box.png");
-    const std::vector<RECT> ok = readButtons(shot);
-    ASSERT_EQ(ok.size(), 1u);
+    const std::vector<RECT> ok = shootBox(box, 1, &shot, "e2e-range-box.png");
+    ASSERT_EQ(ok.size(), 1u) << "not the box: " << shot.width << " x " << shot.height;
     EXPECT_GT(textPixels(shot, ok[0].top), 100) << "the range message is not drawn";
     clickAt(box, (ok[0].left + ok[0].right) / 2, (ok[0].top + ok[0].bottom) / 2);
     std::this_thread::sleep_for(300ms);
@@ -778,10 +793,7 @@ TEST_F(EditorEndToEnd, OpenOfAMissingNameShowsAVisibleBox)
     const std::string box = windowExcept("^Open$", {chooser});
     ASSERT_FALSE(box.empty());
     Picture shot;
-    const std::string ppm = dir.file("missing.ppm");
-    ASSERT_EQ(x("import -window " + box + " -depth 8 " + ppm), 0);
-    ASSERT_TRUE(readPpm(ppm, &shot));
-    const std::vector<RECT> ok = readButtons(shot);
+    const std::vector<RECT> ok = shootBox(box, 1, &shot, "e2e-missing-box.png");
     ASSERT_EQ(ok.size(), 1u) << "not the box: " << shot.width << " x " << shot.height;
     EXPECT_GT(textPixels(shot, ok[0].top), 100) << "the box says nothing";
     clickAt(box, (ok[0].left + ok[0].right) / 2, (ok[0].top + ok[0].bottom) / 2);
