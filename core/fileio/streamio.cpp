@@ -48,3 +48,18 @@ bool StreamIO::read(int, void*)
 }
 
 void StreamIO::close() {}
+
+StreamIO::ByteRead StreamIO::readByteByCall(std::uint8_t previous)
+{
+    std::uint8_t byte = previous;
+    const bool ok = read(1, &byte);
+    return {byte, ok};
+}
+
+StreamIO::Int32Read StreamIO::readInt32ByCall()
+{
+    std::uint8_t bytes[4] = {};
+    const bool refused = getStatus() != STREAM_OK;
+    const bool ok = read(4, bytes);
+    return {littleEndian32(bytes), ok, refused};
+}

@@ -50,7 +50,16 @@ public:
     // Reads the stream's window holds whole are copied here, at their constant size.
     [[nodiscard]] bool readByte(std::uint8_t* value)
     {
-        return takeFromWindow(1, value) || read(1, value);
+        if (status == STREAM_OK && readNext < readEnd && value) [[likely]]
+        {
+            *value = static_cast<std::uint8_t>(*readNext++);
+            return true;
+        }
+        if (!value)
+            return read(1, value); // the stream's read answers a missing value
+        const ByteRead got = readByteByCall(*value);
+        *value = got.byte;
+        return got.ok;
     }
     [[nodiscard]] bool readInt32(std::int32_t* value)
     {
@@ -62,18 +71,18 @@ public:
     // A short read that moved some bytes keeps them; the bytes that did not arrive read as 0.
     [[nodiscard]] bool readInt32(std::uint32_t* value)
     {
-        std::uint8_t bytes[4] = {};
-        if (!takeFromWindow(4, bytes))
+        if (status == STREAM_OK && readEnd - readNext >= 4) [[likely]]
         {
-            const bool refused = getStatus() != STREAM_OK;
-            const bool ok = read(4, bytes);
-            if (refused)
-                return ok;
+            std::uint8_t bytes[4];
+            std::memcpy(bytes, readNext, sizeof bytes);
+            readNext += sizeof bytes;
             *value = littleEndian32(bytes);
-            return ok;
+            return true;
         }
-        *value = littleEndian32(bytes);
-        return true;
+        const Int32Read got = readInt32ByCall();
+        if (!got.refused)
+            *value = got.value;
+        return got.ok;
     }
     [[nodiscard]] bool readBytes(int count, void* data)
     {
@@ -117,6 +126,24 @@ protected:
     }
 
 private:
+    struct ByteRead
+    {
+        std::uint8_t byte;
+        bool ok;
+    };
+    // readByte's call of read, out of line: the byte comes back in a register, so the caller's
+    // value need not live in memory for the window's reads. A read that moves nothing hands
+    // back `previous`.
+    ByteRead readByteByCall(std::uint8_t previous);
+    struct Int32Read
+    {
+        std::uint32_t value;
+        bool ok;
+        bool refused; // by the status: the caller's value stays as it was
+    };
+    // readInt32's call of read, out of line for the same reason.
+    Int32Read readInt32ByCall();
+
     static std::uint32_t littleEndian32(const std::uint8_t* bytes)
     {
         return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |

@@ -179,6 +179,125 @@ TEST_F(FileRStreamTest, ReadAndSeekSequences)
     }
 }
 
+// The typed reads take a field the window holds without a call and hand every other read to
+// the stream's read: their answers, the value they leave and the count of the last system read
+// stay those of read at the window's end, at the end of the file and in a status that refuses.
+TEST_F(FileRStreamTest, TypedReadsAnswerAsReadAtEveryEdge)
+{
+    struct Step
+    {
+        enum Op
+        {
+            Byte,      // readByte into a marked value
+            NullByte,  // readByte with no value
+            Int32,     // readInt32 into a marked value
+            Seek,      // to value
+            SetStatus, // value
+        } op;
+        int value;
+        bool ok;
+        int status;
+        int position;
+        int lastCount;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    using S = Step;
+    const std::vector<Case> cases = {
+        {"LastByteOfWindowThenRefill",
+         {{S::Byte, 0, true, STREAM_OK, 1, 2048},
+          {S::Seek, 2046, true, STREAM_OK, 2046, 2048},
+          {S::Byte, 0, true, STREAM_OK, 2047, 2048},
+          {S::Byte, 0, true, STREAM_OK, 2048, 2048},
+          {S::Byte, 0, true, STREAM_OK, 2049, FILE_SIZE - 2048}}},
+        {"Int32EndsAtWindowEnd",
+         {{S::Int32, 0, true, STREAM_OK, 4, 2048},
+          {S::Seek, 2044, true, STREAM_OK, 2044, 2048},
+          {S::Int32, 0, true, STREAM_OK, 2048, 2048},
+          {S::Int32, 0, true, STREAM_OK, 2052, FILE_SIZE - 2048}}},
+        {"Int32AcrossWindowEnd",
+         {{S::Int32, 0, true, STREAM_OK, 4, 2048},
+          {S::Seek, 2045, true, STREAM_OK, 2045, 2048},
+          {S::Int32, 0, true, STREAM_OK, 2049, 1},
+          {S::Int32, 0, true, STREAM_OK, 2053, FILE_SIZE - 2049}}},
+        {"LastBytesOfFileThenEnd",
+         {{S::Seek, FILE_SIZE - 2, true, STREAM_OK, FILE_SIZE - 2, 0},
+          {S::Byte, 0, true, STREAM_OK, FILE_SIZE - 1, 2},
+          {S::Byte, 0, true, STREAM_OK, FILE_SIZE, 2},
+          {S::Byte, 0, false, STREAM_EOS, FILE_SIZE, 0},
+          {S::Byte, 0, false, STREAM_EOS, FILE_SIZE, 0},
+          {S::Seek, FILE_SIZE - 2, true, STREAM_OK, FILE_SIZE - 2, 0},
+          {S::Int32, 0, false, STREAM_EOS, FILE_SIZE, 0},
+          {S::Int32, 0, false, STREAM_EOS, FILE_SIZE, 0},
+          {S::Seek, 0, true, STREAM_OK, 0, 0},
+          {S::Byte, 0, true, STREAM_OK, 1, 2048}}},
+        {"StatusRefusesInsideWindow",
+         {{S::Byte, 0, true, STREAM_OK, 1, 2048},
+          {S::SetStatus, STREAM_IO_ERROR, true, STREAM_IO_ERROR, 1, 2048},
+          {S::Byte, 0, false, STREAM_IO_ERROR, 1, 2048},
+          {S::Int32, 0, false, STREAM_IO_ERROR, 1, 2048},
+          {S::SetStatus, STREAM_EOS, true, STREAM_EOS, 1, 2048},
+          {S::Byte, 0, false, STREAM_EOS, 1, 2048},
+          {S::Int32, 0, false, STREAM_EOS, 1, 2048},
+          {S::Seek, 2, true, STREAM_OK, 2, 2048},
+          {S::Byte, 0, true, STREAM_OK, 3, 2048}}},
+        {"NoValueInsideWindowIsAnError",
+         {{S::Byte, 0, true, STREAM_OK, 1, 2048},
+          {S::NullByte, 0, false, STREAM_IO_ERROR, 1, 2048}}},
+        {"NoValueOnEmptyWindowIsAnError", {{S::NullByte, 0, false, STREAM_IO_ERROR, 0, 0}}},
+    };
+    constexpr std::uint8_t BYTE_MARKER = 0x5A;
+    constexpr std::uint32_t INT32_MARKER = 0xCAFEF00D;
+    for (const Case& c : cases)
+    {
+        FileRStream stream(path.c_str());
+        ASSERT_EQ(stream.getStatus(), STREAM_OK);
+        for (std::size_t i = 0; i < c.steps.size(); ++i)
+        {
+            const Step& step = c.steps[i];
+            SCOPED_TRACE(testing::Message() << c.name << ", step " << i);
+            const int before = stream.getPosition();
+            const bool refused = stream.getStatus() != STREAM_OK;
+            switch (step.op)
+            {
+            case S::Byte:
+            {
+                std::uint8_t value = BYTE_MARKER;
+                EXPECT_EQ(stream.readByte(&value), step.ok);
+                EXPECT_EQ(value, step.ok ? patternByte(before) : BYTE_MARKER);
+                break;
+            }
+            case S::NullByte:
+                EXPECT_EQ(stream.readByte(nullptr), step.ok);
+                break;
+            case S::Int32:
+            {
+                // The bytes that arrived, little-endian, the rest 0; a refused read moves none.
+                std::uint32_t expected = refused ? INT32_MARKER : 0;
+                for (int k = 0; !refused && k < step.position - before; ++k)
+                    expected |= static_cast<std::uint32_t>(patternByte(before + k)) << (8 * k);
+                std::uint32_t value = INT32_MARKER;
+                EXPECT_EQ(stream.readInt32(&value), step.ok);
+                EXPECT_EQ(value, expected);
+                break;
+            }
+            case S::Seek:
+                EXPECT_EQ(stream.setPosition(step.value), step.ok);
+                break;
+            case S::SetStatus:
+                stream.status = step.value;
+                break;
+            }
+            EXPECT_EQ(stream.getStatus(), step.status);
+            EXPECT_EQ(stream.getPosition(), step.position);
+            EXPECT_EQ(stream.lastCount, step.lastCount);
+        }
+    }
+}
+
 // The window over a file whose handle reads ahead: the stream's answers, the
 // count of the last system read among them, stay those of the file at every boundary, also
 // when another handle grows or cuts the file between reads.
