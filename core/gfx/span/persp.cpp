@@ -1298,17 +1298,23 @@ inline __m128 floatsAt(const std::int32_t* at)
 
 constexpr double kRoundingBias = 0x1.8p52;
 
-// x rounded to an integer in the current mode by adding 1.5 * 2^52, where the spacing of
+// x rounded to an integer in the current mode by adding bias, 1.5 * 2^52, where the spacing of
 // doubles is 1: two operations where cvtpd2dq and back take four, and no lane crossing. For
 // |x| below 2^31 the low 32 bits of the sum are the integer's two's complement, cvtpd2dq's
 // result; the integer itself comes back exactly as a double in i. An infinity or a NaN leaves
 // a NaN in x - i.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d rounded4(__m256d x, __m256d& i)
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d roundedBy4(__m256d x, __m256d bias,
+                                                                      __m256d& i)
 {
-    const __m256d bias = _mm256_set1_pd(kRoundingBias);
     const __m256d sum = _mm256_add_pd(x, bias);
     i = _mm256_sub_pd(sum, bias);
     return sum;
+}
+
+// The same with the bias a constant.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d rounded4(__m256d x, __m256d& i)
+{
+    return roundedBy4(x, _mm256_set1_pd(kRoundingBias), i);
 }
 
 // offBoth of four starts and their steps, each with its integer.
@@ -1410,25 +1416,36 @@ struct Runs4
 };
 
 // The runs of four spans from quotients a to b, recip the floats 1 / n of their entries, as
-// runOver: rounded in the current mode, with checks that hold whatever the mode. inRange: the
-// spans whose values fit (inLeanRange4), the others failing.
-[[gnu::target("avx2"), gnu::always_inline]] inline Runs4 runsOver4(__m256d aU, __m256d aV,
-                                                                   __m256d bU, __m256d bV,
-                                                                   __m256d recip, __m256d limitU,
-                                                                   __m256d limitV, __m256d inRange)
+// runOver: rounded in the current mode, with checks that hold whatever the mode.
+[[gnu::target("avx2"), gnu::always_inline]] inline Runs4 runsWithin4(__m256d aU, __m256d aV,
+                                                                     __m256d bU, __m256d bV,
+                                                                     __m256d recip, __m256d limitU,
+                                                                     __m256d limitV, __m256d bias)
 {
     const __m256d du = _mm256_mul_pd(_mm256_sub_pd(bU, aU), recip);
     const __m256d dv = _mm256_mul_pd(_mm256_sub_pd(bV, aV), recip);
     Runs4 r;
     __m256d iU, iV, iDU, iDV;
-    r.u = rounded4(aU, iU);
-    r.v = rounded4(aV, iV);
-    r.du = rounded4(du, iDU);
-    r.dv = rounded4(dv, iDV);
+    r.u = roundedBy4(aU, bias, iU);
+    r.v = roundedBy4(aV, bias, iV);
+    r.du = roundedBy4(du, bias, iDU);
+    r.dv = roundedBy4(dv, bias, iDV);
     // Within the limit, false for NaN.
     const __m256d passedU = _mm256_cmp_pd(offBoth4(aU, iU, du, iDU), limitU, _CMP_LT_OQ);
     const __m256d passedV = _mm256_cmp_pd(offBoth4(aV, iV, dv, iDV), limitV, _CMP_LT_OQ);
-    r.passed = _mm256_and_pd(_mm256_and_pd(passedU, passedV), inRange);
+    r.passed = _mm256_and_pd(passedU, passedV);
+    return r;
+}
+
+// The same where the spans' values may not fit: inRange the spans whose values do
+// (inLeanRange4), the others failing.
+[[gnu::target("avx2"), gnu::always_inline]] inline Runs4 runsOver4(__m256d aU, __m256d aV,
+                                                                   __m256d bU, __m256d bV,
+                                                                   __m256d recip, __m256d limitU,
+                                                                   __m256d limitV, __m256d inRange)
+{
+    Runs4 r = runsWithin4(aU, aV, bU, bV, recip, limitU, limitV, _mm256_set1_pd(kRoundingBias));
+    r.passed = _mm256_and_pd(r.passed, inRange);
     return r;
 }
 
@@ -1599,11 +1616,10 @@ constexpr std::int32_t kLaneSlot[kLongLanes] = {0, 2, 1, 3};
 template <bool Shifted>
 [[gnu::target("avx2"), gnu::always_inline]] inline unsigned
 longRuns4(__m256d aU, __m256d aV, __m256d bU, __m256d bV, __m256d recip, __m256d limitU,
-          __m256d limitV, Run* slots)
+          __m256d limitV, __m256d bias, Run* slots)
 {
     // The long spans' range is in their limits already.
-    const __m256d every = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    const Runs4 r = runsOver4(aU, aV, bU, bV, recip, limitU, limitV, every);
+    const Runs4 r = runsWithin4(aU, aV, bU, bV, recip, limitU, limitV, bias);
     __m256 even, odd;
     runRows4<Shifted>(r, even, odd);
     static_assert(kLaneSlot[0] == 0 && kLaneSlot[2] == 1 && kLaneSlot[1] == 2 && kLaneSlot[3] == 3);
@@ -1729,8 +1745,12 @@ planLongFour(PlannedSpan* const* s, Run* runs, std::int32_t capacity, std::int32
     // kLongLanes * j of its own.
     __m256d startU = _mm256_mul_pd(u0, q0), startV = _mm256_mul_pd(v0, q0);
     __m256d endU = _mm256_mul_pd(u, q1), endV = _mm256_mul_pd(v, q1);
+    // The bias in a register of its own, subtracted as it was added: a constant would be
+    // added negated from a second register, which the steps' values need.
+    __m256d bias = _mm256_set1_pd(kRoundingBias);
+    asm("" : "+x"(bias));
     unsigned missed =
-        longRuns4<Shifted>(startU, startV, endU, endV, recipFirst, limitU, limitV, runs);
+        longRuns4<Shifted>(startU, startV, endU, endV, recipFirst, limitU, limitV, bias, runs);
     std::int32_t stored[kLongLanes] = {0, 0, 0, 0};
     unsigned alive = 15u & ~missed;
     const auto step = [&](std::int32_t j, __m256d k, __m256d recip)
@@ -1744,7 +1764,7 @@ planLongFour(PlannedSpan* const* s, Run* runs, std::int32_t capacity, std::int32
         startV = endV;
         endU = _mm256_mul_pd(u, q);
         endV = _mm256_mul_pd(v, q);
-        return longRuns4<Shifted>(startU, startV, endU, endV, recip, limitU, limitV,
+        return longRuns4<Shifted>(startU, startV, endU, endV, recip, limitU, limitV, bias,
                                   runs + kLongLanes * j);
     };
     // A lane that misses keeps the runs before; the rest of its lane is not read.
