@@ -1354,23 +1354,24 @@ inline void setWideSteps(const SpanSteps& steps)
 }
 
 template <Steps P>
-[[gnu::target("avx2"), gnu::always_inline]] inline FourRasters fourRasters(PlannedSpan* const* s)
+[[gnu::target("avx2"), gnu::always_inline]] inline FourRasters
+fourRastersAt(const GFXRaster* const* r)
 {
     const auto floats = floatsAt;
     FourRasters f;
     // u, v, w and the sz after them of each raster, turned into a register of each.
-    f.u = floats(&s[0]->r->u);
-    f.v = floats(&s[1]->r->u);
-    f.w = floats(&s[2]->r->u);
-    __m128 z = floats(&s[3]->r->u);
+    f.u = floats(&r[0]->u);
+    f.v = floats(&r[1]->u);
+    f.w = floats(&r[2]->u);
+    __m128 z = floats(&r[3]->u);
     _MM_TRANSPOSE4_PS(f.u, f.v, f.w, z);
     if constexpr (P == Steps::raster)
     {
         // su, sv, sw and cnt of each raster likewise.
-        __m128 su = floats(&s[0]->r->su);
-        __m128 sv = floats(&s[1]->r->su);
-        __m128 sw = floats(&s[2]->r->su);
-        f.cnt = floats(&s[3]->r->su);
+        __m128 su = floats(&r[0]->su);
+        __m128 sv = floats(&r[1]->su);
+        __m128 sw = floats(&r[2]->su);
+        f.cnt = floats(&r[3]->su);
         _MM_TRANSPOSE4_PS(su, sv, sw, f.cnt);
         f.su = _mm256_cvtps_pd(su);
         f.sv = _mm256_cvtps_pd(sv);
@@ -1384,6 +1385,13 @@ template <Steps P>
         f.cnt = _mm_setzero_ps();
     }
     return f;
+}
+
+template <Steps P>
+[[gnu::target("avx2"), gnu::always_inline]] inline FourRasters fourRasters(PlannedSpan* const* s)
+{
+    const GFXRaster* const r[] = {s[0]->r, s[1]->r, s[2]->r, s[3]->r};
+    return fourRastersAt<P>(r);
 }
 
 // The floats 1 / n of the reciprocal entries of four runs of counts pixels, as doubles:
@@ -1628,15 +1636,31 @@ longRuns4(__m256d aU, __m256d aV, __m256d bU, __m256d bV, __m256d recip, __m256d
     return static_cast<unsigned>(_mm256_movemask_pd(r.passed)) ^ 15u;
 }
 
+// What every group of four long spans takes of a run length, in every lane: the float n and
+// the float 1 / n of its entry, and 1 / run in double precision. Worked out once for a row of
+// such spans, so that no group waits for a divide or a table load of its own.
+struct RunLanes
+{
+    __m256d k, recip, perRun;
+};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline RunLanes runLanes(std::int32_t run)
+{
+    return {_mm256_set1_pd(perspRecipTable[run].n), _mm256_set1_pd(perspRecipTable[run].recip),
+            _mm256_set1_pd(1.0 / run)};
+}
+
 // Four long spans, their rasters and first pixels set, planned with their runs from runs on,
-// Shifted or not, where kLongLanes times the most runs of the four fit in capacity entries.
-// Answers the entries taken, 0 (with nothing written) where they do not fit. Each span's stored
-// runs are those before its first run that might round otherwise, as planSpan stores them.
+// Shifted or not, where kLongLanes times the most runs of the four fit in capacity entries; rl
+// the run length's lanes. Answers the entries taken, 0 (with nothing written) where they do not
+// fit. Each span's stored runs are those before its first run that might round otherwise, as
+// planSpan stores them.
 template <Steps P, bool Shifted>
 [[gnu::target("avx2"), gnu::always_inline]] inline std::int32_t
-planLongFour(PlannedSpan* const* s, Run* runs, std::int32_t capacity, std::int32_t run)
+planLongFour(PlannedSpan* const* s, const GFXRaster* const* rs, Run* runs, std::int32_t capacity,
+             std::int32_t run, const RunLanes& rl)
 {
-    const FourRasters f = fourRasters<P>(s);
+    const FourRasters f = fourRastersAt<P>(rs);
     // Each span's first run, whole runs and what is left, as planSpan takes them, a lane a
     // span: the first run ends where the next starts on a multiple of 4, and the whole runs go
     // on while more than a run is left, (count - first - 1) / run of them. That quotient is
@@ -1644,16 +1668,15 @@ planLongFour(PlannedSpan* const* s, Run* runs, std::int32_t capacity, std::int32
     // integer.
     const __m128i counts = _mm_add_epi32(
         P == Steps::raster ? _mm_castps_si128(f.cnt)
-                           : _mm_set_epi32(s[3]->r->cnt, s[2]->r->cnt, s[1]->r->cnt, s[0]->r->cnt),
+                           : _mm_set_epi32(rs[3]->cnt, rs[2]->cnt, rs[1]->cnt, rs[0]->cnt),
         _mm_set1_epi32(1));
-    const __m128i xs = _mm_set_epi32(s[3]->r->x, s[2]->r->x, s[1]->r->x, s[0]->r->x);
+    const __m128i xs = _mm_set_epi32(rs[3]->x, rs[2]->x, rs[1]->x, rs[0]->x);
     const __m128i runs4 = _mm_set1_epi32(run);
     const __m128i firsts = _mm_sub_epi32(
         runs4, _mm_and_si128(_mm_sub_epi32(_mm_setzero_si128(), xs), _mm_set1_epi32(3)));
     const __m128i afterFirst = _mm_sub_epi32(counts, firsts);
-    const __m128i wholes = _mm256_cvttpd_epi32(
-        _mm256_mul_pd(_mm256_sub_pd(_mm256_cvtepi32_pd(afterFirst), _mm256_set1_pd(0.5)),
-                      _mm256_set1_pd(1.0 / run)));
+    const __m128i wholes = _mm256_cvttpd_epi32(_mm256_mul_pd(
+        _mm256_sub_pd(_mm256_cvtepi32_pd(afterFirst), _mm256_set1_pd(0.5)), rl.perRun));
     const __m128i rests = _mm_sub_epi32(afterFirst, _mm_mullo_epi32(wholes, runs4));
     const auto across = [](__m128i x, auto pick) __attribute__((always_inline, target("avx2")))
     {
@@ -1698,8 +1721,8 @@ planLongFour(PlannedSpan* const* s, Run* runs, std::int32_t capacity, std::int32
     }
     const __m256d t = _mm256_cvtepi32_pd(counts);
     const __m256d kFirst = _mm256_cvtepi32_pd(firsts), kRest = _mm256_cvtepi32_pd(rests);
-    const __m256d kRun = _mm256_set1_pd(perspRecipTable[run].n);
-    const __m256d recipRun = _mm256_set1_pd(perspRecipTable[run].recip);
+    const __m256d kRun = rl.k;
+    const __m256d recipRun = rl.recip;
     __m256d recipFirst, recipRest;
     recipsTwo4(firsts, rests, recipFirst, recipRest);
 
@@ -1721,8 +1744,7 @@ planLongFour(PlannedSpan* const* s, Run* runs, std::int32_t capacity, std::int32
         _mm256_max_pd(magnitude4(_mm256_mul_pd(u0, q0)), magnitude4(_mm256_mul_pd(uEnd, qEnd)));
     const __m256d qMaxV =
         _mm256_max_pd(magnitude4(_mm256_mul_pd(v0, q0)), magnitude4(_mm256_mul_pd(vEnd, qEnd)));
-    const __m256d runEnds = _mm256_add_pd(
-        _mm256_mul_pd(t, _mm256_set1_pd(perspRecipTable[run].recip)), _mm256_set1_pd(2));
+    const __m256d runEnds = _mm256_add_pd(_mm256_mul_pd(t, recipRun), _mm256_set1_pd(2));
     const __m256d c = _mm256_mul_pd(_mm256_mul_pd(runEnds, wMax), qW);
     const __m256d quotientMax = _mm256_set1_pd(kQuotientMax);
     const __m256d fits = _mm256_and_pd(
@@ -1783,20 +1805,27 @@ planLongFour(PlannedSpan* const* s, Run* runs, std::int32_t capacity, std::int32
     for (; j <= fewest; ++j)
         if (const unsigned m = step(j, kRun, recipRun) & alive) [[unlikely]]
             keep(j, m);
-    // Lanes past their whole runs take what is left, then go on unread.
-    for (; j <= most + 1; ++j)
+    // Lanes past their whole runs take what is left, then go on unread. Where every lane has
+    // as many whole runs, what is left is one step of every lane, with nothing to blend.
+    if (fewest == most)
     {
-        const __m256d left =
-            _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm_cmplt_epi32(wholes, _mm_set1_epi32(j))));
-        const unsigned m = step(j, _mm256_blendv_pd(kRun, kRest, left),
-                                _mm256_blendv_pd(recipRun, recipRest, left)) &
-                           alive;
-        // Only the lanes that still have run j count.
-        const unsigned running = static_cast<unsigned>(
-            _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(_mm_set1_epi32(j - 2), wholes))));
-        if (const unsigned lost = m & running) [[unlikely]]
-            keep(j, lost);
+        if (const unsigned m = step(j, kRest, recipRest) & alive) [[unlikely]]
+            keep(j, m);
     }
+    else
+        for (; j <= most + 1; ++j)
+        {
+            const __m256d left = _mm256_castsi256_pd(
+                _mm256_cvtepi32_epi64(_mm_cmplt_epi32(wholes, _mm_set1_epi32(j))));
+            const unsigned m = step(j, _mm256_blendv_pd(kRun, kRest, left),
+                                    _mm256_blendv_pd(recipRun, recipRest, left)) &
+                               alive;
+            // Only the lanes that still have run j count.
+            const unsigned running = static_cast<unsigned>(
+                _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(_mm_set1_epi32(j - 2), wholes))));
+            if (const unsigned lost = m & running) [[unlikely]]
+                keep(j, lost);
+        }
     if (alive != 15u) [[unlikely]]
         keepMissedLanes(s, stored, 15u & ~alive, run);
     return entries;
@@ -1929,7 +1958,10 @@ planLongSpansWide(BatchAt& at, std::ptrdiff_t rowStep, const SpanSteps& listStep
     std::int32_t first = at.first;
     PlannedSpan* const full = sfPlanned + kPlannedSpans;
     PlannedSpan* group[kLongLanes];
+    // The group's rasters beside it, so that its planning need not read them back.
+    const GFXRaster* rasters[kLongLanes];
     std::int32_t waiting = 0;
+    const RunLanes rl = runLanes(run);
     // The spans waiting, one at a time. A span is planned only while
     // enough runs are left, as the loop of one span a turn plans them; the others are given
     // back, the raster and row moved back to the first of them. Answers false if any was.
@@ -1959,12 +1991,14 @@ planLongSpansWide(BatchAt& at, std::ptrdiff_t rowStep, const SpanSteps& listStep
         s.r = r;
         s.p = row + r->x;
         group[waiting] = &s;
+        rasters[waiting] = r;
         ++waiting;
         r = r->next;
         if (waiting == kLongLanes)
         {
             if (const std::int32_t taken = planLongFour<P, Shifted>(
-                    group, sfPlannedRuns + first, kPlannedRuns - first, run)) [[likely]]
+                    group, rasters, sfPlannedRuns + first, kPlannedRuns - first, run, rl))
+                [[likely]]
                 first += taken;
             else if (!oneByOne()) [[unlikely]]
             {
