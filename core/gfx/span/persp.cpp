@@ -1146,9 +1146,10 @@ template <typename Sink>
 // The runs of a planned span, to sink as extendedRuns gives them: in double precision while
 // that rounds as extended precision would, in extended precision from the first run where it
 // might not. Answers how many runs came from extended precision. Stored runs planned Shifted go
-// to sink's drawnLong().
-template <bool Shifted = false, typename Sink>
-[[gnu::always_inline]] inline std::int32_t spanRuns(const PlannedSpan& s, const SpanSteps& steps,
+// to sink's drawnLong(). stepsOfSpan() gives the span's steps, which only the runs not stored
+// need: read for every span, they would wait for its raster, long out of the cache.
+template <bool Shifted = false, typename StepsOfSpan, typename Sink>
+[[gnu::always_inline]] inline std::int32_t spanRuns(const PlannedSpan& s, StepsOfSpan stepsOfSpan,
                                                     std::int32_t run, Sink sink)
 {
     const auto stored = [&sink](std::int32_t at, std::int32_t n, const Run& r)
@@ -1189,8 +1190,8 @@ template <bool Shifted = false, typename Sink>
     if (at == s.count)
         return 0;
     if (s.failed)
-        return extendedFrom(s, steps, run, at, sink);
-    return continuedRuns(s, steps, run, sink);
+        return extendedFrom(s, stepsOfSpan(), run, at, sink);
+    return continuedRuns(s, stepsOfSpan(), run, sink);
 }
 
 // The sink of a span's runs: its pixels.
@@ -2231,7 +2232,8 @@ void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* lis
                     draw.drawn(s.n, m, s.second);
             }
             else
-                spanRuns<true>(s, stepsOf<M>(list, *s.r), c.run, drawer(*s.r));
+                spanRuns<true>(
+                    s, [&] { return stepsOf<M>(list, *s.r); }, c.run, drawer(*s.r));
         }
     }
 }
@@ -2309,7 +2311,8 @@ std::int32_t perspSpanRuns(const GFXRaster& r, float su, float sv, float sw, std
     }
     PlannedSpan s;
     plan(s, r, nullptr, steps, run, 0, kPlannedRuns);
-    return spanRuns(s, steps, run, keep);
+    return spanRuns(
+        s, [&] { return steps; }, run, keep);
 }
 
 namespace
@@ -2340,7 +2343,8 @@ std::int32_t listRuns(const GFXRasterList& list, std::int32_t run, bool wide,
             if (isLean(s))
                 leanRuns(s, keep);
             else
-                extended += spanRuns(s, stepsOf<P>(listSteps, *s.r), run, keep);
+                extended += spanRuns(
+                    s, [&] { return stepsOf<P>(listSteps, *s.r); }, run, keep);
         }
     }
     return extended;
