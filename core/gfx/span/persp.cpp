@@ -297,12 +297,12 @@ template <bool Shifted>
 
 #endif
 
-// Opaque members write every pixel once, so the grouping of their stores does not show: a
-// plain or constant-shade run goes out as the affine plain members' texels do, eight at a
-// time, then by the bits of what is left; a Gouraud one pixel by pixel, which spares it the
-// spills of four pixels' values in flight. u and v are kept shifted left by 8, so that a
-// coordinate's 8-bit integer part is the top byte of its accumulator. Offsets: a Gouraud
-// run's texel offsets taken from vector registers first, n at most a whole run.
+// Opaque members write every pixel, the last write of each its own run's, so the grouping of
+// their stores does not show: a plain or constant-shade run goes out as the affine plain
+// members' texels do, eight at a time, then by the bits of what is left; a Gouraud one pixel
+// by pixel, which spares it the spills of four pixels' values in flight. u and v are kept shifted
+// left by 8, so that a coordinate's 8-bit integer part is the top byte of its accumulator. Offsets:
+// a Gouraud run's texel offsets taken from vector registers first, n at most a whole run.
 template <typename M, bool Shifted, bool Offsets = false>
 [[gnu::always_inline]] inline void drawOpaqueRun(std::uint8_t* p, std::int32_t n, const Run& run,
                                                  Pixels<M>& px)
@@ -1168,7 +1168,18 @@ template <bool Shifted = false, typename StepsOfSpan, typename Sink>
     std::int32_t at = 0;
     if (s.stored > 0) [[likely]]
     {
-        stored(0, s.n, s.runs[0]);
+        // Where the sink can, a first run of the default length is drawn as a whole one (see
+        // RunDrawer::drawnLongFirst): the span goes on past it by more than a whole run, and
+        // the runs after it are drawn after it.
+        if constexpr (Shifted && requires { sink.drawnLongFirst(s.runs[0]); })
+        {
+            if (run == GFX_PERSP_RUN) [[likely]]
+                sink.drawnLongFirst(s.runs[0]);
+            else
+                stored(0, s.n, s.runs[0]);
+        }
+        else
+            stored(0, s.n, s.runs[0]);
         at = s.n;
         // The whole runs between the first and the last, with their pixels known where the
         // runs are of the default length.
@@ -1214,6 +1225,16 @@ template <typename M> struct RunDrawer
     {
         drawRun<M, true, true>(p + at, n, run, px);
     }
+    // The first run of such a span, of the default length: a plain opaque one is drawn as a
+    // whole run, with no tail of 1 to 3 pixels to branch on. The pixels past it that this
+    // writes belong to the next run, which is drawn after it and writes them again.
+#if defined(__SSE2__)
+    [[gnu::always_inline]] void drawnLongFirst(const Run& run) requires(M::rule == Rule::opaque &&
+                                                                        M::shade == Shade::none)
+    {
+        drawOffsetRun<M, true>(p, GFX_PERSP_RUN, run, px);
+    }
+#endif
 };
 
 template <typename M> SpanSteps stepsOf(const GFXRasterList* list, const GFXRaster& r)
