@@ -849,6 +849,39 @@ TEST(PerspRunEnds, RowsOfLongSpansPlanAsExtendedPrecisionWideAndNarrow)
     EXPECT_GT(extendedRuns, 0);
 }
 
+// A group of four long spans whose lanes have as many whole runs takes their last runs in one
+// step: rows of such groups, one lane or more with ties where its last whole run ends (the
+// start of what is left), the others ordinary, at every alignment.
+TEST(PerspRunEnds, GroupsOfLongSpansWithAsManyWholeRunsTakeTheirLastRunsAsExtendedPrecision)
+{
+    std::mt19937 rng(2904);
+    std::int64_t runs = 0, extendedRuns = 0;
+    for (int round = 0; round < 400 && !HasFatalFailure(); ++round)
+    {
+        const std::int32_t run = round % 4 == 0 ? 4 + static_cast<std::int32_t>(rng() % 60) : 24;
+        const std::int32_t wholes = 1 + static_cast<std::int32_t>(rng() % 6);
+        const int count = 4 * (1 + round % 3);
+        std::vector<GFXRaster> rasters;
+        for (int i = 0; i < count; ++i)
+        {
+            const auto x = static_cast<std::int32_t>(rng() % 4);
+            const std::int32_t lastWholeEnd = firstRunOf(x, run) + wholes * run;
+            const std::int32_t length =
+                lastWholeEnd + 1 + static_cast<std::int32_t>(rng() % static_cast<unsigned>(run));
+            const PerspValues p =
+                rng() % 2 ? tieAtTheMiddle(rng, lastWholeEnd) : randomPersp(rng, length);
+            rasters.push_back(perspSpan(x, length - 1, p.u, p.v, p.w, p.su, p.sv, p.sw,
+                                        i == 0 ? 0 : GFX_RASTER_NEWLINE));
+        }
+        SpanList t;
+        t.setSpans(0, rasters);
+        const PerspValues h = randomPersp(rng, (wholes + 2) * run);
+        t.setHeaderSteps(h.su, h.sv, h.sw);
+        expectPlannedAsExtended(t, h, run, round, runs, extendedRuns);
+    }
+    EXPECT_GT(extendedRuns, 0);
+}
+
 // Lean spans whose starts, steps or quotients lie at the ends of the int32 range or past them,
 // with w of 1 so that every quotient is an integer and only the range decides: each one in
 // every place of a group of four beside ordinary spans of its kind, and once more left over

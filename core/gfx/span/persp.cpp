@@ -297,12 +297,12 @@ template <bool Shifted>
 
 #endif
 
-// Opaque members write every pixel once, so the grouping of their stores does not show: a
-// plain or constant-shade run goes out as the affine plain members' texels do, eight at a
-// time, then by the bits of what is left; a Gouraud one pixel by pixel, which spares it the
-// spills of four pixels' values in flight. u and v are kept shifted left by 8, so that a
-// coordinate's 8-bit integer part is the top byte of its accumulator. Offsets: a Gouraud
-// run's texel offsets taken from vector registers first, n at most a whole run.
+// Opaque members write every pixel, the last write of each its own run's, so the grouping of
+// their stores does not show: a plain or constant-shade run goes out as the affine plain
+// members' texels do, eight at a time, then by the bits of what is left; a Gouraud one pixel
+// by pixel, which spares it the spills of four pixels' values in flight. u and v are kept shifted
+// left by 8, so that a coordinate's 8-bit integer part is the top byte of its accumulator. Offsets:
+// a Gouraud run's texel offsets taken from vector registers first, n at most a whole run.
 template <typename M, bool Shifted, bool Offsets = false>
 [[gnu::always_inline]] inline void drawOpaqueRun(std::uint8_t* p, std::int32_t n, const Run& run,
                                                  Pixels<M>& px)
@@ -1146,9 +1146,10 @@ template <typename Sink>
 // The runs of a planned span, to sink as extendedRuns gives them: in double precision while
 // that rounds as extended precision would, in extended precision from the first run where it
 // might not. Answers how many runs came from extended precision. Stored runs planned Shifted go
-// to sink's drawnLong().
-template <bool Shifted = false, typename Sink>
-[[gnu::always_inline]] inline std::int32_t spanRuns(const PlannedSpan& s, const SpanSteps& steps,
+// to sink's drawnLong(). stepsOfSpan() gives the span's steps, which only the runs not stored
+// need: read for every span, they would wait for its raster, long out of the cache.
+template <bool Shifted = false, typename StepsOfSpan, typename Sink>
+[[gnu::always_inline]] inline std::int32_t spanRuns(const PlannedSpan& s, StepsOfSpan stepsOfSpan,
                                                     std::int32_t run, Sink sink)
 {
     const auto stored = [&sink](std::int32_t at, std::int32_t n, const Run& r)
@@ -1167,7 +1168,18 @@ template <bool Shifted = false, typename Sink>
     std::int32_t at = 0;
     if (s.stored > 0) [[likely]]
     {
-        stored(0, s.n, s.runs[0]);
+        // Where the sink can, a first run of the default length is drawn as a whole one (see
+        // RunDrawer::drawnLongFirst): the span goes on past it by more than a whole run, and
+        // the runs after it are drawn after it.
+        if constexpr (Shifted && requires { sink.drawnLongFirst(s.runs[0]); })
+        {
+            if (run == GFX_PERSP_RUN) [[likely]]
+                sink.drawnLongFirst(s.runs[0]);
+            else
+                stored(0, s.n, s.runs[0]);
+        }
+        else
+            stored(0, s.n, s.runs[0]);
         at = s.n;
         // The whole runs between the first and the last, with their pixels known where the
         // runs are of the default length.
@@ -1189,8 +1201,8 @@ template <bool Shifted = false, typename Sink>
     if (at == s.count)
         return 0;
     if (s.failed)
-        return extendedFrom(s, steps, run, at, sink);
-    return continuedRuns(s, steps, run, sink);
+        return extendedFrom(s, stepsOfSpan(), run, at, sink);
+    return continuedRuns(s, stepsOfSpan(), run, sink);
 }
 
 // The sink of a span's runs: its pixels.
@@ -1213,6 +1225,16 @@ template <typename M> struct RunDrawer
     {
         drawRun<M, true, true>(p + at, n, run, px);
     }
+    // The first run of such a span, of the default length: a plain opaque one is drawn as a
+    // whole run, with no tail of 1 to 3 pixels to branch on. The pixels past it that this
+    // writes belong to the next run, which is drawn after it and writes them again.
+#if defined(__SSE2__)
+    [[gnu::always_inline]] void drawnLongFirst(const Run& run) requires(M::rule == Rule::opaque &&
+                                                                        M::shade == Shade::none)
+    {
+        drawOffsetRun<M, true>(p, GFX_PERSP_RUN, run, px);
+    }
+#endif
 };
 
 template <typename M> SpanSteps stepsOf(const GFXRasterList* list, const GFXRaster& r)
@@ -1298,17 +1320,23 @@ inline __m128 floatsAt(const std::int32_t* at)
 
 constexpr double kRoundingBias = 0x1.8p52;
 
-// x rounded to an integer in the current mode by adding 1.5 * 2^52, where the spacing of
+// x rounded to an integer in the current mode by adding bias, 1.5 * 2^52, where the spacing of
 // doubles is 1: two operations where cvtpd2dq and back take four, and no lane crossing. For
 // |x| below 2^31 the low 32 bits of the sum are the integer's two's complement, cvtpd2dq's
 // result; the integer itself comes back exactly as a double in i. An infinity or a NaN leaves
 // a NaN in x - i.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d rounded4(__m256d x, __m256d& i)
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d roundedBy4(__m256d x, __m256d bias,
+                                                                      __m256d& i)
 {
-    const __m256d bias = _mm256_set1_pd(kRoundingBias);
     const __m256d sum = _mm256_add_pd(x, bias);
     i = _mm256_sub_pd(sum, bias);
     return sum;
+}
+
+// The same with the bias a constant.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d rounded4(__m256d x, __m256d& i)
+{
+    return roundedBy4(x, _mm256_set1_pd(kRoundingBias), i);
 }
 
 // offBoth of four starts and their steps, each with its integer.
@@ -1348,23 +1376,24 @@ inline void setWideSteps(const SpanSteps& steps)
 }
 
 template <Steps P>
-[[gnu::target("avx2"), gnu::always_inline]] inline FourRasters fourRasters(PlannedSpan* const* s)
+[[gnu::target("avx2"), gnu::always_inline]] inline FourRasters
+fourRastersAt(const GFXRaster* const* r)
 {
     const auto floats = floatsAt;
     FourRasters f;
     // u, v, w and the sz after them of each raster, turned into a register of each.
-    f.u = floats(&s[0]->r->u);
-    f.v = floats(&s[1]->r->u);
-    f.w = floats(&s[2]->r->u);
-    __m128 z = floats(&s[3]->r->u);
+    f.u = floats(&r[0]->u);
+    f.v = floats(&r[1]->u);
+    f.w = floats(&r[2]->u);
+    __m128 z = floats(&r[3]->u);
     _MM_TRANSPOSE4_PS(f.u, f.v, f.w, z);
     if constexpr (P == Steps::raster)
     {
         // su, sv, sw and cnt of each raster likewise.
-        __m128 su = floats(&s[0]->r->su);
-        __m128 sv = floats(&s[1]->r->su);
-        __m128 sw = floats(&s[2]->r->su);
-        f.cnt = floats(&s[3]->r->su);
+        __m128 su = floats(&r[0]->su);
+        __m128 sv = floats(&r[1]->su);
+        __m128 sw = floats(&r[2]->su);
+        f.cnt = floats(&r[3]->su);
         _MM_TRANSPOSE4_PS(su, sv, sw, f.cnt);
         f.su = _mm256_cvtps_pd(su);
         f.sv = _mm256_cvtps_pd(sv);
@@ -1378,6 +1407,13 @@ template <Steps P>
         f.cnt = _mm_setzero_ps();
     }
     return f;
+}
+
+template <Steps P>
+[[gnu::target("avx2"), gnu::always_inline]] inline FourRasters fourRasters(PlannedSpan* const* s)
+{
+    const GFXRaster* const r[] = {s[0]->r, s[1]->r, s[2]->r, s[3]->r};
+    return fourRastersAt<P>(r);
 }
 
 // The floats 1 / n of the reciprocal entries of four runs of counts pixels, as doubles:
@@ -1410,25 +1446,36 @@ struct Runs4
 };
 
 // The runs of four spans from quotients a to b, recip the floats 1 / n of their entries, as
-// runOver: rounded in the current mode, with checks that hold whatever the mode. inRange: the
-// spans whose values fit (inLeanRange4), the others failing.
-[[gnu::target("avx2"), gnu::always_inline]] inline Runs4 runsOver4(__m256d aU, __m256d aV,
-                                                                   __m256d bU, __m256d bV,
-                                                                   __m256d recip, __m256d limitU,
-                                                                   __m256d limitV, __m256d inRange)
+// runOver: rounded in the current mode, with checks that hold whatever the mode.
+[[gnu::target("avx2"), gnu::always_inline]] inline Runs4 runsWithin4(__m256d aU, __m256d aV,
+                                                                     __m256d bU, __m256d bV,
+                                                                     __m256d recip, __m256d limitU,
+                                                                     __m256d limitV, __m256d bias)
 {
     const __m256d du = _mm256_mul_pd(_mm256_sub_pd(bU, aU), recip);
     const __m256d dv = _mm256_mul_pd(_mm256_sub_pd(bV, aV), recip);
     Runs4 r;
     __m256d iU, iV, iDU, iDV;
-    r.u = rounded4(aU, iU);
-    r.v = rounded4(aV, iV);
-    r.du = rounded4(du, iDU);
-    r.dv = rounded4(dv, iDV);
+    r.u = roundedBy4(aU, bias, iU);
+    r.v = roundedBy4(aV, bias, iV);
+    r.du = roundedBy4(du, bias, iDU);
+    r.dv = roundedBy4(dv, bias, iDV);
     // Within the limit, false for NaN.
     const __m256d passedU = _mm256_cmp_pd(offBoth4(aU, iU, du, iDU), limitU, _CMP_LT_OQ);
     const __m256d passedV = _mm256_cmp_pd(offBoth4(aV, iV, dv, iDV), limitV, _CMP_LT_OQ);
-    r.passed = _mm256_and_pd(_mm256_and_pd(passedU, passedV), inRange);
+    r.passed = _mm256_and_pd(passedU, passedV);
+    return r;
+}
+
+// The same where the spans' values may not fit: inRange the spans whose values do
+// (inLeanRange4), the others failing.
+[[gnu::target("avx2"), gnu::always_inline]] inline Runs4 runsOver4(__m256d aU, __m256d aV,
+                                                                   __m256d bU, __m256d bV,
+                                                                   __m256d recip, __m256d limitU,
+                                                                   __m256d limitV, __m256d inRange)
+{
+    Runs4 r = runsWithin4(aU, aV, bU, bV, recip, limitU, limitV, _mm256_set1_pd(kRoundingBias));
+    r.passed = _mm256_and_pd(r.passed, inRange);
     return r;
 }
 
@@ -1599,11 +1646,10 @@ constexpr std::int32_t kLaneSlot[kLongLanes] = {0, 2, 1, 3};
 template <bool Shifted>
 [[gnu::target("avx2"), gnu::always_inline]] inline unsigned
 longRuns4(__m256d aU, __m256d aV, __m256d bU, __m256d bV, __m256d recip, __m256d limitU,
-          __m256d limitV, Run* slots)
+          __m256d limitV, __m256d bias, Run* slots)
 {
     // The long spans' range is in their limits already.
-    const __m256d every = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    const Runs4 r = runsOver4(aU, aV, bU, bV, recip, limitU, limitV, every);
+    const Runs4 r = runsWithin4(aU, aV, bU, bV, recip, limitU, limitV, bias);
     __m256 even, odd;
     runRows4<Shifted>(r, even, odd);
     static_assert(kLaneSlot[0] == 0 && kLaneSlot[2] == 1 && kLaneSlot[1] == 2 && kLaneSlot[3] == 3);
@@ -1612,15 +1658,31 @@ longRuns4(__m256d aU, __m256d aV, __m256d bU, __m256d bV, __m256d recip, __m256d
     return static_cast<unsigned>(_mm256_movemask_pd(r.passed)) ^ 15u;
 }
 
+// What every group of four long spans takes of a run length, in every lane: the float n and
+// the float 1 / n of its entry, and 1 / run in double precision. Worked out once for a row of
+// such spans, so that no group waits for a divide or a table load of its own.
+struct RunLanes
+{
+    __m256d k, recip, perRun;
+};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline RunLanes runLanes(std::int32_t run)
+{
+    return {_mm256_set1_pd(perspRecipTable[run].n), _mm256_set1_pd(perspRecipTable[run].recip),
+            _mm256_set1_pd(1.0 / run)};
+}
+
 // Four long spans, their rasters and first pixels set, planned with their runs from runs on,
-// Shifted or not, where kLongLanes times the most runs of the four fit in capacity entries.
-// Answers the entries taken, 0 (with nothing written) where they do not fit. Each span's stored
-// runs are those before its first run that might round otherwise, as planSpan stores them.
+// Shifted or not, where kLongLanes times the most runs of the four fit in capacity entries; rl
+// the run length's lanes. Answers the entries taken, 0 (with nothing written) where they do not
+// fit. Each span's stored runs are those before its first run that might round otherwise, as
+// planSpan stores them.
 template <Steps P, bool Shifted>
 [[gnu::target("avx2"), gnu::always_inline]] inline std::int32_t
-planLongFour(PlannedSpan* const* s, Run* runs, std::int32_t capacity, std::int32_t run)
+planLongFour(PlannedSpan* const* s, const GFXRaster* const* rs, Run* runs, std::int32_t capacity,
+             std::int32_t run, const RunLanes& rl)
 {
-    const FourRasters f = fourRasters<P>(s);
+    const FourRasters f = fourRastersAt<P>(rs);
     // Each span's first run, whole runs and what is left, as planSpan takes them, a lane a
     // span: the first run ends where the next starts on a multiple of 4, and the whole runs go
     // on while more than a run is left, (count - first - 1) / run of them. That quotient is
@@ -1628,16 +1690,15 @@ planLongFour(PlannedSpan* const* s, Run* runs, std::int32_t capacity, std::int32
     // integer.
     const __m128i counts = _mm_add_epi32(
         P == Steps::raster ? _mm_castps_si128(f.cnt)
-                           : _mm_set_epi32(s[3]->r->cnt, s[2]->r->cnt, s[1]->r->cnt, s[0]->r->cnt),
+                           : _mm_set_epi32(rs[3]->cnt, rs[2]->cnt, rs[1]->cnt, rs[0]->cnt),
         _mm_set1_epi32(1));
-    const __m128i xs = _mm_set_epi32(s[3]->r->x, s[2]->r->x, s[1]->r->x, s[0]->r->x);
+    const __m128i xs = _mm_set_epi32(rs[3]->x, rs[2]->x, rs[1]->x, rs[0]->x);
     const __m128i runs4 = _mm_set1_epi32(run);
     const __m128i firsts = _mm_sub_epi32(
         runs4, _mm_and_si128(_mm_sub_epi32(_mm_setzero_si128(), xs), _mm_set1_epi32(3)));
     const __m128i afterFirst = _mm_sub_epi32(counts, firsts);
-    const __m128i wholes = _mm256_cvttpd_epi32(
-        _mm256_mul_pd(_mm256_sub_pd(_mm256_cvtepi32_pd(afterFirst), _mm256_set1_pd(0.5)),
-                      _mm256_set1_pd(1.0 / run)));
+    const __m128i wholes = _mm256_cvttpd_epi32(_mm256_mul_pd(
+        _mm256_sub_pd(_mm256_cvtepi32_pd(afterFirst), _mm256_set1_pd(0.5)), rl.perRun));
     const __m128i rests = _mm_sub_epi32(afterFirst, _mm_mullo_epi32(wholes, runs4));
     const auto across = [](__m128i x, auto pick) __attribute__((always_inline, target("avx2")))
     {
@@ -1682,8 +1743,8 @@ planLongFour(PlannedSpan* const* s, Run* runs, std::int32_t capacity, std::int32
     }
     const __m256d t = _mm256_cvtepi32_pd(counts);
     const __m256d kFirst = _mm256_cvtepi32_pd(firsts), kRest = _mm256_cvtepi32_pd(rests);
-    const __m256d kRun = _mm256_set1_pd(perspRecipTable[run].n);
-    const __m256d recipRun = _mm256_set1_pd(perspRecipTable[run].recip);
+    const __m256d kRun = rl.k;
+    const __m256d recipRun = rl.recip;
     __m256d recipFirst, recipRest;
     recipsTwo4(firsts, rests, recipFirst, recipRest);
 
@@ -1705,8 +1766,7 @@ planLongFour(PlannedSpan* const* s, Run* runs, std::int32_t capacity, std::int32
         _mm256_max_pd(magnitude4(_mm256_mul_pd(u0, q0)), magnitude4(_mm256_mul_pd(uEnd, qEnd)));
     const __m256d qMaxV =
         _mm256_max_pd(magnitude4(_mm256_mul_pd(v0, q0)), magnitude4(_mm256_mul_pd(vEnd, qEnd)));
-    const __m256d runEnds = _mm256_add_pd(
-        _mm256_mul_pd(t, _mm256_set1_pd(perspRecipTable[run].recip)), _mm256_set1_pd(2));
+    const __m256d runEnds = _mm256_add_pd(_mm256_mul_pd(t, recipRun), _mm256_set1_pd(2));
     const __m256d c = _mm256_mul_pd(_mm256_mul_pd(runEnds, wMax), qW);
     const __m256d quotientMax = _mm256_set1_pd(kQuotientMax);
     const __m256d fits = _mm256_and_pd(
@@ -1729,8 +1789,12 @@ planLongFour(PlannedSpan* const* s, Run* runs, std::int32_t capacity, std::int32
     // kLongLanes * j of its own.
     __m256d startU = _mm256_mul_pd(u0, q0), startV = _mm256_mul_pd(v0, q0);
     __m256d endU = _mm256_mul_pd(u, q1), endV = _mm256_mul_pd(v, q1);
+    // The bias in a register of its own, subtracted as it was added: a constant would be
+    // added negated from a second register, which the steps' values need.
+    __m256d bias = _mm256_set1_pd(kRoundingBias);
+    asm("" : "+x"(bias));
     unsigned missed =
-        longRuns4<Shifted>(startU, startV, endU, endV, recipFirst, limitU, limitV, runs);
+        longRuns4<Shifted>(startU, startV, endU, endV, recipFirst, limitU, limitV, bias, runs);
     std::int32_t stored[kLongLanes] = {0, 0, 0, 0};
     unsigned alive = 15u & ~missed;
     const auto step = [&](std::int32_t j, __m256d k, __m256d recip)
@@ -1744,7 +1808,7 @@ planLongFour(PlannedSpan* const* s, Run* runs, std::int32_t capacity, std::int32
         startV = endV;
         endU = _mm256_mul_pd(u, q);
         endV = _mm256_mul_pd(v, q);
-        return longRuns4<Shifted>(startU, startV, endU, endV, recip, limitU, limitV,
+        return longRuns4<Shifted>(startU, startV, endU, endV, recip, limitU, limitV, bias,
                                   runs + kLongLanes * j);
     };
     // A lane that misses keeps the runs before; the rest of its lane is not read.
@@ -1763,20 +1827,27 @@ planLongFour(PlannedSpan* const* s, Run* runs, std::int32_t capacity, std::int32
     for (; j <= fewest; ++j)
         if (const unsigned m = step(j, kRun, recipRun) & alive) [[unlikely]]
             keep(j, m);
-    // Lanes past their whole runs take what is left, then go on unread.
-    for (; j <= most + 1; ++j)
+    // Lanes past their whole runs take what is left, then go on unread. Where every lane has
+    // as many whole runs, what is left is one step of every lane, with nothing to blend.
+    if (fewest == most)
     {
-        const __m256d left =
-            _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm_cmplt_epi32(wholes, _mm_set1_epi32(j))));
-        const unsigned m = step(j, _mm256_blendv_pd(kRun, kRest, left),
-                                _mm256_blendv_pd(recipRun, recipRest, left)) &
-                           alive;
-        // Only the lanes that still have run j count.
-        const unsigned running = static_cast<unsigned>(
-            _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(_mm_set1_epi32(j - 2), wholes))));
-        if (const unsigned lost = m & running) [[unlikely]]
-            keep(j, lost);
+        if (const unsigned m = step(j, kRest, recipRest) & alive) [[unlikely]]
+            keep(j, m);
     }
+    else
+        for (; j <= most + 1; ++j)
+        {
+            const __m256d left = _mm256_castsi256_pd(
+                _mm256_cvtepi32_epi64(_mm_cmplt_epi32(wholes, _mm_set1_epi32(j))));
+            const unsigned m = step(j, _mm256_blendv_pd(kRun, kRest, left),
+                                    _mm256_blendv_pd(recipRun, recipRest, left)) &
+                               alive;
+            // Only the lanes that still have run j count.
+            const unsigned running = static_cast<unsigned>(
+                _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(_mm_set1_epi32(j - 2), wholes))));
+            if (const unsigned lost = m & running) [[unlikely]]
+                keep(j, lost);
+        }
     if (alive != 15u) [[unlikely]]
         keepMissedLanes(s, stored, 15u & ~alive, run);
     return entries;
@@ -1909,7 +1980,10 @@ planLongSpansWide(BatchAt& at, std::ptrdiff_t rowStep, const SpanSteps& listStep
     std::int32_t first = at.first;
     PlannedSpan* const full = sfPlanned + kPlannedSpans;
     PlannedSpan* group[kLongLanes];
+    // The group's rasters beside it, so that its planning need not read them back.
+    const GFXRaster* rasters[kLongLanes];
     std::int32_t waiting = 0;
+    const RunLanes rl = runLanes(run);
     // The spans waiting, one at a time. A span is planned only while
     // enough runs are left, as the loop of one span a turn plans them; the others are given
     // back, the raster and row moved back to the first of them. Answers false if any was.
@@ -1939,12 +2013,14 @@ planLongSpansWide(BatchAt& at, std::ptrdiff_t rowStep, const SpanSteps& listStep
         s.r = r;
         s.p = row + r->x;
         group[waiting] = &s;
+        rasters[waiting] = r;
         ++waiting;
         r = r->next;
         if (waiting == kLongLanes)
         {
             if (const std::int32_t taken = planLongFour<P, Shifted>(
-                    group, sfPlannedRuns + first, kPlannedRuns - first, run)) [[likely]]
+                    group, rasters, sfPlannedRuns + first, kPlannedRuns - first, run, rl))
+                [[likely]]
                 first += taken;
             else if (!oneByOne()) [[unlikely]]
             {
@@ -2177,7 +2253,8 @@ void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* lis
                     draw.drawn(s.n, m, s.second);
             }
             else
-                spanRuns<true>(s, stepsOf<M>(list, *s.r), c.run, drawer(*s.r));
+                spanRuns<true>(
+                    s, [&] { return stepsOf<M>(list, *s.r); }, c.run, drawer(*s.r));
         }
     }
 }
@@ -2255,7 +2332,8 @@ std::int32_t perspSpanRuns(const GFXRaster& r, float su, float sv, float sw, std
     }
     PlannedSpan s;
     plan(s, r, nullptr, steps, run, 0, kPlannedRuns);
-    return spanRuns(s, steps, run, keep);
+    return spanRuns(
+        s, [&] { return steps; }, run, keep);
 }
 
 namespace
@@ -2286,7 +2364,8 @@ std::int32_t listRuns(const GFXRasterList& list, std::int32_t run, bool wide,
             if (isLean(s))
                 leanRuns(s, keep);
             else
-                extended += spanRuns(s, stepsOf<P>(listSteps, *s.r), run, keep);
+                extended += spanRuns(
+                    s, [&] { return stepsOf<P>(listSteps, *s.r); }, run, keep);
         }
     }
     return extended;
