@@ -1381,8 +1381,8 @@ TEST_F(PerspSettings, SpansOfOneAndTwoRunsLongerThanADefaultRunDrawWhatTheRefere
 }
 
 // Spans of one and two runs with no spoiled values, so that every batch of them is lean: its
-// spans drawn by the lean batch's loop, in each way of drawing the masked members' runs (with
-// pext where the processor has a fast one, and as on every x86-64). Runs of 24 and, from a
+// spans drawn by the lean batch's loop, in each way of drawing their runs (with pext where the
+// processor has a fast one, and as on every x86-64). Runs of 24 and, from a
 // one-pair table, runs of 40, longer than the default run the vector offsets are sized for.
 TEST_F(PerspSettings, LeanBatchesDrawAsTheReferenceDrawsEitherWay)
 {

@@ -29,9 +29,9 @@
 // and so do the members that skip texel 0 or read the destination, which gives the same bytes
 // as any grouping of their stores; the runs of eight pixels or more of their spans of more
 // than two runs, and those of 16 or more of the masked members' shorter spans, take their texel
-// offsets from vector registers too. Where pext is fast, the masked members but the Gouraud ones
-// draw the runs of their spans of one or two runs from one accumulator of u and v instead, each
-// texel offset taken out of it with one pext (a choice made with the planners').
+// offsets from vector registers too. Where pext is fast, every member but the Gouraud ones draws
+// the runs of its spans of one or two runs from one accumulator of u and v instead, each texel
+// offset taken out of it with one pext (a choice made with the planners').
 #include "persp.h"
 
 #include <algorithm>
@@ -125,8 +125,8 @@ namespace
 
 // Spans of one run planned four at a time with 256-bit vectors; chosen with the table.
 constinit bool sfWidePlanning = false;
-// The masked members' lean runs take their texel offsets with pext: where pext is fast
-// (chosen with the table) and portable drawing is not set.
+// The lean runs of the members but the Gouraud ones take their texel offsets with pext: where
+// pext is fast (chosen with the table) and portable drawing is not set.
 constinit bool sfFastBitExtract = false;
 constinit GFXPerspDrawing sfDrawing = GFXPerspDrawing::chosen;
 constinit bool sfBitRuns = false;
@@ -2178,9 +2178,9 @@ template <typename M>
 
 #if defined(__x86_64__)
 
-// ---- Masked runs with pext ----
+// ---- Lean runs with pext ----
 //
-// Where pext is fast, a masked run keeps u and v in one 64-bit accumulator, v's in the upper
+// Where pext is fast, a lean span's run keeps u and v in one 64-bit accumulator, v's in the upper
 // half, so that one add a pixel steps both and one pext takes out the texel offset, v's integer
 // byte over u's. A carry out of u's half lands in the lowest byte of v's half, which v's shift
 // left by 8 leaves clear, one at most a pixel: up to kBitRunMax pixels they stay below v's bits,
@@ -2189,8 +2189,8 @@ template <typename M>
 constexpr std::int32_t kBitRunMax = 256;
 constexpr std::uint64_t kTexelBits = 0xFF000000FF000000; // the integer bytes of v and u
 
-// A run of n pixels, n at most kBitRunMax, its values shifted left by 8 as a lean span keeps
-// them.
+// A masked member's run of n pixels, n at most kBitRunMax, its values shifted left by 8 as a
+// lean span keeps them, pixel by pixel as drawMaskedRun goes.
 template <typename M>
 [[gnu::target("bmi2"), gnu::always_inline]] inline void drawBitRun(std::uint8_t* p, std::int32_t n,
                                                                    const Run& run, Pixels<M>& px)
@@ -2203,7 +2203,7 @@ template <typename M>
     const std::uint8_t* const table = px.table;
     std::uint8_t* q = p;
     std::uint8_t* const end = p + n;
-    // Two pixels a turn, as drawMaskedRun goes.
+    // Two pixels a turn.
     const auto pixel = [&](std::ptrdiff_t i) __attribute__((always_inline, target("bmi2")))
     {
         const std::uint8_t t = texture[_pext_u64(uv, kTexelBits)];
@@ -2230,7 +2230,46 @@ template <typename M>
     }
 }
 
-// drawLeanBatch for a masked member, its runs of up to kBitRunMax pixels drawn by drawBitRun.
+// The same for an opaque member: the texels of four pixels put together in a register and
+// stored at once, then two and one by the bits of what is left, as the affine texels go.
+template <typename M>
+[[gnu::target("bmi2"), gnu::always_inline]] inline void
+drawOpaqueBitRun(std::uint8_t* p, std::int32_t n, const Run& run, Pixels<M>& px)
+{
+    static_assert(M::rule == Rule::opaque && M::shade != Shade::gouraud);
+    std::uint64_t uv = std::uint64_t{run.v} << 32 | run.u;
+    const std::uint64_t duv = std::uint64_t{run.dv} << 32 | run.du;
+    const std::uint8_t* const texture = px.texture;
+    const std::uint8_t* const base = px.base;
+    const auto next = [&]() __attribute__((always_inline, target("bmi2")))->std::uint32_t
+    {
+        std::uint32_t t = texture[_pext_u64(uv, kTexelBits)];
+        if constexpr (M::shade == Shade::constant)
+            t = base[t];
+        uv += duv;
+        return t;
+    };
+    for (; n >= 4; n -= 4, p += 4)
+    {
+        std::uint32_t word = next();
+        word |= next() << 8;
+        word |= next() << 16;
+        word |= next() << 24;
+        std::memcpy(p, &word, sizeof word);
+    }
+    if (n & 2)
+    {
+        std::uint16_t pair = static_cast<std::uint16_t>(next());
+        pair = static_cast<std::uint16_t>(pair | next() << 8);
+        std::memcpy(p, &pair, sizeof pair);
+        p += 2;
+    }
+    if (n & 1)
+        *p = static_cast<std::uint8_t>(next());
+}
+
+// drawLeanBatch with its runs of up to kBitRunMax pixels drawn by drawBitRun or
+// drawOpaqueBitRun.
 template <typename M>
 [[gnu::target("bmi2"), gnu::noinline]] void
 drawLeanBatchBits(std::span<const PlannedSpan> spans, const Call& c, const GFXRasterList* list)
@@ -2242,7 +2281,12 @@ drawLeanBatchBits(std::span<const PlannedSpan> spans, const Call& c, const GFXRa
             __attribute__((always_inline, target("bmi2")))
         {
             if (n <= kBitRunMax) [[likely]]
-                drawBitRun<M>(s.p + at, n, r, px);
+            {
+                if constexpr (M::rule == Rule::opaque)
+                    drawOpaqueBitRun<M>(s.p + at, n, r, px);
+                else
+                    drawBitRun<M>(s.p + at, n, r, px);
+            }
             else
                 drawRun<M, true>(s.p + at, n, r, px);
         };
@@ -2273,7 +2317,7 @@ void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* lis
         if (M::shade != Shade::gouraud && sfBatchLean) [[likely]]
         {
 #if defined(__x86_64__)
-            if constexpr (M::rule != Rule::opaque && M::shade != Shade::gouraud)
+            if constexpr (M::shade != Shade::gouraud)
                 if (sfBitRuns)
                 {
                     drawLeanBatchBits<M>(spans, c, list);
