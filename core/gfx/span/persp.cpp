@@ -2201,32 +2201,36 @@ template <typename M>
     const std::uint8_t* const texture = px.texture;
     const std::uint8_t* const base = px.base;
     const std::uint8_t* const table = px.table;
-    std::uint8_t* q = p;
-    std::uint8_t* const end = p + n;
-    // Two pixels a turn.
+    // Four pixels a turn, what is left first.
     const auto pixel = [&](std::ptrdiff_t i) __attribute__((always_inline, target("bmi2")))
     {
         const std::uint8_t t = texture[_pext_u64(uv, kTexelBits)];
         if (t != 0) [[likely]]
         {
             if constexpr (M::rule == Rule::translucent)
-                q[i] = table[t * 256u + q[i]];
+                p[i] = table[t * 256u + p[i]];
             else if constexpr (M::shade == Shade::constant)
-                q[i] = base[t];
+                p[i] = base[t];
             else
-                q[i] = t;
+                p[i] = t;
         }
         uv += duv;
     };
+    std::ptrdiff_t i = 0;
     if (n & 1)
+        pixel(i++);
+    if (n & 2)
     {
-        pixel(0);
-        ++q;
+        pixel(i);
+        pixel(i + 1);
+        i += 2;
     }
-    for (; q != end; q += 2)
+    for (; i != n; i += 4)
     {
-        pixel(0);
-        pixel(1);
+        pixel(i);
+        pixel(i + 1);
+        pixel(i + 2);
+        pixel(i + 3);
     }
 }
 
