@@ -1,7 +1,8 @@
 // The perspective-correct span renderers: every member against the plain 80-bit reference over
 // random perspective rasters, golden spans worked out with exact fractions, the run split by
 // alignment, rounding ties, a w of 0, the adaptive run length and its table, the linear twins,
-// the first-call work, and polygons drawn through GFXDrawPoly against the affine path.
+// the lean spans' runs drawn either way, the first-call work, and polygons drawn through
+// GFXDrawPoly against the affine path.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -1382,8 +1383,8 @@ TEST_F(PerspSettings, SpansOfOneAndTwoRunsLongerThanADefaultRunDrawWhatTheRefere
 
 // Spans of one and two runs with no spoiled values, so that every batch of them is lean: its
 // spans drawn by the lean batch's loop, in each way of drawing their runs (with pext where the
-// processor has a fast one, and as on every x86-64). Runs of 24 and, from a
-// one-pair table, runs of 40, longer than the default run the vector offsets are sized for.
+// processor has a fast one, and as on every x86-64). Runs of 24 and, from a one-pair table,
+// runs of 40, longer than the default run the vector offsets are sized for.
 TEST_F(PerspSettings, LeanBatchesDrawAsTheReferenceDrawsEitherWay)
 {
     constexpr std::int32_t kRun = 40;
@@ -1416,7 +1417,7 @@ TEST_F(PerspSettings, LeanBatchesDrawAsTheReferenceDrawsEitherWay)
 // of its fraction below texel row 6 and u stepping back by about a texel a pixel, so that
 // nearly every step carries out of u's bits. A run drawn from one accumulator of u and v would
 // carry into v's bits after 256 pixels and fetch row 6; every member fetches row 5 throughout.
-TEST_F(PerspSettings, LeanRunsPast256PixelsKeepUsCarriesOutOfV)
+TEST_F(PerspSettings, RunsOfLeanSpansPast256PixelsDrawAsTheReferenceDraws)
 {
     constexpr int kWidth = 600, kHeight = 2;
     const GFXPerspRunPair runs[] = {{std::numeric_limits<std::int32_t>::max(), 512}};
