@@ -2234,8 +2234,10 @@ template <typename M>
     }
 }
 
-// The same for an opaque member: the texels of four pixels put together in a register and
-// stored at once, then two and one by the bits of what is left, as the affine texels go.
+// The same for an opaque member, whose pixels are all written, so that the grouping of the
+// stores does not show: a plain run stores each texel as it comes, four a turn, what is left
+// first; a constant-shade run puts four together in a register a store, then two and one by the
+// bits of what is left, as the affine texels go (each the faster way for its member).
 template <typename M>
 [[gnu::target("bmi2"), gnu::always_inline]] inline void
 drawOpaqueBitRun(std::uint8_t* p, std::int32_t n, const Run& run, Pixels<M>& px)
@@ -2253,23 +2255,48 @@ drawOpaqueBitRun(std::uint8_t* p, std::int32_t n, const Run& run, Pixels<M>& px)
         uv += duv;
         return t;
     };
-    for (; n >= 4; n -= 4, p += 4)
+    if constexpr (M::shade == Shade::constant)
     {
-        std::uint32_t word = next();
-        word |= next() << 8;
-        word |= next() << 16;
-        word |= next() << 24;
-        std::memcpy(p, &word, sizeof word);
+        for (; n >= 4; n -= 4, p += 4)
+        {
+            std::uint32_t word = next();
+            word |= next() << 8;
+            word |= next() << 16;
+            word |= next() << 24;
+            std::memcpy(p, &word, sizeof word);
+        }
+        if (n & 2)
+        {
+            std::uint16_t pair = static_cast<std::uint16_t>(next());
+            pair = static_cast<std::uint16_t>(pair | next() << 8);
+            std::memcpy(p, &pair, sizeof pair);
+            p += 2;
+        }
+        if (n & 1)
+            *p = static_cast<std::uint8_t>(next());
     }
-    if (n & 2)
+    else
     {
-        std::uint16_t pair = static_cast<std::uint16_t>(next());
-        pair = static_cast<std::uint16_t>(pair | next() << 8);
-        std::memcpy(p, &pair, sizeof pair);
-        p += 2;
+        std::ptrdiff_t i = 0;
+        if (n & 1)
+        {
+            p[i] = static_cast<std::uint8_t>(next());
+            ++i;
+        }
+        if (n & 2)
+        {
+            p[i] = static_cast<std::uint8_t>(next());
+            p[i + 1] = static_cast<std::uint8_t>(next());
+            i += 2;
+        }
+        for (; i != n; i += 4)
+        {
+            p[i] = static_cast<std::uint8_t>(next());
+            p[i + 1] = static_cast<std::uint8_t>(next());
+            p[i + 2] = static_cast<std::uint8_t>(next());
+            p[i + 3] = static_cast<std::uint8_t>(next());
+        }
     }
-    if (n & 1)
-        *p = static_cast<std::uint8_t>(next());
 }
 
 // drawLeanBatch with its runs of up to kBitRunMax pixels drawn by drawBitRun or
