@@ -1,7 +1,8 @@
 // The perspective-correct span renderers: every member against the plain 80-bit reference over
 // random perspective rasters, golden spans worked out with exact fractions, the run split by
 // alignment, rounding ties, a w of 0, the adaptive run length and its table, the linear twins,
-// the first-call work, and polygons drawn through GFXDrawPoly against the affine path.
+// the lean spans' runs drawn either way, the first-call work, and polygons drawn through
+// GFXDrawPoly against the affine path.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -103,14 +104,15 @@ float uniform(std::mt19937& rng, float lo, float hi)
 }
 
 // Steps that carry u / w and v / w from a start of a few hundred texels either way to an end
-// up to 400 texels off over length pixels, with w staying positive; now and then a step or
-// start that leaves the range (w through 0, w of 0, huge u) for the indefinite conversions.
+// up to 400 texels off over length pixels, with w staying positive; now and then (unless not
+// spoiled) a step or start that leaves the range (w through 0, w of 0, huge u) for the
+// indefinite conversions.
 struct PerspValues
 {
     float u, v, w, su, sv, sw;
 };
 
-PerspValues randomPersp(std::mt19937& rng, int length)
+PerspValues randomPersp(std::mt19937& rng, int length, bool spoiled = true)
 {
     const float w0 = uniform(rng, 0.02f, 2.0f);
     const float w1 = uniform(rng, 0.02f, 2.0f);
@@ -122,6 +124,8 @@ PerspValues randomPersp(std::mt19937& rng, int length)
                   (U1 * 65536 * w1 - U0 * 65536 * w0) / static_cast<float>(length),
                   (V1 * 65536 * w1 - V0 * 65536 * w0) / static_cast<float>(length),
                   (w1 - w0) / static_cast<float>(length)};
+    if (!spoiled)
+        return p;
     switch (rng() % 24)
     {
     case 0:
@@ -217,9 +221,10 @@ TEST(PerspRenderers, EveryMemberDrawsWhatTheReferenceDraws)
 }
 
 // Spans of every length from shortest to longest at every alignment, one a row, drawn by
-// member m beside the reference on a guarded surface, in runs of run pixels.
+// member m beside the reference on a guarded surface, in runs of run pixels; spoiled values
+// among them, or (spoiled false) none, so that every batch of them keeps to double precision.
 void expectLengthsDrawAsReference(const MemberCase& m, std::int32_t shortest, std::int32_t longest,
-                                  std::int32_t run = GFX_PERSP_RUN)
+                                  std::int32_t run = GFX_PERSP_RUN, bool spoiled = true)
 {
     const int width = std::max(80, 16 + longest);
     const int height = 4 * (longest - shortest + 1);
@@ -229,13 +234,13 @@ void expectLengthsDrawAsReference(const MemberCase& m, std::int32_t shortest, st
     fillRandom(t.shadeMap, rng, false);
     fillRandom(t.table, rng, false);
     t.list.ss = static_cast<std::int32_t>(rng() % 0x20000) - 0x10000;
-    const PerspValues h = randomPersp(rng, 2 * GFX_PERSP_RUN);
+    const PerspValues h = randomPersp(rng, 2 * GFX_PERSP_RUN, spoiled);
     t.setHeaderSteps(h.su, h.sv, h.sw);
     std::vector<GFXRaster> rasters;
     for (std::int32_t x = 0; x < 4; ++x)
         for (std::int32_t length = shortest; length <= longest; ++length)
         {
-            const PerspValues p = randomPersp(rng, length);
+            const PerspValues p = randomPersp(rng, length, spoiled);
             GFXRaster r =
                 perspSpan(x + 4 * static_cast<std::int32_t>(rng() % 4), length - 1, p.u, p.v, p.w,
                           p.su, p.sv, p.sw, rasters.empty() ? 0 : GFX_RASTER_NEWLINE);
@@ -975,6 +980,8 @@ protected:
     {
         setPerspAdaptive(adaptive);
         EXPECT_TRUE(setPerspRunTable(table.pairs, table.count));
+        // The start value; only these cases change it.
+        setPerspDrawing(GFXPerspDrawing::chosen);
     }
 
 private:
@@ -1404,6 +1411,65 @@ TEST_F(PerspSettings, SpansOfOneAndTwoRunsLongerThanADefaultRunDrawWhatTheRefere
     {
         SCOPED_TRACE(m.name);
         expectLengthsDrawAsReference(m, GFX_PERSP_RUN - 2, 2 * kRun, kRun);
+    }
+}
+
+// Spans of one and two runs with no spoiled values, so that every batch of them is lean: its
+// spans drawn by the lean batch's loop, in each way of drawing their runs (with pext where the
+// processor has a fast one, and as on every x86-64). Runs of 24 and, from a one-pair table,
+// runs of 40, longer than the default run the vector offsets are sized for.
+TEST_F(PerspSettings, LeanBatchesDrawAsTheReferenceDrawsEitherWay)
+{
+    constexpr std::int32_t kRun = 40;
+    const GFXPerspRunPair forties[] = {{std::numeric_limits<std::int32_t>::max(), kRun}};
+    for (const GFXPerspDrawing drawing : {GFXPerspDrawing::chosen, GFXPerspDrawing::portable})
+    {
+        setPerspDrawing(drawing);
+        if (drawing == GFXPerspDrawing::portable)
+        {
+            EXPECT_FALSE(perspBitRuns());
+        }
+        setPerspAdaptive(0);
+        for (const MemberCase& m : kMembers)
+        {
+            SCOPED_TRACE(std::string(m.name) + (perspBitRuns() ? " with pext" : " portable"));
+            expectLengthsDrawAsReference(m, 1, 2 * GFX_PERSP_RUN, GFX_PERSP_RUN, false);
+        }
+        ASSERT_TRUE(setPerspRunTable(forties, 1));
+        setPerspAdaptive(1);
+        for (const MemberCase& m : kMembers)
+        {
+            SCOPED_TRACE(std::string(m.name) + (perspBitRuns() ? " with pext" : " portable") +
+                         ", runs of 40");
+            expectLengthsDrawAsReference(m, GFX_PERSP_RUN - 2, 2 * kRun, kRun, false);
+        }
+    }
+}
+
+// Runs of 512: a span of one run of 300 pixels and one of two runs, 512 and 88, with v a unit
+// of its fraction below texel row 6 and u stepping back by about a texel a pixel, so that
+// nearly every step carries out of u's bits. A run drawn from one accumulator of u and v would
+// carry into v's bits after 256 pixels and fetch row 6; every member fetches row 5 throughout.
+TEST_F(PerspSettings, RunsOfLeanSpansPast256PixelsDrawAsTheReferenceDraws)
+{
+    constexpr int kWidth = 600, kHeight = 2;
+    const GFXPerspRunPair runs[] = {{std::numeric_limits<std::int32_t>::max(), 512}};
+    ASSERT_TRUE(setPerspRunTable(runs, 1));
+    setPerspAdaptive(1);
+    std::mt19937 rng(512);
+    SpanList t;
+    rowTexture(t);
+    fillRandom(t.shadeMap, rng, false);
+    fillRandom(t.table, rng, false);
+    t.setHeaderSteps(-70000.0f, 0, 0);
+    const float v = 6 * 65536 - 1;
+    t.setSpans(0,
+               {perspSpan(0, 299, 100.0f * 65536, v, 1.0f, -70000.0f, 0, 0),
+                perspSpan(0, 599, 100.0f * 65536, v, 1.0f, -70000.0f, 0, 0, GFX_RASTER_NEWLINE)});
+    for (const MemberCase& m : kMembers)
+    {
+        SCOPED_TRACE(m.name);
+        expectDrawsAsReference(m, t, rng, kWidth, kHeight, 0, 512);
     }
 }
 

@@ -29,7 +29,9 @@
 // and so do the members that skip texel 0 or read the destination, which gives the same bytes
 // as any grouping of their stores; the runs of eight pixels or more of their spans of more
 // than two runs, and those of 16 or more of the masked members' shorter spans, take their texel
-// offsets from vector registers too.
+// offsets from vector registers too. Where pext is fast, every member but the Gouraud ones draws
+// the runs of its spans of one or two runs from one accumulator of u and v instead, each texel
+// offset taken out of it with one pext (a choice made with the planners').
 #include "persp.h"
 
 #include <algorithm>
@@ -49,6 +51,7 @@
 #include <emmintrin.h>
 #endif
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -122,6 +125,39 @@ namespace
 
 // Spans of one run planned four at a time with 256-bit vectors; chosen with the table.
 constinit bool sfWidePlanning = false;
+// The lean runs of the members but the Gouraud ones take their texel offsets with pext: where
+// pext is fast (chosen with the table) and portable drawing is not set.
+constinit bool sfFastBitExtract = false;
+constinit GFXPerspDrawing sfDrawing = GFXPerspDrawing::chosen;
+constinit bool sfBitRuns = false;
+
+void chooseBitRuns()
+{
+    sfBitRuns = sfFastBitExtract && sfDrawing == GFXPerspDrawing::chosen;
+}
+
+// Whether pext is a fast instruction here: BMI2 is at hand and the processor is not one of
+// AMD's (or Hygon's) before family 19h, which microcode it over tens of cycles.
+bool fastBitExtract()
+{
+#if defined(__x86_64__)
+    if (!__builtin_cpu_supports("bmi2"))
+        return false;
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(0, &a, &b, &c, &d))
+        return false;
+    // The vendor's name in ebx, edx, ecx: "AuthenticAMD" and "HygonGenuine" begin "Auth", "Hygo".
+    const bool amd = b == 0x68747541 || b == 0x6F677948;
+    if (!amd)
+        return true;
+    if (!__get_cpuid(1, &a, &b, &c, &d))
+        return false;
+    const unsigned family = ((a >> 8) & 0xF) == 0xF ? 0xF + ((a >> 20) & 0xFF) : (a >> 8) & 0xF;
+    return family >= 0x19;
+#else
+    return false;
+#endif
+}
 
 // Entry n = {n, 1 / n, n} from 512 down to 1, the pending count going down with each; the
 // first call of every member asks, only the first of all builds.
@@ -132,6 +168,8 @@ void buildRecipTable()
 #if defined(__x86_64__)
     sfWidePlanning = __builtin_cpu_supports("avx2");
 #endif
+    sfFastBitExtract = fastBitExtract();
+    chooseBitRuns();
     for (std::int32_t n = GFX_PERSP_MAX_RUN; n >= 1; --n)
     {
         // Divided in extended precision, then stored as a float.
@@ -2214,6 +2252,159 @@ template <typename M>
     }
 }
 
+#if defined(__x86_64__)
+
+// ---- Lean runs with pext ----
+//
+// Where pext is fast, a lean span's run keeps u and v in one 64-bit accumulator, v's in the upper
+// half, so that one add a pixel steps both and one pext takes out the texel offset, v's integer
+// byte over u's. A carry out of u's half lands in the lowest byte of v's half, which v's shift
+// left by 8 leaves clear, one at most a pixel: up to kBitRunMax pixels they stay below v's bits,
+// which are then v's own sums.
+
+constexpr std::int32_t kBitRunMax = 256;
+constexpr std::uint64_t kTexelBits = 0xFF000000FF000000; // the integer bytes of v and u
+
+// A masked member's run of n pixels, n at most kBitRunMax, its values shifted left by 8 as a
+// lean span keeps them, pixel by pixel as drawMaskedRun goes.
+template <typename M>
+[[gnu::target("bmi2"), gnu::always_inline]] inline void drawBitRun(std::uint8_t* p, std::int32_t n,
+                                                                   const Run& run, Pixels<M>& px)
+{
+    static_assert(M::rule != Rule::opaque && M::shade != Shade::gouraud);
+    std::uint64_t uv = std::uint64_t{run.v} << 32 | run.u;
+    const std::uint64_t duv = std::uint64_t{run.dv} << 32 | run.du;
+    const std::uint8_t* const texture = px.texture;
+    const std::uint8_t* const base = px.base;
+    const std::uint8_t* const table = px.table;
+    // Four pixels a turn, what is left first.
+    const auto pixel = [&](std::ptrdiff_t i) __attribute__((always_inline, target("bmi2")))
+    {
+        const std::uint8_t t = texture[_pext_u64(uv, kTexelBits)];
+        if (t != 0) [[likely]]
+        {
+            if constexpr (M::rule == Rule::translucent)
+                p[i] = table[t * 256u + p[i]];
+            else if constexpr (M::shade == Shade::constant)
+                p[i] = base[t];
+            else
+                p[i] = t;
+        }
+        uv += duv;
+    };
+    std::ptrdiff_t i = 0;
+    if (n & 1)
+        pixel(i++);
+    if (n & 2)
+    {
+        pixel(i);
+        pixel(i + 1);
+        i += 2;
+    }
+    for (; i != n; i += 4)
+    {
+        pixel(i);
+        pixel(i + 1);
+        pixel(i + 2);
+        pixel(i + 3);
+    }
+}
+
+// The same for an opaque member, whose pixels are all written, so that the grouping of the
+// stores does not show: a plain run stores each texel as it comes, four a turn, what is left
+// first; a constant-shade run puts four together in a register a store, then two and one by the
+// bits of what is left, as the affine texels go (each the faster way for its member).
+template <typename M>
+[[gnu::target("bmi2"), gnu::always_inline]] inline void
+drawOpaqueBitRun(std::uint8_t* p, std::int32_t n, const Run& run, Pixels<M>& px)
+{
+    static_assert(M::rule == Rule::opaque && M::shade != Shade::gouraud);
+    std::uint64_t uv = std::uint64_t{run.v} << 32 | run.u;
+    const std::uint64_t duv = std::uint64_t{run.dv} << 32 | run.du;
+    const std::uint8_t* const texture = px.texture;
+    const std::uint8_t* const base = px.base;
+    const auto next = [&]() __attribute__((always_inline, target("bmi2")))->std::uint32_t
+    {
+        std::uint32_t t = texture[_pext_u64(uv, kTexelBits)];
+        if constexpr (M::shade == Shade::constant)
+            t = base[t];
+        uv += duv;
+        return t;
+    };
+    if constexpr (M::shade == Shade::constant)
+    {
+        for (; n >= 4; n -= 4, p += 4)
+        {
+            std::uint32_t word = next();
+            word |= next() << 8;
+            word |= next() << 16;
+            word |= next() << 24;
+            std::memcpy(p, &word, sizeof word);
+        }
+        if (n & 2)
+        {
+            std::uint16_t pair = static_cast<std::uint16_t>(next());
+            pair = static_cast<std::uint16_t>(pair | next() << 8);
+            std::memcpy(p, &pair, sizeof pair);
+            p += 2;
+        }
+        if (n & 1)
+            *p = static_cast<std::uint8_t>(next());
+    }
+    else
+    {
+        std::ptrdiff_t i = 0;
+        if (n & 1)
+        {
+            p[i] = static_cast<std::uint8_t>(next());
+            ++i;
+        }
+        if (n & 2)
+        {
+            p[i] = static_cast<std::uint8_t>(next());
+            p[i + 1] = static_cast<std::uint8_t>(next());
+            i += 2;
+        }
+        for (; i != n; i += 4)
+        {
+            p[i] = static_cast<std::uint8_t>(next());
+            p[i + 1] = static_cast<std::uint8_t>(next());
+            p[i + 2] = static_cast<std::uint8_t>(next());
+            p[i + 3] = static_cast<std::uint8_t>(next());
+        }
+    }
+}
+
+// drawLeanBatch with its runs of up to kBitRunMax pixels drawn by drawBitRun or
+// drawOpaqueBitRun.
+template <typename M>
+[[gnu::target("bmi2"), gnu::noinline]] void
+drawLeanBatchBits(std::span<const PlannedSpan> spans, const Call& c, const GFXRasterList* list)
+{
+    for (const PlannedSpan& s : spans)
+    {
+        Pixels<M> px(c, *s.r, M::steps == Steps::list ? list->ss : s.r->ss);
+        const auto run = [&](std::int32_t at, std::int32_t n, const Run& r)
+            __attribute__((always_inline, target("bmi2")))
+        {
+            if (n <= kBitRunMax) [[likely]]
+            {
+                if constexpr (M::rule == Rule::opaque)
+                    drawOpaqueBitRun<M>(s.p + at, n, r, px);
+                else
+                    drawBitRun<M>(s.p + at, n, r, px);
+            }
+            else
+                drawRun<M, true>(s.p + at, n, r, px);
+        };
+        run(0, s.n, s.one);
+        if (s.m != 0)
+            run(s.n, s.m, s.second);
+    }
+}
+
+#endif
+
 template <typename M>
 void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
 {
@@ -2232,6 +2423,14 @@ void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* lis
         const std::span spans(sfPlanned, static_cast<std::size_t>(planned));
         if (M::shade != Shade::gouraud && sfBatchLean) [[likely]]
         {
+#if defined(__x86_64__)
+            if constexpr (M::shade != Shade::gouraud)
+                if (sfBitRuns)
+                {
+                    drawLeanBatchBits<M>(spans, c, list);
+                    continue;
+                }
+#endif
             drawLeanBatch<M>(spans, c, list);
             continue;
         }
@@ -2376,6 +2575,17 @@ std::int32_t listRuns(const GFXRasterList& list, std::int32_t run, bool wide,
 bool perspWidePlanning()
 {
     return sfWidePlanning;
+}
+
+bool perspBitRuns()
+{
+    return sfBitRuns;
+}
+
+void setPerspDrawing(GFXPerspDrawing drawing)
+{
+    sfDrawing = drawing;
+    chooseBitRuns();
 }
 
 std::int32_t perspListRuns(const GFXRasterList& list, bool listSteps, std::int32_t run,

@@ -127,6 +127,21 @@ enum class GFXPerspPlanning
 // Whether spans of one run are planned four at a time with 256-bit vectors; false until the
 // first call of any member (or of perspListRuns) has chosen.
 [[nodiscard]] bool perspWidePlanning();
+
+// How the members but the Gouraud ones draw the runs of spans of one or two runs: as chosen on
+// the first call of any member (their texel offsets taken with pext where the processor has a
+// fast one), or as on every x86-64.
+enum class GFXPerspDrawing
+{
+    chosen,
+    portable,
+};
+
+// Whether those runs take their texel offsets with pext: false until the first call of any
+// member has chosen, and while portable drawing is set.
+[[nodiscard]] bool perspBitRuns();
+// How the members draw those runs from their next call on; chosen at program start.
+void setPerspDrawing(GFXPerspDrawing drawing);
 // The runs of every span of list's chain, planned a batch at a time as the renderers plan
 // them, with steps from each raster or (listSteps) from the header, appended to out span after
 // span. Answers how many runs came from extended precision.
