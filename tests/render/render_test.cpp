@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -112,39 +113,53 @@ std::vector<GFXRaster> randomRasters(std::mt19937& rng, int width, int rows)
     return rasters;
 }
 
-TEST(Renderers, EveryMemberDrawsWhatTheReferenceDraws)
+// The textured members draw either way (with pext where the processor has a fast one, or as
+// on every x86-64); a case that changes the way puts the chosen one back.
+class EitherDrawing : public ::testing::Test
+{
+public:
+    ~EitherDrawing() override { setAffineDrawing(GFXAffineDrawing::chosen); }
+
+    static constexpr GFXAffineDrawing kDrawings[] = {GFXAffineDrawing::chosen,
+                                                     GFXAffineDrawing::portable};
+    static std::string nameOfDrawing() { return affineBitSpans() ? " with pext" : " portable"; }
+};
+
+TEST_F(EitherDrawing, EveryMemberDrawsWhatTheReferenceDraws)
 {
     constexpr int kWidth = 320, kHeight = 40;
     // 0: no haze; 12: 16 shade rows per level and 16 levels, the whole 64 KiB map.
-    for (const std::int32_t hazeShift : {0, 12})
-        for (const MemberCase& m : kMembers)
-        {
-            std::mt19937 rng(1234 + hazeShift);
-            for (int round = 0; round < 12; ++round)
+    for (const GFXAffineDrawing drawing : kDrawings)
+        for (const std::int32_t hazeShift : {0, 12})
+            for (const MemberCase& m : kMembers)
             {
-                SCOPED_TRACE(std::string(m.name) + " hazeShift " + std::to_string(hazeShift) +
-                             " round " + std::to_string(round));
-                SpanList t;
-                // New lookups and steps every call: each call draws with its own constants.
-                fillRandom(t.texture, rng, true);
-                fillRandom(t.shadeMap, rng, false);
-                fillRandom(t.table, rng, false);
-                t.list.color = static_cast<std::int32_t>(rng() % 256);
-                t.list.hazeShift = hazeShift;
-                t.list.setSUInt(static_cast<std::int32_t>(rng()));
-                t.list.setSVInt(static_cast<std::int32_t>(rng() % 0x80000) - 0x40000);
-                t.list.ss = static_cast<std::int32_t>(rng() % 0x20000) - 0x10000;
-                const int topY = static_cast<int>(rng() % 4);
-                t.setSpans(topY, randomRasters(rng, kWidth, kHeight - topY));
-                SurfacePair s(kWidth, kHeight, rng);
+                setAffineDrawing(drawing);
+                std::mt19937 rng(1234 + hazeShift);
+                for (int round = 0; round < 12; ++round)
+                {
+                    SCOPED_TRACE(std::string(m.name) + nameOfDrawing() + " hazeShift " +
+                                 std::to_string(hazeShift) + " round " + std::to_string(round));
+                    SpanList t;
+                    // New lookups and steps every call: each call draws with its own constants.
+                    fillRandom(t.texture, rng, true);
+                    fillRandom(t.shadeMap, rng, false);
+                    fillRandom(t.table, rng, false);
+                    t.list.color = static_cast<std::int32_t>(rng() % 256);
+                    t.list.hazeShift = hazeShift;
+                    t.list.setSUInt(static_cast<std::int32_t>(rng()));
+                    t.list.setSVInt(static_cast<std::int32_t>(rng() % 0x80000) - 0x40000);
+                    t.list.ss = static_cast<std::int32_t>(rng() % 0x20000) - 0x10000;
+                    const int topY = static_cast<int>(rng() % 4);
+                    t.setSpans(topY, randomRasters(rng, kWidth, kHeight - topY));
+                    SurfacePair s(kWidth, kHeight, rng);
 
-                m.render(s.drawn.getAddress(), s.drawn.getStride(), &t.list);
-                referenceRender(m.reference, s.expected.getAddress(), s.expected.getStride(),
-                                t.list);
-                EXPECT_EQ(s.firstDifference(), "");
-                EXPECT_TRUE(s.drawn.guardsIntact());
+                    m.render(s.drawn.getAddress(), s.drawn.getStride(), &t.list);
+                    referenceRender(m.reference, s.expected.getAddress(), s.expected.getStride(),
+                                    t.list);
+                    EXPECT_EQ(s.firstDifference(), "");
+                    EXPECT_TRUE(s.drawn.guardsIntact());
+                }
             }
-        }
 }
 
 // The plain textured members put the texels of a span together in a register and store them
@@ -246,6 +261,77 @@ TEST(Renderers, PlainTexelLoopMatchesThePerPixelRule)
                 gfxtexels::drawOffsetTexels(drawn.data() + kGuard + alignment, n, t);
                 ASSERT_EQ(drawn, expected) << "drawOffsetTexels";
 #endif
+            }
+}
+
+// Every member either way over spans of lengths on both sides of 4, 8, the vector offsets' 16
+// and 32, the pext loop's pieces of 128 and 256 and far past them, at every alignment, with
+// steps from each raster and (the same) from the header. "carry into v" keeps v a unit of its
+// fraction below texel row 6 while u steps back by a unit a pixel, so that every step carries
+// out of u's bits: one accumulator of u and v would carry into v's bits after 256 pixels
+// unless the carries were cleared in time, and fetch row 6; the rule fetches row 5
+// throughout.
+TEST_F(EitherDrawing, SpansAroundTheLoopsLengthsDrawWhatTheReferenceDraws)
+{
+    const std::int32_t lengths[] = {1,  2,  3,   4,   5,   7,   8,   9,   15,  16,  17,  31,
+                                    32, 33, 127, 128, 129, 255, 256, 257, 384, 513, 1000};
+    struct Coordinates
+    {
+        const char* name;
+        std::uint32_t u, v, su, sv;
+    };
+    const Coordinates coordinates[] = {
+        {"carry into v", 0x00640000, 0x0005FFFF, 0xFFFFFFFF, 0},
+        {"backwards", 0x00030000, 0x00020000, 0xFFFF0000, 0xFFFE8000},
+        {"fractions", 0x0000FFFF, 0xFFFFFFFF, 0x00004001, 0xFFFFC001},
+        {"huge", 0x12345678, 0x9ABCDEF0, 0x7FFFFFFF, 0x80000001},
+        {"near the wrap", 0xFFFFFF00, 0x00FFFFF0, 0x00000100, 0x00000010},
+        {"sign of 16.16", 0x7FFF8000, 0x80007FFF, 0x00123456, 0xFFEDCBAA},
+    };
+    constexpr int kWidth = 1000 + 8;
+    constexpr int kHeight = static_cast<int>(std::size(lengths));
+    std::mt19937 rng(256);
+    for (const GFXAffineDrawing drawing : kDrawings)
+        for (const Coordinates& c : coordinates)
+            for (const MemberCase& m : kMembers)
+            {
+                setAffineDrawing(drawing);
+                if (drawing == GFXAffineDrawing::portable)
+                {
+                    ASSERT_FALSE(affineBitSpans());
+                }
+                SCOPED_TRACE(std::string(m.name) + nameOfDrawing() + ", " + c.name);
+                SpanList t;
+                fillRandom(t.texture, rng, true);
+                fillRandom(t.shadeMap, rng, false);
+                fillRandom(t.table, rng, false);
+                // Rows 5 and 6 of the column that "carry into v" stays in, apart in every
+                // member's byte.
+                t.texture[5 * 256 + 99] = 1;
+                t.texture[6 * 256 + 99] = 2;
+                t.shadeMap[2] = static_cast<std::uint8_t>(t.shadeMap[1] ^ 1);
+                t.list.color = static_cast<std::int32_t>(rng() % 256);
+                t.list.setSUInt(static_cast<std::int32_t>(c.su));
+                t.list.setSVInt(static_cast<std::int32_t>(c.sv));
+                std::vector<GFXRaster> rasters;
+                for (const std::int32_t n : lengths)
+                {
+                    const auto x = static_cast<std::int32_t>(rasters.size() % 4);
+                    GFXRaster r = span(x, n - 1, rasters.empty() ? 0 : GFX_RASTER_NEWLINE);
+                    r.u = static_cast<std::int32_t>(c.u);
+                    r.v = static_cast<std::int32_t>(c.v);
+                    r.su = static_cast<std::int32_t>(c.su);
+                    r.sv = static_cast<std::int32_t>(c.sv);
+                    r.s = static_cast<std::int32_t>(rng());
+                    rasters.push_back(r);
+                }
+                t.setSpans(0, rasters);
+                SurfacePair s(kWidth, kHeight, rng);
+                m.render(s.drawn.getAddress(), s.drawn.getStride(), &t.list);
+                referenceRender(m.reference, s.expected.getAddress(), s.expected.getStride(),
+                                t.list);
+                EXPECT_EQ(s.firstDifference(), "");
+                EXPECT_TRUE(s.drawn.guardsIntact());
             }
 }
 

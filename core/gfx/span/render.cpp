@@ -10,7 +10,9 @@
 // which wraps at 256 by itself. The rotated values of renderShade, renderLinearShade and
 // renderTextureShade (its shade, u and v) keep the integer part in the low half and add the
 // fraction's carry back in at the bottom (an end-around carry), so a carry out of the integer
-// half lands in the fraction; that drift is part of what these members draw.
+// half lands in the fraction; that drift is part of what these members draw. Where pext is
+// fast, the textured members but renderTextureShade step u and v in one 64-bit accumulator and
+// take each texel offset out of it with one pext instead (a choice made at program start).
 #include "render.h"
 
 #include <algorithm>
@@ -18,6 +20,11 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "bitextract.h"
 #include "firstcall.h"
 #include "opaquetexels.h"
 #include "shadebounds.h"
@@ -98,6 +105,13 @@ template <Source S, Shade H, Rule R, Steps P, int G, unsigned K> struct Member
 };
 
 template <typename M> inline constinit GFXSpanCode<RenderConstants> sfRenderCode{};
+
+// The textured members but the rotated and Gouraud ones take their texel offsets with pext
+// where it is fast and portable drawing is not set. Chosen at program start; before that the
+// portable loops draw the same bytes.
+const bool sfFastBitExtract = fastBitExtract();
+constinit GFXAffineDrawing sfDrawing = GFXAffineDrawing::chosen;
+bool sfBitSpans = sfFastBitExtract;
 
 std::uint32_t rotate16(std::int32_t value)
 {
@@ -482,6 +496,153 @@ template <typename M> void drawOffsetSpan(std::uint8_t* p, std::uint32_t n, Pixe
 }
 #endif
 
+#if defined(__x86_64__)
+// ---- Spans with pext ----
+//
+// u and v in one 64-bit accumulator, each shifted left by 8 as the plain texel loops keep them,
+// v's in the upper half: one add a pixel steps both, and one pext takes out the texel offset,
+// v's integer byte over u's. A carry out of u's half lands in the low byte of v's, which the
+// shift leaves clear, one at most a pixel; the carries are cleared out every kBitChunk pixels,
+// before they could reach v's own bits, so that a span of any length draws the plain sums.
+template <typename M>
+inline constexpr bool kBitMember = M::source == Source::texel && !M::rotatedTexels;
+
+constexpr std::uint32_t kBitChunk = 128;                 // at most 255 carries between clears
+constexpr std::uint64_t kTexelBits = 0xFF000000FF000000; // the integer bytes of v and u
+constexpr std::uint64_t kCarryByte = 0xFF00000000;
+
+// What a span's pixels step: the accumulator of u and v, and the split shade.
+struct BitSums
+{
+    std::uint64_t uv;
+    std::uint32_t s;
+};
+
+// n pixels, n at most kBitChunk, from sums, which are left at the sums after the span. The
+// lookups and the sums are held in locals: a byte store may alias anything in memory.
+template <typename M>
+[[gnu::target("bmi2"), gnu::always_inline]] inline BitSums
+drawBitPiece(std::uint8_t* p, std::uint32_t n, BitSums sums, std::uint64_t duv, std::uint32_t ss,
+             const std::uint8_t* texture, const std::uint8_t* base, const std::uint8_t* table,
+             std::uint32_t rowLimit)
+{
+    std::uint64_t uv = sums.uv;
+    std::uint32_t s = sums.s;
+    const auto texel = [&]() __attribute__((always_inline, target("bmi2")))->std::uint32_t
+    {
+        const std::uint32_t t = texture[_pext_u64(uv, kTexelBits)];
+        uv += duv;
+        return t;
+    };
+    if constexpr (M::rule == Rule::opaque)
+    {
+        // Four texels put together in a register a store, then two and one by the bits of
+        // what is left: every pixel is written once, so the grouping does not show.
+        const auto next = [&]() __attribute__((always_inline, target("bmi2")))->std::uint32_t
+        {
+            const std::uint32_t t = texel();
+            if constexpr (M::shade == Shade::split)
+            {
+                const std::uint32_t row = std::min((s >> 16) & 255, rowLimit);
+                s += ss;
+                return base[row * 256 + t];
+            }
+            else if constexpr (M::shade == Shade::constant)
+                return base[t];
+            else
+                return t;
+        };
+        for (; n >= 4; n -= 4, p += 4)
+        {
+            std::uint32_t word = next();
+            word |= next() << 8;
+            word |= next() << 16;
+            word |= next() << 24;
+            std::memcpy(p, &word, sizeof word);
+        }
+        if (n & 2)
+        {
+            std::uint16_t pair = static_cast<std::uint16_t>(next());
+            pair = static_cast<std::uint16_t>(pair | next() << 8);
+            std::memcpy(p, &pair, sizeof pair);
+            p += 2;
+        }
+        if (n & 1)
+            *p = static_cast<std::uint8_t>(next());
+    }
+    else
+    {
+        static_assert(M::shade != Shade::split, "no masked member has a split shade");
+        // Each pixel its own test and store, four a turn, what is left first.
+        const auto pixel = [&](std::uint32_t i) __attribute__((always_inline, target("bmi2")))
+        {
+            const std::uint32_t t = texel();
+            if (t != 0) [[likely]]
+            {
+                if constexpr (M::rule == Rule::translucent)
+                    p[i] = table[t * 256u + p[i]];
+                else if constexpr (M::shade == Shade::constant)
+                    p[i] = base[t];
+                else
+                    p[i] = static_cast<std::uint8_t>(t);
+            }
+        };
+        std::uint32_t i = 0;
+        if (n & 1)
+            pixel(i++);
+        if (n & 2)
+        {
+            pixel(i);
+            pixel(i + 1);
+            i += 2;
+        }
+        for (; i != n; i += 4)
+        {
+            pixel(i);
+            pixel(i + 1);
+            pixel(i + 2);
+            pixel(i + 3);
+        }
+    }
+    return {uv, s};
+}
+
+template <typename M>
+[[gnu::target("bmi2"), gnu::always_inline]] inline void
+drawBitSpan(std::uint8_t* p, std::uint32_t n, const Pixels<M>& px)
+{
+    BitSums sums{std::uint64_t{px.v << 8} << 32 | px.u << 8, px.s};
+    const std::uint64_t duv = std::uint64_t{px.sv << 8} << 32 | px.su << 8;
+    const std::uint32_t ss = px.ss, rowLimit = px.rowLimit;
+    const std::uint8_t* const texture = px.texture;
+    const std::uint8_t* const base = px.base;
+    const std::uint8_t* const table = px.table;
+    for (; n > kBitChunk; n -= kBitChunk, p += kBitChunk)
+    {
+        sums = drawBitPiece<M>(p, kBitChunk, sums, duv, ss, texture, base, table, rowLimit);
+        sums.uv &= ~kCarryByte;
+    }
+    drawBitPiece<M>(p, n, sums, duv, ss, texture, base, table, rowLimit);
+}
+
+// The frame of renderMember with every span drawn by drawBitSpan.
+template <typename M>
+[[gnu::target("bmi2"), gnu::noinline]] void drawBitSpans(std::uint8_t* address, std::int32_t stride,
+                                                         const GFXRasterList* list, const Call& c)
+{
+    std::uint8_t* row = address + std::ptrdiff_t{list->topY} * stride;
+    for (const GFXRaster* r = list->first; r; r = r->next)
+    {
+        if (r->f & GFX_RASTER_NEWLINE)
+            row += stride;
+        if (r->f & GFX_RASTER_EMPTY)
+            continue;
+        const Pixels<M> px(c, *r);
+        drawBitSpan(row + r->x, static_cast<std::uint32_t>(r->cnt) + 1, px);
+    }
+}
+#endif
+
 template <typename M> void drawSpan(std::uint8_t* p, std::int32_t n, Pixels<M>& px)
 {
     constexpr int G = M::group;
@@ -521,6 +682,14 @@ void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* lis
         k = gfxSpanEntry<GFXSpanFPU::untouched>(sfRenderCode<M>,
                                                 [list] { return constantsOfCall<M>(list); });
     const Call c = callOf<M>(list, k);
+#if defined(__x86_64__)
+    if constexpr (kBitMember<M>)
+        if (sfBitSpans)
+        {
+            drawBitSpans<M>(address, stride, list, c);
+            return;
+        }
+#endif
     if constexpr (M::source == Source::texel && M::shade == Shade::none && M::rule == Rule::opaque)
     {
         const std::uint8_t* texture = c.texture;
@@ -746,6 +915,17 @@ renderTextureTransparentConstShade(std::uint8_t* address, std::int32_t stride, G
                                                          GFXRasterList* list)
 {
     renderMember<LinearTextureTranslucent>(address, stride, list);
+}
+
+bool affineBitSpans()
+{
+    return sfBitSpans;
+}
+
+void setAffineDrawing(GFXAffineDrawing drawing)
+{
+    sfDrawing = drawing;
+    sfBitSpans = sfFastBitExtract && sfDrawing == GFXAffineDrawing::chosen;
 }
 
 constinit const GFXRendererSet gfxAffineRenderers = []

@@ -39,3 +39,17 @@ void renderLinearTextureTransparentConstShade(std::uint8_t* address, std::int32_
 void renderTextureTranslucent(std::uint8_t* address, std::int32_t stride, GFXRasterList* list);
 void renderLinearTextureTranslucent(std::uint8_t* address, std::int32_t stride,
                                     GFXRasterList* list);
+
+// How the textured members but the Gouraud ones draw their spans: as chosen at program start
+// (their texel offsets taken with pext where the processor has a fast one), or as on every
+// x86-64. Both draw the same bytes.
+enum class GFXAffineDrawing
+{
+    chosen,
+    portable,
+};
+
+// Whether those spans take their texel offsets with pext: false while portable drawing is set.
+[[nodiscard]] bool affineBitSpans();
+// How the members draw those spans from their next call on.
+void setAffineDrawing(GFXAffineDrawing drawing);
