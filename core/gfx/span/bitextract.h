@@ -11,6 +11,7 @@
 inline bool fastBitExtract()
 {
 #if defined(__x86_64__)
+    __builtin_cpu_init(); // callers may ask from a static initialiser
     if (!__builtin_cpu_supports("bmi2"))
         return false;
     unsigned a = 0, b = 0, c = 0, d = 0;

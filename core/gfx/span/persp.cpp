@@ -41,6 +41,7 @@
 #include <limits>
 #include <span>
 
+#include "bitextract.h"
 #include "firstcall.h"
 #include "m_int32.h"
 #include "opaquetexels.h"
@@ -51,7 +52,6 @@
 #include <emmintrin.h>
 #endif
 #if defined(__x86_64__)
-#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -134,29 +134,6 @@ constinit bool sfBitRuns = false;
 void chooseBitRuns()
 {
     sfBitRuns = sfFastBitExtract && sfDrawing == GFXPerspDrawing::chosen;
-}
-
-// Whether pext is a fast instruction here: BMI2 is at hand and the processor is not one of
-// AMD's (or Hygon's) before family 19h, which microcode it over tens of cycles.
-bool fastBitExtract()
-{
-#if defined(__x86_64__)
-    if (!__builtin_cpu_supports("bmi2"))
-        return false;
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    if (!__get_cpuid(0, &a, &b, &c, &d))
-        return false;
-    // The vendor's name in ebx, edx, ecx: "AuthenticAMD" and "HygonGenuine" begin "Auth", "Hygo".
-    const bool amd = b == 0x68747541 || b == 0x6F677948;
-    if (!amd)
-        return true;
-    if (!__get_cpuid(1, &a, &b, &c, &d))
-        return false;
-    const unsigned family = ((a >> 8) & 0xF) == 0xF ? 0xF + ((a >> 20) & 0xFF) : (a >> 8) & 0xF;
-    return family >= 0x19;
-#else
-    return false;
-#endif
 }
 
 // Entry n = {n, 1 / n, n} from 512 down to 1, the pending count going down with each; the
