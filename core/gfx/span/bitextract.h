@@ -2,6 +2,10 @@
 // out of one accumulator of u and v with it: those loops are chosen at run time by this.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
 #if defined(__x86_64__)
 #include <cpuid.h>
 #endif
@@ -29,3 +33,58 @@ inline bool fastBitExtract()
     return false;
 #endif
 }
+
+#if defined(__x86_64__)
+
+// The two loop shapes of those texel loops; they carry the loops' target, so that the loops'
+// own lambdas inline into them.
+
+// pixel(i) for every i below n in turn, i an Index: what is left over four first, then four a
+// turn.
+template <typename Index, typename Count, typename Pixel>
+[[gnu::target("bmi2"), gnu::always_inline]] inline void eachFourATurn(Count n, Pixel&& pixel)
+{
+    Index i = 0;
+    if (n & 1)
+        pixel(i++);
+    if (n & 2)
+    {
+        pixel(i);
+        pixel(i + 1);
+        i += 2;
+    }
+    for (; i != n; i += 4)
+    {
+        pixel(i);
+        pixel(i + 1);
+        pixel(i + 2);
+        pixel(i + 3);
+    }
+}
+
+// The n texels that next() hands out in turn stored at p: four put together in one store, then
+// two and one by the bits of what is left.
+template <typename Count, typename Next>
+[[gnu::target("bmi2"), gnu::always_inline]] inline void storeTexelWords(std::uint8_t* p, Count n,
+                                                                        Next&& next)
+{
+    for (; n >= 4; n -= 4, p += 4)
+    {
+        std::uint32_t word = next();
+        word |= next() << 8;
+        word |= next() << 16;
+        word |= next() << 24;
+        std::memcpy(p, &word, sizeof word);
+    }
+    if (n & 2)
+    {
+        std::uint16_t pair = static_cast<std::uint16_t>(next());
+        pair = static_cast<std::uint16_t>(pair | next() << 8);
+        std::memcpy(p, &pair, sizeof pair);
+        p += 2;
+    }
+    if (n & 1)
+        *p = static_cast<std::uint8_t>(next());
+}
+
+#endif

@@ -2269,22 +2269,7 @@ template <typename M>
         }
         uv += duv;
     };
-    std::ptrdiff_t i = 0;
-    if (n & 1)
-        pixel(i++);
-    if (n & 2)
-    {
-        pixel(i);
-        pixel(i + 1);
-        i += 2;
-    }
-    for (; i != n; i += 4)
-    {
-        pixel(i);
-        pixel(i + 1);
-        pixel(i + 2);
-        pixel(i + 3);
-    }
+    eachFourATurn<std::ptrdiff_t>(n, pixel);
 }
 
 // The same for an opaque member, whose pixels are all written, so that the grouping of the
@@ -2310,45 +2295,14 @@ drawOpaqueBitRun(std::uint8_t* p, std::int32_t n, const Run& run, Pixels<M>& px)
     };
     if constexpr (M::shade == Shade::constant)
     {
-        for (; n >= 4; n -= 4, p += 4)
-        {
-            std::uint32_t word = next();
-            word |= next() << 8;
-            word |= next() << 16;
-            word |= next() << 24;
-            std::memcpy(p, &word, sizeof word);
-        }
-        if (n & 2)
-        {
-            std::uint16_t pair = static_cast<std::uint16_t>(next());
-            pair = static_cast<std::uint16_t>(pair | next() << 8);
-            std::memcpy(p, &pair, sizeof pair);
-            p += 2;
-        }
-        if (n & 1)
-            *p = static_cast<std::uint8_t>(next());
+        storeTexelWords(p, n, next);
     }
     else
     {
-        std::ptrdiff_t i = 0;
-        if (n & 1)
-        {
-            p[i] = static_cast<std::uint8_t>(next());
-            ++i;
-        }
-        if (n & 2)
-        {
-            p[i] = static_cast<std::uint8_t>(next());
-            p[i + 1] = static_cast<std::uint8_t>(next());
-            i += 2;
-        }
-        for (; i != n; i += 4)
-        {
-            p[i] = static_cast<std::uint8_t>(next());
-            p[i + 1] = static_cast<std::uint8_t>(next());
-            p[i + 2] = static_cast<std::uint8_t>(next());
-            p[i + 3] = static_cast<std::uint8_t>(next());
-        }
+        eachFourATurn<std::ptrdiff_t>(
+            n, [&](std::ptrdiff_t i) __attribute__((always_inline, target("bmi2"))) {
+                p[i] = static_cast<std::uint8_t>(next());
+            });
     }
 }
 

@@ -552,23 +552,7 @@ drawBitPiece(std::uint8_t* p, std::uint32_t n, BitSums sums, std::uint64_t duv, 
             else
                 return t;
         };
-        for (; n >= 4; n -= 4, p += 4)
-        {
-            std::uint32_t word = next();
-            word |= next() << 8;
-            word |= next() << 16;
-            word |= next() << 24;
-            std::memcpy(p, &word, sizeof word);
-        }
-        if (n & 2)
-        {
-            std::uint16_t pair = static_cast<std::uint16_t>(next());
-            pair = static_cast<std::uint16_t>(pair | next() << 8);
-            std::memcpy(p, &pair, sizeof pair);
-            p += 2;
-        }
-        if (n & 1)
-            *p = static_cast<std::uint8_t>(next());
+        storeTexelWords(p, n, next);
     }
     else
     {
@@ -587,22 +571,7 @@ drawBitPiece(std::uint8_t* p, std::uint32_t n, BitSums sums, std::uint64_t duv, 
                     p[i] = static_cast<std::uint8_t>(t);
             }
         };
-        std::uint32_t i = 0;
-        if (n & 1)
-            pixel(i++);
-        if (n & 2)
-        {
-            pixel(i);
-            pixel(i + 1);
-            i += 2;
-        }
-        for (; i != n; i += 4)
-        {
-            pixel(i);
-            pixel(i + 1);
-            pixel(i + 2);
-            pixel(i + 3);
-        }
+        eachFourATurn<std::uint32_t>(n, pixel);
     }
     return {uv, s};
 }
