@@ -106,11 +106,10 @@ template <Source S, Shade H, Rule R, Steps P, int G, unsigned K> struct Member
 
 template <typename M> inline constinit GFXSpanCode<RenderConstants> sfRenderCode{};
 
-// The textured members but the rotated and Gouraud ones take their texel offsets with pext
-// where it is fast and portable drawing is not set. Chosen at program start; before that the
-// portable loops draw the same bytes.
+// The textured members but renderTextureShade take their texel offsets with pext where it is
+// fast and portable drawing is not set. Chosen at program start; before that the portable
+// loops draw the same bytes.
 const bool sfFastBitExtract = fastBitExtract();
-constinit GFXAffineDrawing sfDrawing = GFXAffineDrawing::chosen;
 bool sfBitSpans = sfFastBitExtract;
 
 std::uint32_t rotate16(std::int32_t value)
@@ -893,8 +892,7 @@ bool affineBitSpans()
 
 void setAffineDrawing(GFXAffineDrawing drawing)
 {
-    sfDrawing = drawing;
-    sfBitSpans = sfFastBitExtract && sfDrawing == GFXAffineDrawing::chosen;
+    sfBitSpans = sfFastBitExtract && drawing == GFXAffineDrawing::chosen;
 }
 
 constinit const GFXRendererSet gfxAffineRenderers = []

@@ -40,7 +40,7 @@ void renderTextureTranslucent(std::uint8_t* address, std::int32_t stride, GFXRas
 void renderLinearTextureTranslucent(std::uint8_t* address, std::int32_t stride,
                                     GFXRasterList* list);
 
-// How the textured members but the Gouraud ones draw their spans: as chosen at program start
+// How the textured members but renderTextureShade draw their spans: as chosen at program start
 // (their texel offsets taken with pext where the processor has a fast one), or as on every
 // x86-64. Both draw the same bytes.
 enum class GFXAffineDrawing
