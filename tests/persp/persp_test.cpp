@@ -1446,13 +1446,40 @@ TEST_F(PerspSettings, LeanBatchesDrawAsTheReferenceDrawsEitherWay)
     }
 }
 
-// Runs of 512: a span of one run of 300 pixels and one of two runs, 512 and 88, with v a unit
-// of its fraction below texel row 6 and u stepping back by about a texel a pixel, so that
-// nearly every step carries out of u's bits. A run drawn from one accumulator of u and v would
-// carry into v's bits after 256 pixels and fetch row 6; every member fetches row 5 throughout.
-TEST_F(PerspSettings, RunsOfLeanSpansPast256PixelsDrawAsTheReferenceDraws)
+// Spans of more than two runs, spoiled values among them, in each way of drawing their runs:
+// the stored runs, and those worked out as they are drawn (runs of 4 over 1200 pixels leave the
+// later spans of a batch short of stored runs), some of them in extended precision.
+TEST_F(PerspSettings, SpansOfManyRunsDrawAsTheReferenceDrawsEitherWay)
 {
-    constexpr int kWidth = 600, kHeight = 2;
+    const GFXPerspRunPair fours[] = {{std::numeric_limits<std::int32_t>::max(), 4}};
+    for (const GFXPerspDrawing drawing : {GFXPerspDrawing::chosen, GFXPerspDrawing::portable})
+    {
+        setPerspDrawing(drawing);
+        setPerspAdaptive(0);
+        for (const MemberCase& m : kMembers)
+        {
+            SCOPED_TRACE(std::string(m.name) + (perspBitRuns() ? " with pext" : " portable"));
+            expectLengthsDrawAsReference(m, 2 * GFX_PERSP_RUN + 1, 6 * GFX_PERSP_RUN);
+        }
+        ASSERT_TRUE(setPerspRunTable(fours, 1));
+        setPerspAdaptive(1);
+        for (const MemberCase& m : kMembers)
+        {
+            SCOPED_TRACE(std::string(m.name) + (perspBitRuns() ? " with pext" : " portable") +
+                         ", runs of 4");
+            expectLengthsDrawAsReference(m, 1190, 1200, 4);
+        }
+    }
+}
+
+// Runs of 512: a span of one run of 300 pixels, one of two runs, 512 and 88, and one of three,
+// 512, 512 and 176, with v a unit of its fraction below texel row 6 and u stepping back by
+// about a texel a pixel, so that nearly every step carries out of u's bits. A run drawn from
+// one accumulator of u and v would carry into v's bits after 256 pixels and fetch row 6; every
+// member fetches row 5 throughout.
+TEST_F(PerspSettings, RunsPast256PixelsDrawAsTheReferenceDraws)
+{
+    constexpr int kWidth = 1200, kHeight = 3;
     const GFXPerspRunPair runs[] = {{std::numeric_limits<std::int32_t>::max(), 512}};
     ASSERT_TRUE(setPerspRunTable(runs, 1));
     setPerspAdaptive(1);
@@ -1465,7 +1492,8 @@ TEST_F(PerspSettings, RunsOfLeanSpansPast256PixelsDrawAsTheReferenceDraws)
     const float v = 6 * 65536 - 1;
     t.setSpans(0,
                {perspSpan(0, 299, 100.0f * 65536, v, 1.0f, -70000.0f, 0, 0),
-                perspSpan(0, 599, 100.0f * 65536, v, 1.0f, -70000.0f, 0, 0, GFX_RASTER_NEWLINE)});
+                perspSpan(0, 599, 100.0f * 65536, v, 1.0f, -70000.0f, 0, 0, GFX_RASTER_NEWLINE),
+                perspSpan(0, 1199, 100.0f * 65536, v, 1.0f, -70000.0f, 0, 0, GFX_RASTER_NEWLINE)});
     for (const MemberCase& m : kMembers)
     {
         SCOPED_TRACE(m.name);

@@ -2336,6 +2336,76 @@ drawLeanBatchBits(std::span<const PlannedSpan> spans, const Call& c, const GFXRa
 
 #endif
 
+// A batch of spans of any kind, their runs drawn by a Drawer: RunDrawer, or BitRunDrawer from
+// drawBatchBits.
+template <typename M, typename Drawer>
+[[gnu::always_inline]] inline void drawBatch(std::span<const PlannedSpan> spans, const Call& c,
+                                             const GFXRasterList* list)
+{
+    for (const PlannedSpan& s : spans)
+    {
+        // The raster is read only where a member or the span's kind asks for it.
+        const auto drawer = [&](const GFXRaster& span) {
+            return Drawer{s.p, Pixels<M>(c, span, M::steps == Steps::list ? list->ss : span.ss)};
+        };
+        // The span's kind in a local: the pixel stores could overwrite it for all the
+        // compiler knows, and it is tested again after the first run.
+        const std::int32_t m = s.m;
+        if (m >= 0) [[likely]]
+        {
+            Drawer draw = drawer(*s.r);
+            draw.drawn(0, s.n, s.one);
+            if (m != 0)
+                draw.drawn(s.n, m, s.second);
+        }
+        else
+            spanRuns<true>(
+                s, [&] { return stepsOf<M>(list, *s.r); }, c.run, drawer(*s.r));
+    }
+}
+
+#if defined(__x86_64__)
+
+// RunDrawer with the runs shifted left by 8 drawn by drawBitRun or drawOpaqueBitRun up to
+// kBitRunMax pixels. Its bmi2 methods are not forced inline: spanRuns, which calls them, is
+// compiled for every processor, and only drawBatchBits, flattened, takes them in.
+template <typename M> struct BitRunDrawer
+{
+    std::uint8_t* p;
+    Pixels<M> px;
+
+    void operator()(std::int32_t at, std::int32_t n, const Run& run)
+    {
+        drawRun<M, false>(p + at, n, run, px);
+    }
+    [[gnu::target("bmi2")]] void drawn(std::int32_t at, std::int32_t n, const Run& run)
+    {
+        if (n <= kBitRunMax) [[likely]]
+        {
+            if constexpr (M::rule == Rule::opaque)
+                drawOpaqueBitRun<M>(p + at, n, run, px);
+            else
+                drawBitRun<M>(p + at, n, run, px);
+        }
+        else
+            drawRun<M, true>(p + at, n, run, px);
+    }
+    [[gnu::target("bmi2")]] void drawnLong(std::int32_t at, std::int32_t n, const Run& run)
+    {
+        drawn(at, n, run);
+    }
+};
+
+// drawBatch with BitRunDrawer, everything it calls but the extended-precision paths inlined.
+template <typename M>
+[[gnu::target("bmi2"), gnu::noinline, gnu::flatten]] void
+drawBatchBits(std::span<const PlannedSpan> spans, const Call& c, const GFXRasterList* list)
+{
+    drawBatch<M, BitRunDrawer<M>>(spans, c, list);
+}
+
+#endif
+
 template <typename M>
 void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
 {
@@ -2365,27 +2435,15 @@ void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* lis
             drawLeanBatch<M>(spans, c, list);
             continue;
         }
-        for (const PlannedSpan& s : spans)
-        {
-            // The raster is read only where a member or the span's kind asks for it.
-            const auto drawer = [&](const GFXRaster& span) {
-                return RunDrawer<M>{
-                    s.p, Pixels<M>(c, span, M::steps == Steps::list ? list->ss : span.ss)};
-            };
-            // The span's kind in a local: the pixel stores could overwrite it for all the
-            // compiler knows, and it is tested again after the first run.
-            const std::int32_t m = s.m;
-            if (m >= 0) [[likely]]
+#if defined(__x86_64__)
+        if constexpr (M::shade != Shade::gouraud)
+            if (sfBitRuns)
             {
-                RunDrawer<M> draw = drawer(*s.r);
-                draw.drawn(0, s.n, s.one);
-                if (m != 0)
-                    draw.drawn(s.n, m, s.second);
+                drawBatchBits<M>(spans, c, list);
+                continue;
             }
-            else
-                spanRuns<true>(
-                    s, [&] { return stepsOf<M>(list, *s.r); }, c.run, drawer(*s.r));
-        }
+#endif
+        drawBatch<M, RunDrawer<M>>(spans, c, list);
     }
 }
 
