@@ -162,8 +162,8 @@ TEST_F(EitherDrawing, EveryMemberDrawsWhatTheReferenceDraws)
             }
 }
 
-// The plain textured members put the texels of a span together in a register and store them
-// in groups by the bits of the span's length: every length from 1 to 40 at every alignment,
+// The plain textured members store the texels of a span in groups or four a turn, with what
+// is left over by the bits of the span's length: every length from 1 to 40 at every alignment,
 // one row with a span from the row's aligned start and one with a span that ends on the
 // surface's last column, where only the guards lie past it. Random pixels around the spans
 // show any byte written outside them.

@@ -535,8 +535,10 @@ drawBitPiece(std::uint8_t* p, std::uint32_t n, BitSums sums, std::uint64_t duv, 
     };
     if constexpr (M::rule == Rule::opaque)
     {
-        // Four texels put together in a register a store, then two and one by the bits of
-        // what is left: every pixel is written once, so the grouping does not show.
+        // Every pixel is written once, so the grouping of the stores does not show: a plain
+        // span stores each texel as it comes, four a turn, what is left first; a shaded one
+        // puts four together in a register a store, then two and one by the bits of what is
+        // left (each the faster way for its member).
         const auto next = [&]() __attribute__((always_inline, target("bmi2")))->std::uint32_t
         {
             const std::uint32_t t = texel();
@@ -551,7 +553,13 @@ drawBitPiece(std::uint8_t* p, std::uint32_t n, BitSums sums, std::uint64_t duv, 
             else
                 return t;
         };
-        storeTexelWords(p, n, next);
+        if constexpr (M::shade == Shade::none)
+            eachFourATurn<std::uint32_t>(
+                n, [&](std::uint32_t i) __attribute__((always_inline, target("bmi2"))) {
+                    p[i] = static_cast<std::uint8_t>(next());
+                });
+        else
+            storeTexelWords(p, n, next);
     }
     else
     {
