@@ -531,6 +531,9 @@ drawBitPiece(std::uint8_t* p, std::uint32_t n, BitSums sums, std::uint64_t duv, 
     {
         const std::uint32_t t = texture[_pext_u64(uv, kTexelBits)];
         uv += duv;
+        // The sum is carried from loop to loop: worked out afresh from the span's start after
+        // each loop, it holds two more registers across the loops, which a short span spills.
+        asm("" : "+r"(uv));
         return t;
     };
     if constexpr (M::rule == Rule::opaque)
@@ -575,16 +578,14 @@ drawBitPiece(std::uint8_t* p, std::uint32_t n, BitSums sums, std::uint64_t duv, 
     return {uv, s};
 }
 
+// A span longer than kBitChunk, in pieces with the carries cleared between them. Out of line:
+// the short spans of a small polygon then keep the frame's values in registers.
 template <typename M>
-[[gnu::target("bmi2"), gnu::always_inline]] inline void
-drawBitSpan(std::uint8_t* p, std::uint32_t n, const Pixels<M>& px)
+[[gnu::target("bmi2"), gnu::noinline]] void
+drawLongBitSpan(std::uint8_t* p, std::uint32_t n, BitSums sums, std::uint64_t duv, std::uint32_t ss,
+                const std::uint8_t* texture, const std::uint8_t* base, const std::uint8_t* table,
+                std::uint32_t rowLimit)
 {
-    BitSums sums{std::uint64_t{px.v << 8} << 32 | px.u << 8, px.s};
-    const std::uint64_t duv = std::uint64_t{px.sv << 8} << 32 | px.su << 8;
-    const std::uint32_t ss = px.ss, rowLimit = px.rowLimit;
-    const std::uint8_t* const texture = px.texture;
-    const std::uint8_t* const base = px.base;
-    const std::uint8_t* const table = px.table;
     for (; n > kBitChunk; n -= kBitChunk, p += kBitChunk)
     {
         sums = drawBitPiece<M>(p, kBitChunk, sums, duv, ss, texture, base, table, rowLimit);
@@ -593,20 +594,31 @@ drawBitSpan(std::uint8_t* p, std::uint32_t n, const Pixels<M>& px)
     drawBitPiece<M>(p, n, sums, duv, ss, texture, base, table, rowLimit);
 }
 
-// The frame of renderMember with every span drawn by drawBitSpan.
+// The frame of renderMember with every span drawn by drawBitPiece. The call's values are
+// copied into a local first: a byte store may alias the caller's, which would then be loaded
+// again for every span.
 template <typename M>
 [[gnu::target("bmi2"), gnu::noinline]] void drawBitSpans(std::uint8_t* address, std::int32_t stride,
                                                          const GFXRasterList* list, const Call& c)
 {
-    std::uint8_t* row = address + std::ptrdiff_t{list->topY} * stride;
+    const Call call = c;
+    const std::ptrdiff_t rowStride = stride;
+    std::uint8_t* row = address + std::ptrdiff_t{list->topY} * rowStride;
     for (const GFXRaster* r = list->first; r; r = r->next)
     {
         if (r->f & GFX_RASTER_NEWLINE)
-            row += stride;
+            row += rowStride;
         if (r->f & GFX_RASTER_EMPTY)
             continue;
-        const Pixels<M> px(c, *r);
-        drawBitSpan(row + r->x, static_cast<std::uint32_t>(r->cnt) + 1, px);
+        const Pixels<M> px(call, *r);
+        std::uint8_t* const p = row + r->x;
+        const std::uint32_t n = static_cast<std::uint32_t>(r->cnt) + 1;
+        const BitSums sums{std::uint64_t{px.v << 8} << 32 | px.u << 8, px.s};
+        const std::uint64_t duv = std::uint64_t{px.sv << 8} << 32 | px.su << 8;
+        if (n > kBitChunk) [[unlikely]]
+            drawLongBitSpan<M>(p, n, sums, duv, px.ss, px.texture, px.base, px.table, px.rowLimit);
+        else
+            drawBitPiece<M>(p, n, sums, duv, px.ss, px.texture, px.base, px.table, px.rowLimit);
     }
 }
 #endif
