@@ -595,13 +595,14 @@ drawLongBitSpan(std::uint8_t* p, std::uint32_t n, BitSums sums, std::uint64_t du
 }
 
 // The frame of renderMember with every span drawn by drawBitPiece. The call's values are
-// copied into a local first: a byte store may alias the caller's, which would then be loaded
-// again for every span.
+// worked out here, in a local: a byte store may alias the caller's, which would then be loaded
+// again for every span, and what the member does not read is not worked out at all.
 template <typename M>
 [[gnu::target("bmi2"), gnu::noinline]] void drawBitSpans(std::uint8_t* address, std::int32_t stride,
-                                                         const GFXRasterList* list, const Call& c)
+                                                         const GFXRasterList* list,
+                                                         const RenderConstants& k)
 {
-    const Call call = c;
+    const Call call = callOf<M>(list, k);
     const std::ptrdiff_t rowStride = stride;
     std::uint8_t* row = address + std::ptrdiff_t{list->topY} * rowStride;
     for (const GFXRaster* r = list->first; r; r = r->next)
@@ -654,22 +655,12 @@ void forEachSpan(std::uint8_t* address, std::int32_t stride, const GFXRasterList
     }
 }
 
+// The portable frames of a member, from its block's values.
 template <typename M>
-void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+[[gnu::always_inline]] inline void drawSpans(std::uint8_t* address, std::int32_t stride,
+                                             const GFXRasterList* list, const RenderConstants& k)
 {
-    RenderConstants k;
-    if constexpr (M::participant)
-        k = gfxSpanEntry<GFXSpanFPU::untouched>(sfRenderCode<M>,
-                                                [list] { return constantsOfCall<M>(list); });
     const Call c = callOf<M>(list, k);
-#if defined(__x86_64__)
-    if constexpr (kBitMember<M>)
-        if (sfBitSpans)
-        {
-            drawBitSpans<M>(address, stride, list, c);
-            return;
-        }
-#endif
     if constexpr (M::source == Source::texel && M::shade == Shade::none && M::rule == Rule::opaque)
     {
         const std::uint8_t* texture = c.texture;
@@ -706,6 +697,38 @@ void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* lis
                     else
                         drawSpan(p, n, px);
                 });
+}
+
+// The same out of line, for the members that draw with pext where it is fast: their entry
+// then keeps no frame of its own for the loops it does not run.
+template <typename M>
+[[gnu::noinline]] void drawPortableSpans(std::uint8_t* address, std::int32_t stride,
+                                         const GFXRasterList* list, const RenderConstants& k)
+{
+    drawSpans<M>(address, stride, list, k);
+}
+
+// Both frames read the routine's block itself, field by field: a copy of it made here would
+// be read back wider than the entry stored it, which stalls. A member that patches nothing
+// reads only the list, its block's fillers never.
+template <typename M>
+void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+{
+    GFXSpanCode<RenderConstants>& code = sfRenderCode<M>;
+    if constexpr (M::participant)
+        (void)gfxSpanEntryInPlace<GFXSpanFPU::untouched>(code, [list](RenderConstants& block)
+                                                         { block = constantsOfCall<M>(list); });
+#if defined(__x86_64__)
+    if constexpr (kBitMember<M>)
+    {
+        if (sfBitSpans)
+            drawBitSpans<M>(address, stride, list, code.constants);
+        else
+            drawPortableSpans<M>(address, stride, list, code.constants);
+        return;
+    }
+#endif
+    drawSpans<M>(address, stride, list, code.constants);
 }
 
 // ---- renderSolid with haze ----
