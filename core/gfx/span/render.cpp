@@ -531,9 +531,11 @@ drawBitPiece(std::uint8_t* p, std::uint32_t n, BitSums sums, std::uint64_t duv, 
     {
         const std::uint32_t t = texture[_pext_u64(uv, kTexelBits)];
         uv += duv;
-        // The sum is carried from loop to loop: worked out afresh from the span's start after
-        // each loop, it holds two more registers across the loops, which a short span spills.
-        asm("" : "+r"(uv));
+        // The opaque loops carry the sum from loop to loop: worked out afresh from the span's
+        // start after each loop, it holds two more registers across them, which a short span
+        // spills. The masked loops' own forms of it cost them less.
+        if constexpr (M::rule == Rule::opaque)
+            asm("" : "+r"(uv));
         return t;
     };
     if constexpr (M::rule == Rule::opaque)
