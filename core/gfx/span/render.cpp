@@ -531,6 +531,11 @@ drawBitPiece(std::uint8_t* p, std::uint32_t n, BitSums sums, std::uint64_t duv, 
     {
         const std::uint32_t t = texture[_pext_u64(uv, kTexelBits)];
         uv += duv;
+        // The opaque loops carry the sum from loop to loop: worked out afresh from the span's
+        // start after each loop, it holds two more registers across them, which a short span
+        // spills. The masked loops' own forms of it cost them less.
+        if constexpr (M::rule == Rule::opaque)
+            asm("" : "+r"(uv));
         return t;
     };
     if constexpr (M::rule == Rule::opaque)
@@ -583,16 +588,14 @@ drawBitPiece(std::uint8_t* p, std::uint32_t n, BitSums sums, std::uint64_t duv, 
     return {uv, s};
 }
 
+// A span longer than kBitChunk, in pieces with the carries cleared between them. Out of line:
+// the short spans of a small polygon then keep the frame's values in registers.
 template <typename M>
-[[gnu::target("bmi2"), gnu::always_inline]] inline void
-drawBitSpan(std::uint8_t* p, std::uint32_t n, const Pixels<M>& px)
+[[gnu::target("bmi2"), gnu::noinline]] void
+drawLongBitSpan(std::uint8_t* p, std::uint32_t n, BitSums sums, std::uint64_t duv, std::uint32_t ss,
+                const std::uint8_t* texture, const std::uint8_t* base, const std::uint8_t* table,
+                std::uint32_t rowLimit)
 {
-    BitSums sums{std::uint64_t{px.v << 8} << 32 | px.u << 8, px.s};
-    const std::uint64_t duv = std::uint64_t{px.sv << 8} << 32 | px.su << 8;
-    const std::uint32_t ss = px.ss, rowLimit = px.rowLimit;
-    const std::uint8_t* const texture = px.texture;
-    const std::uint8_t* const base = px.base;
-    const std::uint8_t* const table = px.table;
     for (; n > kBitChunk; n -= kBitChunk, p += kBitChunk)
     {
         sums = drawBitPiece<M>(p, kBitChunk, sums, duv, ss, texture, base, table, rowLimit);
@@ -601,20 +604,32 @@ drawBitSpan(std::uint8_t* p, std::uint32_t n, const Pixels<M>& px)
     drawBitPiece<M>(p, n, sums, duv, ss, texture, base, table, rowLimit);
 }
 
-// The frame of renderMember with every span drawn by drawBitSpan.
+// The frame of renderMember with every span drawn by drawBitPiece. The call's values are
+// worked out here, in a local: a byte store may alias the caller's, which would then be loaded
+// again for every span, and what the member does not read is not worked out at all.
 template <typename M>
 [[gnu::target("bmi2"), gnu::noinline]] void drawBitSpans(std::uint8_t* address, std::int32_t stride,
-                                                         const GFXRasterList* list, const Call& c)
+                                                         const GFXRasterList* list,
+                                                         const RenderConstants& k)
 {
-    std::uint8_t* row = address + std::ptrdiff_t{list->topY} * stride;
+    const Call call = callOf<M>(list, k);
+    const std::ptrdiff_t rowStride = stride;
+    std::uint8_t* row = address + std::ptrdiff_t{list->topY} * rowStride;
     for (const GFXRaster* r = list->first; r; r = r->next)
     {
         if (r->f & GFX_RASTER_NEWLINE)
-            row += stride;
+            row += rowStride;
         if (r->f & GFX_RASTER_EMPTY)
             continue;
-        const Pixels<M> px(c, *r);
-        drawBitSpan(row + r->x, static_cast<std::uint32_t>(r->cnt) + 1, px);
+        const Pixels<M> px(call, *r);
+        std::uint8_t* const p = row + r->x;
+        const std::uint32_t n = static_cast<std::uint32_t>(r->cnt) + 1;
+        const BitSums sums{std::uint64_t{px.v << 8} << 32 | px.u << 8, px.s};
+        const std::uint64_t duv = std::uint64_t{px.sv << 8} << 32 | px.su << 8;
+        if (n > kBitChunk) [[unlikely]]
+            drawLongBitSpan<M>(p, n, sums, duv, px.ss, px.texture, px.base, px.table, px.rowLimit);
+        else
+            drawBitPiece<M>(p, n, sums, duv, px.ss, px.texture, px.base, px.table, px.rowLimit);
     }
 }
 #endif
@@ -650,22 +665,12 @@ void forEachSpan(std::uint8_t* address, std::int32_t stride, const GFXRasterList
     }
 }
 
+// The portable frames of a member, from its block's values.
 template <typename M>
-void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+[[gnu::always_inline]] inline void drawSpans(std::uint8_t* address, std::int32_t stride,
+                                             const GFXRasterList* list, const RenderConstants& k)
 {
-    RenderConstants k;
-    if constexpr (M::participant)
-        k = gfxSpanEntry<GFXSpanFPU::untouched>(sfRenderCode<M>,
-                                                [list] { return constantsOfCall<M>(list); });
     const Call c = callOf<M>(list, k);
-#if defined(__x86_64__)
-    if constexpr (kBitMember<M>)
-        if (sfBitSpans)
-        {
-            drawBitSpans<M>(address, stride, list, c);
-            return;
-        }
-#endif
     if constexpr (M::source == Source::texel && M::shade == Shade::none && M::rule == Rule::opaque)
     {
         const std::uint8_t* texture = c.texture;
@@ -702,6 +707,38 @@ void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* lis
                     else
                         drawSpan(p, n, px);
                 });
+}
+
+// The same out of line, for the members that draw with pext where it is fast: their entry
+// then keeps no frame of its own for the loops it does not run.
+template <typename M>
+[[gnu::noinline]] void drawPortableSpans(std::uint8_t* address, std::int32_t stride,
+                                         const GFXRasterList* list, const RenderConstants& k)
+{
+    drawSpans<M>(address, stride, list, k);
+}
+
+// Both frames read the routine's block itself, field by field: a copy of it made here would
+// be read back wider than the entry stored it, which stalls. A member that patches nothing
+// reads only the list, its block's fillers never.
+template <typename M>
+void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* list)
+{
+    GFXSpanCode<RenderConstants>& code = sfRenderCode<M>;
+    if constexpr (M::participant)
+        (void)gfxSpanEntryInPlace<GFXSpanFPU::untouched>(code, [list](RenderConstants& block)
+                                                         { block = constantsOfCall<M>(list); });
+#if defined(__x86_64__)
+    if constexpr (kBitMember<M>)
+    {
+        if (sfBitSpans)
+            drawBitSpans<M>(address, stride, list, code.constants);
+        else
+            drawPortableSpans<M>(address, stride, list, code.constants);
+        return;
+    }
+#endif
+    drawSpans<M>(address, stride, list, code.constants);
 }
 
 // ---- renderSolid with haze ----
