@@ -29,9 +29,9 @@
 // and so do the members that skip texel 0 or read the destination, which gives the same bytes
 // as any grouping of their stores; the runs of eight pixels or more of their spans of more
 // than two runs, and those of 16 or more of the masked members' shorter spans, take their texel
-// offsets from vector registers too. Where pext is fast, every member but the Gouraud ones draws
-// the runs of its spans of one or two runs from one accumulator of u and v instead, each texel
-// offset taken out of it with one pext (a choice made with the planners').
+// offsets from vector registers too. Where pext is fast, every member draws its runs from one
+// accumulator of u and v instead, each texel offset taken out of it with one pext (a choice made
+// with the planners').
 #include "persp.h"
 
 #include <algorithm>
@@ -125,8 +125,8 @@ namespace
 
 // Spans of one run planned four at a time with 256-bit vectors; chosen with the table.
 constinit bool sfWidePlanning = false;
-// The lean runs of the members but the Gouraud ones take their texel offsets with pext: where
-// pext is fast (chosen with the table) and portable drawing is not set.
+// The runs take their texel offsets with pext where pext is fast (chosen with the table) and
+// portable drawing is not set.
 constinit bool sfFastBitExtract = false;
 constinit GFXPerspDrawing sfDrawing = GFXPerspDrawing::chosen;
 constinit bool sfBitRuns = false;
@@ -2213,8 +2213,8 @@ int planBatch(const GFXRaster*& from, std::uint8_t*& rowOf, std::ptrdiff_t strid
 
 // A batch of lean spans, in a loop of its own that keeps across a first run's pixels only the
 // span's place: what its second run needs is read again after them, which leaves the pixel
-// loop its registers. (A Gouraud run's loop, which keeps its shade, fares better the other
-// way.)
+// loop its registers. (A Gouraud run's loop as on every x86-64, which keeps its shade, fares better
+// the other way.)
 template <typename M>
 [[gnu::noinline]] void drawLeanBatch(std::span<const PlannedSpan> spans, const Call& c,
                                      const GFXRasterList* list)
@@ -2248,12 +2248,14 @@ template <typename M>
 [[gnu::target("bmi2"), gnu::always_inline]] inline void drawBitRun(std::uint8_t* p, std::int32_t n,
                                                                    const Run& run, Pixels<M>& px)
 {
-    static_assert(M::rule != Rule::opaque && M::shade != Shade::gouraud);
+    static_assert(M::rule != Rule::opaque);
     std::uint64_t uv = std::uint64_t{run.v} << 32 | run.u;
     const std::uint64_t duv = std::uint64_t{run.dv} << 32 | run.du;
     const std::uint8_t* const texture = px.texture;
     const std::uint8_t* const base = px.base;
     const std::uint8_t* const table = px.table;
+    std::uint32_t s = px.s << 8;
+    const std::uint32_t ss = px.ss << 8, rowLimit = px.rowLimit;
     // Four pixels a turn, what is left first.
     const auto pixel = [&](std::ptrdiff_t i) __attribute__((always_inline, target("bmi2")))
     {
@@ -2264,32 +2266,46 @@ template <typename M>
                 p[i] = table[t * 256u + p[i]];
             else if constexpr (M::shade == Shade::constant)
                 p[i] = base[t];
+            else if constexpr (M::shade == Shade::gouraud)
+                p[i] = base[std::min(s >> 24, rowLimit) * 256 + t];
             else
                 p[i] = t;
         }
         uv += duv;
+        if constexpr (M::shade == Shade::gouraud)
+            s += ss;
     };
     eachFourATurn<std::ptrdiff_t>(n, pixel);
+    // The shade goes on from here in the next run.
+    if constexpr (M::shade == Shade::gouraud)
+        px.s += static_cast<std::uint32_t>(n) * px.ss;
 }
 
 // The same for an opaque member, whose pixels are all written, so that the grouping of the
-// stores does not show: a plain run stores each texel as it comes, four a turn, what is left
-// first; a constant-shade run puts four together in a register a store, then two and one by the
-// bits of what is left, as the affine texels go (each the faster way for its member).
+// stores does not show: a plain or Gouraud run stores each texel as it comes, four a turn, what
+// is left first; a constant-shade run puts four together in a register a store, then two and one by
+// the bits of what is left, as the affine texels go (each the faster way for its member).
 template <typename M>
 [[gnu::target("bmi2"), gnu::always_inline]] inline void
 drawOpaqueBitRun(std::uint8_t* p, std::int32_t n, const Run& run, Pixels<M>& px)
 {
-    static_assert(M::rule == Rule::opaque && M::shade != Shade::gouraud);
+    static_assert(M::rule == Rule::opaque);
     std::uint64_t uv = std::uint64_t{run.v} << 32 | run.u;
     const std::uint64_t duv = std::uint64_t{run.dv} << 32 | run.du;
     const std::uint8_t* const texture = px.texture;
     const std::uint8_t* const base = px.base;
+    std::uint32_t s = px.s << 8;
+    const std::uint32_t ss = px.ss << 8, rowLimit = px.rowLimit;
     const auto next = [&]() __attribute__((always_inline, target("bmi2")))->std::uint32_t
     {
         std::uint32_t t = texture[_pext_u64(uv, kTexelBits)];
         if constexpr (M::shade == Shade::constant)
             t = base[t];
+        else if constexpr (M::shade == Shade::gouraud)
+        {
+            t = base[std::min(s >> 24, rowLimit) * 256 + t];
+            s += ss;
+        }
         uv += duv;
         return t;
     };
@@ -2304,14 +2320,20 @@ drawOpaqueBitRun(std::uint8_t* p, std::int32_t n, const Run& run, Pixels<M>& px)
                 p[i] = static_cast<std::uint8_t>(next());
             });
     }
+    // The shade goes on from here in the next run.
+    if constexpr (M::shade == Shade::gouraud)
+        px.s += static_cast<std::uint32_t>(n) * px.ss;
 }
 
 // drawLeanBatch with its runs of up to kBitRunMax pixels drawn by drawBitRun or
 // drawOpaqueBitRun.
 template <typename M>
 [[gnu::target("bmi2"), gnu::noinline]] void
-drawLeanBatchBits(std::span<const PlannedSpan> spans, const Call& c, const GFXRasterList* list)
+drawLeanBatchBits(std::span<const PlannedSpan> spans, const Call& call, const GFXRasterList* list)
 {
+    // The call's values in a local, which the pixel stores cannot alias: read through the
+    // reference, they would be loaded again for every span.
+    const Call c = call;
     for (const PlannedSpan& s : spans)
     {
         Pixels<M> px(c, *s.r, M::steps == Steps::list ? list->ss : s.r->ss);
@@ -2399,8 +2421,10 @@ template <typename M> struct BitRunDrawer
 // drawBatch with BitRunDrawer, everything it calls but the extended-precision paths inlined.
 template <typename M>
 [[gnu::target("bmi2"), gnu::noinline, gnu::flatten]] void
-drawBatchBits(std::span<const PlannedSpan> spans, const Call& c, const GFXRasterList* list)
+drawBatchBits(std::span<const PlannedSpan> spans, const Call& call, const GFXRasterList* list)
 {
+    // See drawLeanBatchBits.
+    const Call c = call;
     drawBatch<M, BitRunDrawer<M>>(spans, c, list);
 }
 
@@ -2422,26 +2446,27 @@ void renderMember(std::uint8_t* address, std::int32_t stride, GFXRasterList* lis
     {
         const int planned = planBatch<M::steps, true>(r, row, stride, listSteps, c.run, wide);
         const std::span spans(sfPlanned, static_cast<std::size_t>(planned));
-        if (M::shade != Shade::gouraud && sfBatchLean) [[likely]]
+        if (sfBatchLean) [[likely]]
         {
 #if defined(__x86_64__)
-            if constexpr (M::shade != Shade::gouraud)
-                if (sfBitRuns)
-                {
-                    drawLeanBatchBits<M>(spans, c, list);
-                    continue;
-                }
-#endif
-            drawLeanBatch<M>(spans, c, list);
-            continue;
-        }
-#if defined(__x86_64__)
-        if constexpr (M::shade != Shade::gouraud)
             if (sfBitRuns)
             {
-                drawBatchBits<M>(spans, c, list);
+                drawLeanBatchBits<M>(spans, c, list);
                 continue;
             }
+#endif
+            if constexpr (M::shade != Shade::gouraud)
+            {
+                drawLeanBatch<M>(spans, c, list);
+                continue;
+            }
+        }
+#if defined(__x86_64__)
+        if (sfBitRuns)
+        {
+            drawBatchBits<M>(spans, c, list);
+            continue;
+        }
 #endif
         drawBatch<M, RunDrawer<M>>(spans, c, list);
     }

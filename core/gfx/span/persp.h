@@ -128,9 +128,8 @@ enum class GFXPerspPlanning
 // first call of any member (or of perspListRuns) has chosen.
 [[nodiscard]] bool perspWidePlanning();
 
-// How the members but the Gouraud ones draw the runs of spans of one or two runs: as chosen on
-// the first call of any member (their texel offsets taken with pext where the processor has a
-// fast one), or as on every x86-64.
+// How the members draw their runs: as chosen on the first call of any member (their texel
+// offsets taken with pext where the processor has a fast one), or as on every x86-64.
 enum class GFXPerspDrawing
 {
     chosen,
