@@ -36,6 +36,10 @@ inline bool fastBitExtract()
 
 #if defined(__x86_64__)
 
+// Those loops keep u and v, each shifted left by 8, in one accumulator, v's in the upper half:
+// these are the bits pext takes out of it for the texel offset, v's integer byte over u's.
+inline constexpr std::uint64_t kTexelBits = 0xFF000000FF000000;
+
 // The two loop shapes of those texel loops; they carry the loops' target, so that the loops'
 // own lambdas inline into them.
 

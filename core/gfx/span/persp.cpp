@@ -2240,7 +2240,6 @@ template <typename M>
 // which are then v's own sums.
 
 constexpr std::int32_t kBitRunMax = 256;
-constexpr std::uint64_t kTexelBits = 0xFF000000FF000000; // the integer bytes of v and u
 
 // A masked member's run of n pixels, n at most kBitRunMax, its values shifted left by 8 as a
 // lean span keeps them, pixel by pixel as drawMaskedRun goes.
@@ -2325,8 +2324,24 @@ drawOpaqueBitRun(std::uint8_t* p, std::int32_t n, const Run& run, Pixels<M>& px)
         px.s += static_cast<std::uint32_t>(n) * px.ss;
 }
 
-// drawLeanBatch with its runs of up to kBitRunMax pixels drawn by drawBitRun or
-// drawOpaqueBitRun.
+// A run shifted left by 8, by drawBitRun or drawOpaqueBitRun up to kBitRunMax pixels and as on
+// every x86-64 past that.
+template <typename M>
+[[gnu::target("bmi2"), gnu::always_inline]] inline void
+drawShiftedRun(std::uint8_t* p, std::int32_t n, const Run& run, Pixels<M>& px)
+{
+    if (n <= kBitRunMax) [[likely]]
+    {
+        if constexpr (M::rule == Rule::opaque)
+            drawOpaqueBitRun<M>(p, n, run, px);
+        else
+            drawBitRun<M>(p, n, run, px);
+    }
+    else
+        drawRun<M, true>(p, n, run, px);
+}
+
+// drawLeanBatch with its runs drawn by drawShiftedRun.
 template <typename M>
 [[gnu::target("bmi2"), gnu::noinline]] void
 drawLeanBatchBits(std::span<const PlannedSpan> spans, const Call& call, const GFXRasterList* list)
@@ -2337,22 +2352,9 @@ drawLeanBatchBits(std::span<const PlannedSpan> spans, const Call& call, const GF
     for (const PlannedSpan& s : spans)
     {
         Pixels<M> px(c, *s.r, M::steps == Steps::list ? list->ss : s.r->ss);
-        const auto run = [&](std::int32_t at, std::int32_t n, const Run& r)
-            __attribute__((always_inline, target("bmi2")))
-        {
-            if (n <= kBitRunMax) [[likely]]
-            {
-                if constexpr (M::rule == Rule::opaque)
-                    drawOpaqueBitRun<M>(s.p + at, n, r, px);
-                else
-                    drawBitRun<M>(s.p + at, n, r, px);
-            }
-            else
-                drawRun<M, true>(s.p + at, n, r, px);
-        };
-        run(0, s.n, s.one);
+        drawShiftedRun<M>(s.p, s.n, s.one, px);
         if (s.m != 0)
-            run(s.n, s.m, s.second);
+            drawShiftedRun<M>(s.p + s.n, s.m, s.second, px);
     }
 }
 
@@ -2388,9 +2390,9 @@ template <typename M, typename Drawer>
 
 #if defined(__x86_64__)
 
-// RunDrawer with the runs shifted left by 8 drawn by drawBitRun or drawOpaqueBitRun up to
-// kBitRunMax pixels. Its bmi2 methods are not forced inline: spanRuns, which calls them, is
-// compiled for every processor, and only drawBatchBits, flattened, takes them in.
+// RunDrawer with the runs shifted left by 8 drawn by drawShiftedRun. Its bmi2 methods are not
+// forced inline: spanRuns, which calls them, is compiled for every processor, and only
+// drawBatchBits, flattened, takes them in.
 template <typename M> struct BitRunDrawer
 {
     std::uint8_t* p;
@@ -2402,15 +2404,7 @@ template <typename M> struct BitRunDrawer
     }
     [[gnu::target("bmi2")]] void drawn(std::int32_t at, std::int32_t n, const Run& run)
     {
-        if (n <= kBitRunMax) [[likely]]
-        {
-            if constexpr (M::rule == Rule::opaque)
-                drawOpaqueBitRun<M>(p + at, n, run, px);
-            else
-                drawBitRun<M>(p + at, n, run, px);
-        }
-        else
-            drawRun<M, true>(p + at, n, run, px);
+        drawShiftedRun<M>(p + at, n, run, px);
     }
     [[gnu::target("bmi2")]] void drawnLong(std::int32_t at, std::int32_t n, const Run& run)
     {

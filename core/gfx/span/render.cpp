@@ -506,8 +506,7 @@ template <typename M> void drawOffsetSpan(std::uint8_t* p, std::uint32_t n, Pixe
 template <typename M>
 inline constexpr bool kBitMember = M::source == Source::texel && !M::rotatedTexels;
 
-constexpr std::uint32_t kBitChunk = 128;                 // at most 255 carries between clears
-constexpr std::uint64_t kTexelBits = 0xFF000000FF000000; // the integer bytes of v and u
+constexpr std::uint32_t kBitChunk = 128; // at most 255 carries between clears
 constexpr std::uint64_t kCarryByte = 0xFF00000000;
 
 // What a span's pixels step: the accumulator of u and v, and the split shade.
