@@ -2306,6 +2306,9 @@ drawOpaqueBitRun(std::uint8_t* p, std::int32_t n, const Run& run, Pixels<M>& px)
             s += ss;
         }
         uv += duv;
+        // One chain of sums: left to the compiler, the value after the four-a-turn loop is
+        // worked out again with a multiply, its inputs kept on the stack across the loop.
+        asm("" : "+r"(uv));
         return t;
     };
     if constexpr (M::shade == Shade::constant)
@@ -2324,6 +2327,15 @@ drawOpaqueBitRun(std::uint8_t* p, std::int32_t n, const Run& run, Pixels<M>& px)
         px.s += static_cast<std::uint32_t>(n) * px.ss;
 }
 
+// A run past kBitRunMax pixels, as on every x86-64: out of line and not cloned, so that the
+// short runs' path does not load the run's values the long one takes apart.
+template <typename M>
+[[gnu::noipa]] void drawLongShiftedRun(std::uint8_t* p, std::int32_t n, const Run& run,
+                                       Pixels<M>& px)
+{
+    drawRun<M, true>(p, n, run, px);
+}
+
 // A run shifted left by 8, by drawBitRun or drawOpaqueBitRun up to kBitRunMax pixels and as on
 // every x86-64 past that.
 template <typename M>
@@ -2338,7 +2350,7 @@ drawShiftedRun(std::uint8_t* p, std::int32_t n, const Run& run, Pixels<M>& px)
             drawBitRun<M>(p, n, run, px);
     }
     else
-        drawRun<M, true>(p, n, run, px);
+        drawLongShiftedRun<M>(p, n, run, px);
 }
 
 // drawLeanBatch with its runs drawn by drawShiftedRun.
