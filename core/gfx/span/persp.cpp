@@ -2422,6 +2422,13 @@ template <typename M> struct BitRunDrawer
     {
         drawn(at, n, run);
     }
+    // As RunDrawer's: an opaque first run of the default length drawn whole, as straight code.
+    // Not the Gouraud members', whose shade would go on from the whole run's end.
+    [[gnu::target("bmi2")]] void drawnLongFirst(const Run& run) requires(M::rule == Rule::opaque &&
+                                                                         M::shade != Shade::gouraud)
+    {
+        drawOpaqueBitRun<M>(p, GFX_PERSP_RUN, run, px);
+    }
 };
 
 // drawBatch with BitRunDrawer, everything it calls but the extended-precision paths inlined.
