@@ -2361,12 +2361,29 @@ drawLeanBatchBits(std::span<const PlannedSpan> spans, const Call& call, const GF
     // The call's values in a local, which the pixel stores cannot alias: read through the
     // reference, they would be loaded again for every span.
     const Call c = call;
+    // A span of two runs is longer than a run, so that the first run's pixels can go out as a
+    // whole run of the default length, straight code, where every pixel is written and no
+    // shade goes on: the pixels past the first run are the second's, which writes them again.
+    constexpr bool wholeFirst = M::rule == Rule::opaque && M::shade != Shade::gouraud;
+    const bool defaultRuns = c.run == GFX_PERSP_RUN;
     for (const PlannedSpan& s : spans)
     {
         Pixels<M> px(c, *s.r, M::steps == Steps::list ? list->ss : s.r->ss);
-        drawShiftedRun<M>(s.p, s.n, s.one, px);
-        if (s.m != 0)
+        if (s.m == 0)
+            drawShiftedRun<M>(s.p, s.n, s.one, px);
+        else
+        {
+            if constexpr (wholeFirst)
+            {
+                if (defaultRuns)
+                    drawOpaqueBitRun<M>(s.p, GFX_PERSP_RUN, s.one, px);
+                else
+                    drawShiftedRun<M>(s.p, s.n, s.one, px);
+            }
+            else
+                drawShiftedRun<M>(s.p, s.n, s.one, px);
             drawShiftedRun<M>(s.p + s.n, s.m, s.second, px);
+        }
     }
 }
 
