@@ -15,7 +15,8 @@
 // of one run, most of a small polygon's, is planned by a lean path of its own: both its ends
 // from one divide, a bound that needs only those two ends, and its run kept with the span.
 // Where the processor has 256-bit vectors, such spans are planned four at a time with the
-// same operations (a choice made once, on the first call of any member). A span of two runs,
+// same operations, two fours together where the steps are each raster's (a choice made once,
+// on the first call of any member). A span of two runs,
 // most of the rest of a small polygon's, has a lean path too: its three ends from two
 // divides, a bound of its own, and both runs kept with the span; with 256-bit vectors these
 // too are planned four at a time, with the same operations, and the rest of the batch's
@@ -1557,6 +1558,54 @@ template <Steps P, bool Shifted>
     return static_cast<unsigned>(_mm256_movemask_pd(run.passed));
 }
 
+// Eight spans of one run with their rasters' steps as two fours, the operations of planFourWide,
+// each step taken for both fours before the next: the second four's divides then go with the
+// first's instead of waiting behind the first four's use of theirs. Answers a bit for each span
+// whose run passed.
+template <Steps P, bool Shifted>
+[[gnu::target("avx2"), gnu::noinline]] unsigned planEightWide(PlannedSpan* const* group)
+{
+    static_assert(P == Steps::raster, "the linear path plans its spans of one run in fours");
+    constexpr int G = 2;
+    PlannedSpan* const s[8] = {group[0], group[1], group[2], group[3],
+                               group[4], group[5], group[6], group[7]};
+    FourRasters f[G];
+    __m128i counts[G];
+    for (int g = 0; g < G; ++g)
+    {
+        f[g] = fourRasters<P>(s + 4 * g);
+        counts[g] = _mm_add_epi32(_mm_castps_si128(f[g].cnt), _mm_set1_epi32(1));
+    }
+    const __m256d one = _mm256_set1_pd(1.0);
+    __m256d u0[G], v0[G], u1[G], v1[G], q0[G], q1[G];
+    for (int g = 0; g < G; ++g)
+    {
+        const __m256d k = _mm256_cvtepi32_pd(counts[g]);
+        u0[g] = _mm256_cvtps_pd(f[g].u);
+        v0[g] = _mm256_cvtps_pd(f[g].v);
+        const __m256d w0 = _mm256_cvtps_pd(f[g].w);
+        u1[g] = _mm256_add_pd(u0[g], _mm256_mul_pd(k, f[g].su));
+        v1[g] = _mm256_add_pd(v0[g], _mm256_mul_pd(k, f[g].sv));
+        const __m256d w1 = _mm256_add_pd(w0, _mm256_mul_pd(k, f[g].sw));
+        q0[g] = _mm256_div_pd(one, w0);
+        q1[g] = _mm256_div_pd(one, w1);
+    }
+    unsigned passed = 0;
+    for (int g = 0; g < G; ++g)
+    {
+        const __m256d startU = _mm256_mul_pd(u0[g], q0[g]), startV = _mm256_mul_pd(v0[g], q0[g]);
+        const __m256d endU = _mm256_mul_pd(u1[g], q1[g]), endV = _mm256_mul_pd(v1[g], q1[g]);
+        __m256d sumU, sumV;
+        const __m256d limitU = oneRunLimit4(startU, endU, sumU),
+                      limitV = oneRunLimit4(startV, endV, sumV);
+        const Runs4 run = runsOver4(startU, startV, endU, endV, recips4(counts[g]), limitU, limitV,
+                                    inLeanRange4(sumU, sumV));
+        storeRuns4<Shifted>(run, s + 4 * g, &PlannedSpan::one);
+        passed |= static_cast<unsigned>(_mm256_movemask_pd(run.passed)) << (4 * g);
+    }
+    return passed;
+}
+
 // 0.5 less the bound of planTwoRuns for one coordinate of four spans, grow its (rho + 8) ulps;
 // sum the sums it was taken of.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256d
@@ -1896,6 +1945,26 @@ template <Steps P, bool Shifted>
         markFailedOfFour(s, passed);
 }
 
+// Eight spans of one run, as planFour keeps them.
+template <Steps P, bool Wide, bool Shifted>
+[[gnu::always_inline]] inline void planEight(PlannedSpan* const* s, const SpanSteps& listSteps)
+{
+#if defined(__x86_64__)
+    if constexpr (Wide)
+    {
+        const unsigned passed = planEightWide<P, Shifted>(s);
+        if (passed != 255) [[unlikely]]
+        {
+            markFailedOfFour(s, passed & 15);
+            markFailedOfFour(s + 4, passed >> 4);
+        }
+        return;
+    }
+#endif
+    planFour<P, Shifted>(s, listSteps, Wide);
+    planFour<P, Shifted>(s + 4, listSteps, Wide);
+}
+
 // Four spans of two runs, their runs in their PlannedSpans, lean as planFour keeps them.
 template <Steps P, bool Shifted>
 [[gnu::always_inline]] inline void planTwoFour(PlannedSpan* const* s, const SpanSteps& listSteps,
@@ -2072,8 +2141,8 @@ template <Steps P, bool Wide, bool Shifted>
 
 // Plans a batch of spans into sfPlanned from r on, the first row at row; answers how many, r
 // and row moved on past them. Spans of one run and spans of two wait to be planned four at a
-// time (Wide: with 256-bit vectors), the 0 to 3 of each left at the end one at a time; their
-// runs are kept Shifted or not.
+// time (Wide: with 256-bit vectors; spans of one run with their rasters' steps eight at a time
+// then), the 0 to 3 of each left at the end one at a time; their runs are kept Shifted or not.
 template <Steps P, bool Wide, bool Shifted>
 [[gnu::always_inline]] inline int planBatchOf(const GFXRaster*& from, std::uint8_t*& rowOf,
                                               std::ptrdiff_t stride, const SpanSteps& listSteps,
@@ -2090,7 +2159,11 @@ template <Steps P, bool Wide, bool Shifted>
     // Counts and the row step as wide as the addresses they index or move, so that no use
     // widens them.
     const std::ptrdiff_t rowStep = stride;
-    PlannedSpan* waiting[4];
+    // Spans of one run wait in eights where their steps are each raster's (planEight); on the
+    // linear path eights measured no faster than fours. Four or more left at the end go as a
+    // four.
+    constexpr std::ptrdiff_t kWaitingMost = Wide && P == Steps::raster ? 8 : 4;
+    PlannedSpan* waiting[kWaitingMost];
     std::ptrdiff_t waitingCount = 0;
     PlannedSpan* waitingTwo[4]; // spans of two runs
     std::ptrdiff_t waitingTwoCount = 0;
@@ -2146,16 +2219,25 @@ template <Steps P, bool Wide, bool Shifted>
         s.p = row + r->x;
         setLean(s, count, 0);
         waiting[waitingCount] = &s;
-        if (waitingCount == 3)
+        if (waitingCount == kWaitingMost - 1)
         {
-            planFour<P, Shifted>(waiting, listSteps, wide);
+            if constexpr (kWaitingMost == 8)
+                planEight<P, Wide, Shifted>(waiting, listSteps);
+            else
+                planFour<P, Shifted>(waiting, listSteps, wide);
             waitingCount = 0;
         }
         else
             ++waitingCount;
         r = r->next;
     }
-    for (std::ptrdiff_t i = 0; i < waitingCount; ++i)
+    std::ptrdiff_t firstWaiting = 0;
+    if (kWaitingMost == 8 && waitingCount >= 4)
+    {
+        planFour<P, Shifted>(waiting, listSteps, wide);
+        firstWaiting = 4;
+    }
+    for (std::ptrdiff_t i = firstWaiting; i < waitingCount; ++i)
     {
         PlannedSpan& s = *waiting[i];
         if (!planOneRun<Shifted>(*s.r, stepsOf<P>(listSteps, *s.r), s.n, s.one)) [[unlikely]]
