@@ -397,13 +397,20 @@ TEST(Gradients, CollinearVerticesGiveZeroSteps)
 
 #if defined(__x86_64__) || defined(__i386__)
 
-// The steps against the plain form, G(a) = numerator * (1 / D), times 65536 where the step is
-// in 16.16: on random triangles with coordinates up to 2^30 and attributes across the float
-// range, in every x87 rounding mode and in the shorter significands.
-TEST(Gradients, MatchThePlainFormInEveryMode)
+// The steps of the plain form, G(a) = numerator * (1 / D), times 65536 where the step is in
+// 16.16, worked out under the x87 control word cw. Out of line and opaque to the optimiser:
+// inline, sums that do not depend on the mode would be taken out of the loop over the modes,
+// ahead of the control word's load.
+struct PlainSteps
 {
-    const auto gradient =
-        [](const std::vector<TestVertex>& v, long double a0, long double a1, long double a2)
+    float su, sv, sw;
+    std::int32_t ss, sz;
+};
+
+[[gnu::noipa]] PlainSteps plainSteps(const std::vector<TestVertex>& v, std::uint16_t cw)
+{
+    asm volatile("fldcw %0" : : "m"(cw) : "memory"); // the loads of v after it
+    const auto gradient = [&v](long double a0, long double a1, long double a2)
     {
         const long double dx1 = static_cast<long double>(v[1].x) - v[0].x;
         const long double dy1 = static_cast<long double>(v[1].y) - v[0].y;
@@ -412,6 +419,18 @@ TEST(Gradients, MatchThePlainFormInEveryMode)
         const long double reciprocal = 1.0L / (dx2 * dy1 - dx1 * dy2);
         return ((a2 - a0) * dy1 - (a1 - a0) * dy2) * reciprocal;
     };
+    return {static_cast<float>(gradient(v[0].u, v[1].u, v[2].u) * 65536.0L),
+            static_cast<float>(gradient(v[0].v, v[1].v, v[2].v) * 65536.0L),
+            static_cast<float>(gradient(v[0].w, v[1].w, v[2].w)),
+            roundToInt32(gradient(v[0].shade, v[1].shade, v[2].shade)),
+            roundToInt32(gradient(v[0].z, v[1].z, v[2].z) * 65536.0L)};
+}
+
+// The steps against the plain form on random triangles with coordinates up to 2^30 and
+// attributes across the float range, in every x87 rounding mode and in the shorter
+// significands.
+TEST(Gradients, MatchThePlainFormInEveryMode)
+{
     struct Mode
     {
         const char* name;
@@ -451,20 +470,16 @@ TEST(Gradients, MatchThePlainFormInEveryMode)
             GFXRasterList list = sentinelHeader();
             asm volatile("fldcw %0" : : "m"(mode.x87));
             computeGradients(&p.poly, &list);
-            const float su = static_cast<float>(gradient(v, v[0].u, v[1].u, v[2].u) * 65536.0L);
-            const float sv = static_cast<float>(gradient(v, v[0].v, v[1].v, v[2].v) * 65536.0L);
-            const float sw = static_cast<float>(gradient(v, v[0].w, v[1].w, v[2].w));
-            const std::int32_t ss = roundToInt32(gradient(v, v[0].shade, v[1].shade, v[2].shade));
-            const std::int32_t sz = roundToInt32(gradient(v, v[0].z, v[1].z, v[2].z) * 65536.0L);
+            const PlainSteps want = plainSteps(v, mode.x87);
             gfxResetFloatingPoint();
             const std::string what = std::string(mode.name) + ", trial " + std::to_string(trial);
             if (list.ss == 0 && list.sz == 0 && list.suInt() == 0)
                 continue; // collinear: the zero steps have their own case
-            ASSERT_EQ(list.suInt(), std::bit_cast<std::int32_t>(su)) << what;
-            ASSERT_EQ(list.svInt(), std::bit_cast<std::int32_t>(sv)) << what;
-            ASSERT_EQ(list.swInt(), std::bit_cast<std::int32_t>(sw)) << what;
-            ASSERT_EQ(list.ss, ss) << what;
-            ASSERT_EQ(list.sz, sz) << what;
+            ASSERT_EQ(list.suInt(), std::bit_cast<std::int32_t>(want.su)) << what;
+            ASSERT_EQ(list.svInt(), std::bit_cast<std::int32_t>(want.sv)) << what;
+            ASSERT_EQ(list.swInt(), std::bit_cast<std::int32_t>(want.sw)) << what;
+            ASSERT_EQ(list.ss, want.ss) << what;
+            ASSERT_EQ(list.sz, want.sz) << what;
         }
     }
 }
