@@ -1328,7 +1328,7 @@ inline __m128 floatsAt(const std::int32_t* at)
 }
 
 // All ones for the spans whose sums of u and of v are both below kLeanRange: every start and
-// step rounded by rounded4 then fits. False for NaN.
+// step rounded by roundedBy4 then fits. False for NaN.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256d inLeanRange4(__m256d sumU, __m256d sumV)
 {
     return _mm256_cmp_pd(_mm256_max_pd(sumU, sumV), _mm256_set1_pd(kLeanRange), _CMP_LT_OQ);
@@ -1347,12 +1347,6 @@ constexpr double kRoundingBias = 0x1.8p52;
     const __m256d sum = _mm256_add_pd(x, bias);
     i = _mm256_sub_pd(sum, bias);
     return sum;
-}
-
-// The same with the bias a constant.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d rounded4(__m256d x, __m256d& i)
-{
-    return roundedBy4(x, _mm256_set1_pd(kRoundingBias), i);
 }
 
 // offBoth of four starts and their steps, each with its integer.
@@ -1453,7 +1447,7 @@ template <Steps P>
     second = _mm256_cvtps_pd(_mm256_extractf128_ps(both, 1));
 }
 
-// One run of each of four spans: its rounded values in the low dwords of rounded4's sums, and
+// One run of each of four spans: its rounded values in the low dwords of roundedBy4's sums, and
 // whether they passed.
 struct Runs4
 {
@@ -1677,7 +1671,7 @@ template <Steps P, bool Shifted>
 // span's stride entries apart, so that a step's four runs go out in two stores with no lane
 // crossing.
 //
-// Values are rounded by rounded4, which gives the integer and distance from it that runOver's
+// Values are rounded by roundedBy4, which gives the integer and distance from it that runOver's
 // conversions give for a value below 2^31. The span's quotients are asked to lie below 2^29,
 // its steps below twice that, which leaves room for the roundings; a NaN or an infinity leaves
 // a NaN distance, which fails.
@@ -2409,11 +2403,12 @@ drawOpaqueBitRun(std::uint8_t* p, std::int32_t n, const Run& run, Pixels<M>& px)
         px.s += static_cast<std::uint32_t>(n) * px.ss;
 }
 
-// A run past kBitRunMax pixels, as on every x86-64: out of line and not cloned, so that the
-// short runs' path does not load the run's values the long one takes apart.
+// A run past kBitRunMax pixels, as on every x86-64: out of line. The run comes by value, in
+// the two 8-byte halves the short runs' path loads anyway; by reference, it came apart into its
+// four fields, loaded for both paths.
 template <typename M>
-[[gnu::noipa]] void drawLongShiftedRun(std::uint8_t* p, std::int32_t n, const Run& run,
-                                       Pixels<M>& px)
+[[gnu::noinline]] void drawLongShiftedRun(std::uint8_t* p, std::int32_t n, const Run run,
+                                          Pixels<M>& px)
 {
     drawRun<M, true>(p, n, run, px);
 }
