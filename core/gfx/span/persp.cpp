@@ -2430,6 +2430,12 @@ drawShiftedRun(std::uint8_t* p, std::int32_t n, const Run& run, Pixels<M>& px)
         drawLongShiftedRun<M>(p, n, run, px);
 }
 
+// The members whose first run of a span longer than a run may go out as a whole run of the
+// default length, straight code: every pixel is written and no shade goes on from the run's end,
+// so that the pixels past the first run's own are the next run's, which writes them again.
+template <typename M>
+inline constexpr bool kWholeFirstRun = (M::rule == Rule::opaque) && (M::shade != Shade::gouraud);
+
 // drawLeanBatch with its runs drawn by drawShiftedRun.
 template <typename M>
 [[gnu::target("bmi2"), gnu::noinline]] void
@@ -2438,29 +2444,27 @@ drawLeanBatchBits(std::span<const PlannedSpan> spans, const Call& call, const GF
     // The call's values in a local, which the pixel stores cannot alias: read through the
     // reference, they would be loaded again for every span.
     const Call c = call;
-    // A span of two runs is longer than a run, so that the first run's pixels can go out as a
-    // whole run of the default length, straight code, where every pixel is written and no
-    // shade goes on: the pixels past the first run are the second's, which writes them again.
-    constexpr bool wholeFirst = M::rule == Rule::opaque && M::shade != Shade::gouraud;
     const bool defaultRuns = c.run == GFX_PERSP_RUN;
     for (const PlannedSpan& s : spans)
     {
         Pixels<M> px(c, *s.r, M::steps == Steps::list ? list->ss : s.r->ss);
+        // Spans of one run on a path of their own: the loop measured faster so.
         if (s.m == 0)
-            drawShiftedRun<M>(s.p, s.n, s.one, px);
-        else
         {
-            if constexpr (wholeFirst)
-            {
-                if (defaultRuns)
-                    drawOpaqueBitRun<M>(s.p, GFX_PERSP_RUN, s.one, px);
-                else
-                    drawShiftedRun<M>(s.p, s.n, s.one, px);
-            }
+            drawShiftedRun<M>(s.p, s.n, s.one, px);
+            continue;
+        }
+        // A span of two runs is longer than a run, so that its first run can go out whole.
+        if constexpr (kWholeFirstRun<M>)
+        {
+            if (defaultRuns)
+                drawOpaqueBitRun<M>(s.p, GFX_PERSP_RUN, s.one, px);
             else
                 drawShiftedRun<M>(s.p, s.n, s.one, px);
-            drawShiftedRun<M>(s.p + s.n, s.m, s.second, px);
         }
+        else
+            drawShiftedRun<M>(s.p, s.n, s.one, px);
+        drawShiftedRun<M>(s.p + s.n, s.m, s.second, px);
     }
 }
 
@@ -2516,10 +2520,8 @@ template <typename M> struct BitRunDrawer
     {
         drawn(at, n, run);
     }
-    // As RunDrawer's: an opaque first run of the default length drawn whole, as straight code.
-    // Not the Gouraud members', whose shade would go on from the whole run's end.
-    [[gnu::target("bmi2")]] void drawnLongFirst(const Run& run) requires(M::rule == Rule::opaque &&
-                                                                         M::shade != Shade::gouraud)
+    // As RunDrawer's: a first run of the default length drawn whole.
+    [[gnu::target("bmi2")]] void drawnLongFirst(const Run& run) requires kWholeFirstRun<M>
     {
         drawOpaqueBitRun<M>(p, GFX_PERSP_RUN, run, px);
     }
