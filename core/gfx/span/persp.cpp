@@ -2356,10 +2356,9 @@ template <typename M>
         px.s += static_cast<std::uint32_t>(n) * px.ss;
 }
 
-// The same for an opaque member, whose pixels are all written, so that the grouping of the
-// stores does not show: a plain or Gouraud run stores each texel as it comes, four a turn, what
-// is left first; a constant-shade run puts four together in a register a store, then two and one by
-// the bits of what is left, as the affine texels go (each the faster way for its member).
+// The same for an opaque member, whose pixels are all written: each stored as it comes, four a
+// turn, what is left first. A constant-shade run goes so too; four put together in a register a
+// store, as the affine texels go, measured slower here at every size.
 template <typename M>
 [[gnu::target("bmi2"), gnu::always_inline]] inline void
 drawOpaqueBitRun(std::uint8_t* p, std::int32_t n, const Run& run, Pixels<M>& px)
@@ -2387,17 +2386,10 @@ drawOpaqueBitRun(std::uint8_t* p, std::int32_t n, const Run& run, Pixels<M>& px)
         asm("" : "+r"(uv));
         return t;
     };
-    if constexpr (M::shade == Shade::constant)
-    {
-        storeTexelWords(p, n, next);
-    }
-    else
-    {
-        eachFourATurn<std::ptrdiff_t>(
-            n, [&](std::ptrdiff_t i) __attribute__((always_inline, target("bmi2"))) {
-                p[i] = static_cast<std::uint8_t>(next());
-            });
-    }
+    eachFourATurn<std::ptrdiff_t>(
+        n, [&](std::ptrdiff_t i) __attribute__((always_inline, target("bmi2"))) {
+            p[i] = static_cast<std::uint8_t>(next());
+        });
     // The shade goes on from here in the next run.
     if constexpr (M::shade == Shade::gouraud)
         px.s += static_cast<std::uint32_t>(n) * px.ss;
