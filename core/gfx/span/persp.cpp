@@ -2422,20 +2422,33 @@ drawShiftedRun(std::uint8_t* p, std::int32_t n, const Run& run, Pixels<M>& px)
         drawLongShiftedRun<M>(p, n, run, px);
 }
 
+// A lean span's run by drawShiftedRun, or where the call's runs are Short, at most kBitRunMax
+// pixels as a lean span's runs then are, by drawBitRun with no test of its length. Only the
+// masked members take the short form: the opaque ones measured slower so on the linear path.
+template <typename M, bool Short>
+[[gnu::target("bmi2"), gnu::always_inline]] inline void drawLeanRun(std::uint8_t* p, std::int32_t n,
+                                                                    const Run& run, Pixels<M>& px)
+{
+    if constexpr (Short)
+    {
+        static_assert(M::rule != Rule::opaque);
+        drawBitRun<M>(p, n, run, px);
+    }
+    else
+        drawShiftedRun<M>(p, n, run, px);
+}
+
 // The members whose first run of a span longer than a run may go out as a whole run of the
 // default length, straight code: every pixel is written and no shade goes on from the run's end,
 // so that the pixels past the first run's own are the next run's, which writes them again.
 template <typename M>
 inline constexpr bool kWholeFirstRun = (M::rule == Rule::opaque) && (M::shade != Shade::gouraud);
 
-// drawLeanBatch with its runs drawn by drawShiftedRun.
-template <typename M>
-[[gnu::target("bmi2"), gnu::noinline]] void
-drawLeanBatchBits(std::span<const PlannedSpan> spans, const Call& call, const GFXRasterList* list)
+// drawLeanBatch with its runs drawn by drawLeanRun.
+template <typename M, bool Short>
+[[gnu::target("bmi2"), gnu::always_inline]] inline void
+drawLeanBitSpans(std::span<const PlannedSpan> spans, const Call& c, const GFXRasterList* list)
 {
-    // The call's values in a local, which the pixel stores cannot alias: read through the
-    // reference, they would be loaded again for every span.
-    const Call c = call;
     const bool defaultRuns = c.run == GFX_PERSP_RUN;
     for (const PlannedSpan& s : spans)
     {
@@ -2443,7 +2456,7 @@ drawLeanBatchBits(std::span<const PlannedSpan> spans, const Call& call, const GF
         // Spans of one run on a path of their own: the loop measured faster so.
         if (s.m == 0)
         {
-            drawShiftedRun<M>(s.p, s.n, s.one, px);
+            drawLeanRun<M, Short>(s.p, s.n, s.one, px);
             continue;
         }
         // A span of two runs is longer than a run, so that its first run can go out whole.
@@ -2452,12 +2465,29 @@ drawLeanBatchBits(std::span<const PlannedSpan> spans, const Call& call, const GF
             if (defaultRuns)
                 drawOpaqueBitRun<M>(s.p, GFX_PERSP_RUN, s.one, px);
             else
-                drawShiftedRun<M>(s.p, s.n, s.one, px);
+                drawLeanRun<M, Short>(s.p, s.n, s.one, px);
         }
         else
-            drawShiftedRun<M>(s.p, s.n, s.one, px);
-        drawShiftedRun<M>(s.p + s.n, s.m, s.second, px);
+            drawLeanRun<M, Short>(s.p, s.n, s.one, px);
+        drawLeanRun<M, Short>(s.p + s.n, s.m, s.second, px);
     }
+}
+
+// The same, the form of its runs chosen once a batch.
+template <typename M>
+[[gnu::target("bmi2"), gnu::noinline]] void
+drawLeanBatchBits(std::span<const PlannedSpan> spans, const Call& call, const GFXRasterList* list)
+{
+    // The call's values in a local, which the pixel stores cannot alias: read through the
+    // reference, they would be loaded again for every span.
+    const Call c = call;
+    if constexpr (M::rule != Rule::opaque)
+        if (c.run <= kBitRunMax)
+        {
+            drawLeanBitSpans<M, true>(spans, c, list);
+            return;
+        }
+    drawLeanBitSpans<M, false>(spans, c, list);
 }
 
 #endif
