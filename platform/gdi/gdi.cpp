@@ -66,7 +66,7 @@ struct Display
         stockBitmap.colors.resize(2);
         stockBitmap.setColor(0, {0, 0, 0, 0});
         stockBitmap.setColor(1, {255, 255, 255, 0});
-        stockBitmap.bits = std::make_unique<std::uint8_t[]>(4);
+        stockBitmap.bits = Bitmap::newBits(4);
         const BYTE grey[NULL_BRUSH + 1] = {255, 192, 128, 64, 0, 0};
         for (int i = 0; i <= NULL_BRUSH; ++i)
         {
@@ -421,7 +421,7 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* bmi, UINT usage, void** bits
     try
     {
         b->colors.assign(256, RGBQUAD{0, 0, 0, 0});
-        b->bits.reset(new std::uint8_t[static_cast<std::size_t>(b->stride) * height]());
+        b->bits = Bitmap::newBits(static_cast<std::size_t>(b->stride) * height);
     }
     catch (const std::bad_alloc&)
     {

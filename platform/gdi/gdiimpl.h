@@ -5,6 +5,7 @@
 #include "gdi.h"
 
 #include <memory>
+#include <new>
 #include <vector>
 
 struct HWND__
@@ -36,7 +37,22 @@ struct Bitmap : HBITMAP__, Object
     // Framebuffer pixel of each index, kept in step with colors so that blits into a window
     // look pixels up without converting the table each time; 0 beyond the table.
     std::uint32_t pixelOf[256] = {};
-    std::unique_ptr<std::uint8_t[]> bits;
+    // The pixels start on a cache line, so that a copy between two bitmaps' rows at the same
+    // place does not hang on where the allocator put each: with the destination 16 bytes past
+    // the source's place in a page, the C library's block copy measured ten times slower here.
+    static constexpr std::align_val_t kBitsAlignment{64};
+    struct FreeBits
+    {
+        void operator()(std::uint8_t* p) const { ::operator delete[](p, kBitsAlignment); }
+    };
+    std::unique_ptr<std::uint8_t[], FreeBits> bits;
+
+    // Zeroed pixels for bytes bytes, or std::bad_alloc.
+    static std::unique_ptr<std::uint8_t[], FreeBits> newBits(std::size_t bytes)
+    {
+        return std::unique_ptr<std::uint8_t[], FreeBits>(new (kBitsAlignment)
+                                                             std::uint8_t[bytes]());
+    }
 
     void setColor(std::size_t index, RGBQUAD quad)
     {
