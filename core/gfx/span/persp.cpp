@@ -36,11 +36,13 @@
 #include "persp.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <limits>
 #include <span>
+#include <utility>
 
 #include "bitextract.h"
 #include "firstcall.h"
@@ -1525,50 +1527,28 @@ storeRuns4(const Runs4& r, PlannedSpan* const* s, Run PlannedSpan::*run)
     _mm_storeu_ps(reinterpret_cast<float*>(&(s[3]->*run)), _mm256_extractf128_ps(odd, 1));
 }
 
-template <Steps P, bool Shifted>
-[[gnu::target("avx2"), gnu::noinline]] unsigned planFourWide(PlannedSpan* const* group)
-{
-    // In registers: the runs' stores could otherwise overwrite the pointers for all it knows.
-    PlannedSpan* const s[4] = {group[0], group[1], group[2], group[3]};
-    const FourRasters f = fourRasters<P>(s);
-    const __m256d one = _mm256_set1_pd(1.0);
-    const __m128i counts = P == Steps::raster
-                               ? _mm_add_epi32(_mm_castps_si128(f.cnt), _mm_set1_epi32(1))
-                               : _mm_set_epi32(s[3]->n, s[2]->n, s[1]->n, s[0]->n);
-    const __m256d k = _mm256_cvtepi32_pd(counts);
-    const __m256d u0 = _mm256_cvtps_pd(f.u), v0 = _mm256_cvtps_pd(f.v), w0 = _mm256_cvtps_pd(f.w);
-    const __m256d u1 = _mm256_add_pd(u0, _mm256_mul_pd(k, f.su));
-    const __m256d v1 = _mm256_add_pd(v0, _mm256_mul_pd(k, f.sv));
-    const __m256d w1 = _mm256_add_pd(w0, _mm256_mul_pd(k, f.sw));
-    const __m256d q0 = _mm256_div_pd(one, w0), q1 = _mm256_div_pd(one, w1);
-    const __m256d startU = _mm256_mul_pd(u0, q0), startV = _mm256_mul_pd(v0, q0);
-    const __m256d endU = _mm256_mul_pd(u1, q1), endV = _mm256_mul_pd(v1, q1);
-    __m256d sumU, sumV;
-    const __m256d limitU = oneRunLimit4(startU, endU, sumU),
-                  limitV = oneRunLimit4(startV, endV, sumV);
-    const Runs4 run = runsOver4(startU, startV, endU, endV, recips4(counts), limitU, limitV,
-                                inLeanRange4(sumU, sumV));
-    storeRuns4<Shifted>(run, s, &PlannedSpan::one);
-    return static_cast<unsigned>(_mm256_movemask_pd(run.passed));
-}
-
-// Eight spans of one run with their rasters' steps as two fours, the operations of planFourWide,
-// each step taken for both fours before the next: the second four's divides then go with the
+// G fours of spans of one run, their steps each raster's or the header's: each
+// step taken for every four before the next, so that a second four's divides go with the
 // first's instead of waiting behind the first four's use of theirs. Answers a bit for each span
 // whose run passed.
-template <Steps P, bool Shifted>
-[[gnu::target("avx2"), gnu::noinline]] unsigned planEightWide(PlannedSpan* const* group)
+template <Steps P, bool Shifted, int G>
+[[gnu::target("avx2"), gnu::always_inline]] inline unsigned planFoursWide(PlannedSpan* const* group)
 {
-    static_assert(P == Steps::raster, "the linear path plans its spans of one run in fours");
-    constexpr int G = 2;
-    PlannedSpan* const s[8] = {group[0], group[1], group[2], group[3],
-                               group[4], group[5], group[6], group[7]};
+    // In registers: the runs' stores could otherwise overwrite the pointers for all it knows.
+    const auto s = [group]<std::size_t... I>(std::index_sequence<I...>)
+    {
+        return std::array<PlannedSpan* const, 4 * G>{group[I]...};
+    }
+    (std::make_index_sequence<4 * G>{});
     FourRasters f[G];
     __m128i counts[G];
     for (int g = 0; g < G; ++g)
     {
-        f[g] = fourRasters<P>(s + 4 * g);
-        counts[g] = _mm_add_epi32(_mm_castps_si128(f[g].cnt), _mm_set1_epi32(1));
+        PlannedSpan* const* four = s.data() + 4 * g;
+        f[g] = fourRasters<P>(four);
+        counts[g] = P == Steps::raster
+                        ? _mm_add_epi32(_mm_castps_si128(f[g].cnt), _mm_set1_epi32(1))
+                        : _mm_set_epi32(four[3]->n, four[2]->n, four[1]->n, four[0]->n);
     }
     const __m256d one = _mm256_set1_pd(1.0);
     __m256d u0[G], v0[G], u1[G], v1[G], q0[G], q1[G];
@@ -1594,10 +1574,24 @@ template <Steps P, bool Shifted>
                       limitV = oneRunLimit4(startV, endV, sumV);
         const Runs4 run = runsOver4(startU, startV, endU, endV, recips4(counts[g]), limitU, limitV,
                                     inLeanRange4(sumU, sumV));
-        storeRuns4<Shifted>(run, s + 4 * g, &PlannedSpan::one);
+        storeRuns4<Shifted>(run, s.data() + 4 * g, &PlannedSpan::one);
         passed |= static_cast<unsigned>(_mm256_movemask_pd(run.passed)) << (4 * g);
     }
     return passed;
+}
+
+template <Steps P, bool Shifted>
+[[gnu::target("avx2"), gnu::noinline]] unsigned planFourWide(PlannedSpan* const* group)
+{
+    return planFoursWide<P, Shifted, 1>(group);
+}
+
+// Eight spans of one run with their rasters' steps, as two fours.
+template <Steps P, bool Shifted>
+[[gnu::target("avx2"), gnu::noinline]] unsigned planEightWide(PlannedSpan* const* group)
+{
+    static_assert(P == Steps::raster, "the linear path plans its spans of one run in fours");
+    return planFoursWide<P, Shifted, 2>(group);
 }
 
 // 0.5 less the bound of planTwoRuns for one coordinate of four spans, grow its (rho + 8) ulps;
