@@ -44,10 +44,23 @@ struct Scene
         list.shadeRows = static_cast<std::int32_t>(shadeMap.size() / 256);
         list.transTable = table.data();
         list.ss = 0x400;
-        const float su = 0x13000, sv = 0x7400, sw = -depth / static_cast<float>(n);
-        list.setSUFloat(su);
-        list.setSVFloat(sv);
-        list.setSWFloat(sw);
+        // Texels per pixel in 16.16, 1.19 across and 0.45 down.
+        constexpr std::int32_t kSU = 0x13000, kSV = 0x7400;
+        const float su = kSU, sv = kSV, sw = -depth / static_cast<float>(n);
+        // The header's steps as each path reads them: floats for the perspective members, 16.16
+        // integers for the affine ones, the same steps as the rasters'.
+        if (perspective)
+        {
+            list.setSUFloat(su);
+            list.setSVFloat(sv);
+            list.setSWFloat(sw);
+        }
+        else
+        {
+            list.setSUInt(kSU);
+            list.setSVInt(kSV);
+            list.setSWInt(0);
+        }
         rasters.assign(static_cast<std::size_t>(n), GFXRaster{});
         for (int y = 0; y < n; ++y)
         {
@@ -70,8 +83,8 @@ struct Scene
             {
                 r.u = y * 0x9000;
                 r.v = y * 0x11000;
-                r.su = 0x13000;
-                r.sv = 0x7400;
+                r.su = kSU;
+                r.sv = kSV;
             }
             r.next = y + 1 < n ? &rasters[static_cast<std::size_t>(y) + 1] : nullptr;
             pixelCount += r.cnt + 1;
